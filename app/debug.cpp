@@ -1,0 +1,19 @@
+#include "app/debug.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tessadex::Debug {
+
+bool enabled() {
+    static const bool on = std::getenv("TESSADEX_DEBUG") != nullptr;
+    return on;
+}
+
+void write(const std::string& message) {
+    const std::string line = "[Tessadex] " + message + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace tessadex::Debug

@@ -1,0 +1,18 @@
+#pragma once
+// Diagnostics: on when TESSADEX_DEBUG is present in the environment (any value,
+// empty included), decided once. Messages are built only when logging is on.
+
+#include <string>
+#include <utility>
+
+namespace tessadex::Debug {
+
+bool enabled();
+void write(const std::string& message);
+
+template <typename MakeMessage>
+void log(MakeMessage&& makeMessage) {
+    if (enabled()) write(std::forward<MakeMessage>(makeMessage)());
+}
+
+} // namespace tessadex::Debug

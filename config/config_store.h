@@ -1,0 +1,89 @@
+#pragma once
+// The single owner of the configuration: loads (or imports, or builds) it at start,
+// normalises and rewrites it, applies every edit, saves half a second after the
+// last edit and announces each real change with tessadexConfigChanged.
+
+#include "config/model.h"
+#include "platform/platform.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tessadex {
+
+inline constexpr const char* tessadexConfigChanged = "au.morvek.tessadex.configChanged";
+
+// A two-way binding: get reads the current value, set writes through the store.
+template <typename T>
+struct Binding {
+    std::function<T()> get;
+    std::function<void(const T&)> set;
+};
+
+class ConfigStore {
+public:
+    // Created on first use on the installed platform; alive for the whole run.
+    static ConfigStore& shared();
+
+    // Runs the start sequence: load or import, normalise, write the file.
+    explicit ConfigStore(platform::Platform& platform);
+    ~ConfigStore();
+    ConfigStore(const ConfigStore&) = delete;
+    ConfigStore& operator=(const ConfigStore&) = delete;
+
+    // The current configuration. The reference stays valid, but the value changes
+    // with every edit: copy what must be kept.
+    const TessadexConfig& config() const { return config_; }
+    const std::filesystem::path& folderURL() const { return folderURL_; }
+    const std::filesystem::path& fileURL() const { return fileURL_; }
+    bool hasPendingSave() const { return pendingSave_ != nullptr; }
+
+    // Observers told just before every assignment to the configuration.
+    platform::ObserverToken observeWillChange(std::function<void()> observer);
+    void removeWillChangeObserver(platform::ObserverToken token);
+
+    void update(const std::function<void(TessadexConfig&)>& edit);
+
+    template <typename T>
+    Binding<T> binding(T TessadexConfig::*path) {
+        return {[this, path] { return config_.*path; },
+                [this, path](const T& value) { update([&](TessadexConfig& c) { c.*path = value; }); }};
+    }
+    std::optional<Binding<ZoneLayout>> layoutBinding(const Uuid& id);
+    std::optional<Binding<AppRule>> ruleBinding(const Uuid& id);
+
+    std::optional<ZoneLayout> layout(const std::optional<Uuid>& id) const;
+    std::optional<ZoneLayout> layout(const std::string& displayKey, bool isUltrawide) const;
+    std::optional<ZoneLayout> layout(const platform::Screen& screen) const;
+
+    void rememberConnectedDisplays();
+    void resetToDefaults();
+    void saveNow();
+    void scheduleSave();
+
+    // The default configuration: six template layouts, the first the default for
+    // ultrawide displays.
+    static TessadexConfig defaultConfig();
+
+private:
+    TessadexConfig loadOrCreate();
+    TessadexConfig migrateFromV2();
+    void ensureValid();
+    void assign(TessadexConfig c);
+    void commit(TessadexConfig c); // compare, then assign, save and notify
+    bool quarantine(const std::string& reason); // true when moved aside
+
+    platform::Platform& platform_;
+    TessadexConfig config_;
+    std::filesystem::path folderURL_;
+    std::filesystem::path fileURL_;
+    platform::TaskHandle pendingSave_;
+    // An unreadable file that could not be moved aside: never written over.
+    bool protectUnmovedFile_ = false;
+    std::vector<std::pair<platform::ObserverToken, std::function<void()>>> willChange_;
+    platform::ObserverToken nextObserver_ = 1;
+};
+
+} // namespace tessadex

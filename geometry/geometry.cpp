@@ -1,0 +1,53 @@
+#include "geometry/geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessadex::Geometry {
+
+Rect frame(const Rect& normalized, const platform::Screen& screen, double gap) {
+    // Unit rectangles run y down from the top of the visible frame; screen space runs y up.
+    const Rect& v = screen.visibleFrame;
+    const double left = v.minX() + v.w() * normalized.minX();
+    const double right = v.minX() + v.w() * normalized.maxX();
+    const double top = v.maxY() - v.h() * normalized.minY();
+    const double bottom = v.maxY() - v.h() * normalized.maxY();
+
+    // A full gap against the display edge, half a gap against a neighbour: two
+    // touching zones then end up one gap apart, like the outer margin.
+    const double full = gap;
+    const double half = gap * 0.5;
+    const double leftInset = normalized.minX() <= 0.001 ? full : half;
+    const double rightInset = normalized.maxX() >= 0.999 ? full : half;
+    const double topInset = normalized.minY() <= 0.001 ? full : half;
+    const double bottomInset = normalized.maxY() >= 0.999 ? full : half;
+
+    const double x0 = left + leftInset;
+    const double y0 = bottom + bottomInset;
+    // The minimum size grows the frame right and up; the origin stays put.
+    const double width0 = std::max(50.0, (right - rightInset) - x0);
+    const double height0 = std::max(50.0, (top - topInset) - y0);
+
+    // Whole points only at the very end, so rounding errors never accumulate.
+    return Rect{std::round(x0), std::round(y0), std::round(width0), std::round(height0)};
+}
+
+Rect clampNormalized(const Rect& r) {
+    double x = std::min(0.975, r.minX() > 0 ? r.minX() : 0.0);
+    double y = std::min(0.975, r.minY() > 0 ? r.minY() : 0.0);
+    double width = std::max(0.025, r.w());
+    double height = std::max(0.025, r.h());
+    if (1 - x < width) width = 1 - x;
+    if (1 - y < height) height = 1 - y;
+    if (!std::isfinite(x)) x = 0;
+    if (!std::isfinite(y)) y = 0;
+    return Rect{x, y, width, height};
+}
+
+Point normalizedPoint(const Point& p, const platform::Screen& screen) {
+    const Rect& v = screen.visibleFrame;
+    if (!(v.w() > 0 && v.h() > 0)) return Point{0, 0};
+    return Point{(p.x - v.minX()) / v.w(), (v.maxY() - p.y) / v.h()};
+}
+
+} // namespace tessadex::Geometry

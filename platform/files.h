@@ -1,0 +1,36 @@
+#pragma once
+// Files as the configuration store needs them.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tessadex::platform {
+
+// The result of a file operation: empty on success, otherwise a description.
+using FileError = std::optional<std::string>;
+
+struct ReadResult {
+    std::optional<std::string> data; // none when the file is missing or unreadable
+    std::string error;               // why, when data is none
+};
+
+class FileService {
+public:
+    virtual ~FileService() = default;
+    // The folder for per-user application data ($XDG_CONFIG_HOME); none when unset,
+    // and callers then use ~/.config.
+    virtual std::optional<std::filesystem::path> applicationSupportFolder() const = 0;
+    virtual std::filesystem::path homeFolder() const = 0;
+    virtual bool exists(const std::filesystem::path& path) const = 0;
+    virtual ReadResult read(const std::filesystem::path& path) const = 0;
+    // Creates the folder and its parents; succeeds when it exists already.
+    virtual FileError createFolder(const std::filesystem::path& path) = 0;
+    // Durable and atomic: afterwards the file holds either its old content or all of
+    // the new, whatever happens meanwhile.
+    virtual FileError writeAtomically(const std::filesystem::path& path, const std::string& data) = 0;
+    // Fails when the target exists.
+    virtual FileError move(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+};
+
+} // namespace tessadex::platform

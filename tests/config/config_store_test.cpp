@@ -1,0 +1,413 @@
+#include "config/config_json.h"
+#include "config/config_store.h"
+#include "geometry/displays.h"
+#include "platform/sim/sim_desktop.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace tessadex;
+using nlohmann::json;
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+namespace {
+
+class ConfigStoreTest : public ::testing::Test {
+protected:
+    sim::SimDesktop desktop;
+    fs::path support = *desktop.files.applicationSupportFolder();
+    fs::path folder = support / "Tessadex";
+    fs::path file = folder / "config.json";
+
+    void put(const fs::path& path, const std::string& content) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+    }
+    static std::string slurp(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    TessadexConfig onDisk() const {
+        auto decoded = ConfigJSON::decode(slurp(file));
+        EXPECT_TRUE(std::holds_alternative<TessadexConfig>(decoded)) << slurp(file);
+        return std::holds_alternative<TessadexConfig>(decoded) ? std::get<TessadexConfig>(decoded) : TessadexConfig{};
+    }
+    std::vector<std::string> folderEntries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    int countNotifications() {
+        auto count = std::make_shared<int>(0);
+        desktop.notifications.observe(tessadexConfigChanged, [count] { ++*count; });
+        counter_ = count;
+        return 0;
+    }
+    int notifications() const { return counter_ ? *counter_ : 0; }
+
+    // The display whose key a rule or assignment uses.
+    static platform::Screen external(double width, double height, std::uint32_t number, std::string name) {
+        auto s = sim::makeScreen({0, 0, width, height}, {0, 0, width, height - 25}, std::move(name), number);
+        s.vendor = 16;
+        s.model = number;
+        return s;
+    }
+
+private:
+    std::shared_ptr<int> counter_;
+};
+
+const std::string stamp = std::to_string(static_cast<long long>(sim::SimDesktop::startTime));
+
+} // namespace
+
+TEST_F(ConfigStoreTest, FirstStartWritesTheNormalisedDefaults) {
+    ConfigStore store(desktop.platform);
+    EXPECT_EQ(store.fileURL(), file);
+    TessadexConfig c = onDisk();
+    EXPECT_EQ(c, store.config());
+    EXPECT_EQ(c.layouts.size(), 6u);
+    EXPECT_EQ(c.defaultUltrawideLayoutID, c.layouts[0].id);
+    EXPECT_FALSE(c.defaultOtherLayoutID);
+    EXPECT_EQ(c.gap, 8.0);
+    EXPECT_EQ(store.layout(external(1920, 1080, 2, "Wide?")), std::nullopt);
+    EXPECT_EQ(store.layout(external(3440, 1440, 3, "Ultra"))->name, "Wide Centre 25/50/25");
+    EXPECT_FALSE(store.hasPendingSave());
+}
+
+TEST_F(ConfigStoreTest, StartNormalisesWhatItReads) {
+    // Layouts A and B; assignments and defaults partly dangling; an out-of-range zone.
+    const std::string a = "11111111-1111-4111-8111-111111111111", b = "22222222-2222-4222-8222-222222222222";
+    const std::string gone = "33333333-3333-4333-8333-333333333333";
+    json j = {{"version", 7},
+              {"gap", 100},
+              {"layouts",
+               {{{"id", a}, {"name", "A"}, {"zones", {{{"id", gone}, {"rect", {{-0.2, 0.99}, {0.01, 0.3}}}}}}},
+                {{"id", b}, {"name", "B"}, {"zones", json::array()}}}},
+              {"displayAssignments", {{"builtin", "off"}, {"junk", "abc"}, {"deleted", gone}, {"kept", b}}},
+              {"defaultUltrawideLayoutID", gone},
+              {"defaultOtherLayoutID", gone},
+              {"knownDisplays", {{"x", "X"}}}};
+    put(file, j.dump());
+    ConfigStore store(desktop.platform);
+    const TessadexConfig& c = store.config();
+    EXPECT_EQ(c.version, 3);
+    EXPECT_EQ(c.gap, 64);
+    ASSERT_EQ(c.layouts.size(), 2u);
+    EXPECT_TRUE(c.layouts[1].zones.empty());
+    const Rect r = c.layouts[0].zones[0].rect;
+    EXPECT_EQ(r, (Rect{0, 0.975, 0.025, 1 - 0.975}));
+    EXPECT_EQ(c.displayAssignments, (std::map<std::string, std::string>{{"builtin", "off"}, {"kept", b}}));
+    EXPECT_EQ(c.defaultUltrawideLayoutID->string(), a);
+    EXPECT_FALSE(c.defaultOtherLayoutID);
+    EXPECT_EQ(c.knownDisplays.at("x"), "X");
+    EXPECT_EQ(onDisk(), c);
+}
+
+TEST_F(ConfigStoreTest, EmptyFileObjectGetsDefaultLayoutsButNoDefaults) {
+    put(file, "{\"gap\": -3}");
+    ConfigStore store(desktop.platform);
+    EXPECT_EQ(store.config().layouts.size(), 6u);
+    EXPECT_FALSE(store.config().defaultUltrawideLayoutID);
+    EXPECT_FALSE(store.config().defaultOtherLayoutID);
+    EXPECT_EQ(store.config().gap, 0);
+}
+
+TEST_F(ConfigStoreTest, UnreadableFileIsMovedAsideWithItsContent) {
+    put(file, "this is not json");
+    ::testing::internal::CaptureStderr();
+    ConfigStore store(desktop.platform);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"config.json", "config.unreadable-" + stamp + ".json"}));
+    EXPECT_EQ(slurp(folder / ("config.unreadable-" + stamp + ".json")), "this is not json");
+    EXPECT_EQ(onDisk().layouts.size(), 6u);
+    EXPECT_THAT(log, HasSubstr("[Tessadex] config unreadable ("));
+    EXPECT_THAT(log, HasSubstr("); moved to config.unreadable-" + stamp + ".json\n"));
+}
+
+TEST_F(ConfigStoreTest, TakenBackupNameUsesAnotherFreeName) {
+    put(folder / ("config.unreadable-" + stamp + ".json"), "first");
+    put(file, "[1, 2");
+    ConfigStore store(desktop.platform);
+    EXPECT_EQ(slurp(folder / ("config.unreadable-" + stamp + ".json")), "first");
+    EXPECT_EQ(slurp(folder / ("config.unreadable-" + stamp + "-1.json")), "[1, 2");
+    EXPECT_EQ(onDisk().layouts.size(), 6u);
+}
+
+TEST_F(ConfigStoreTest, UnmovableUnreadableFileIsNeverWrittenOver) {
+    put(file, "{broken");
+    desktop.files.failMoves = true;
+    ::testing::internal::CaptureStderr();
+    ConfigStore store(desktop.platform);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(slurp(file), "{broken");
+    EXPECT_EQ(desktop.files.writes, 0);
+    EXPECT_THAT(log, HasSubstr("could not move it aside"));
+    EXPECT_EQ(store.config().layouts.size(), 6u); // defaults in memory
+
+    // An edit while the file still cannot be moved: still not written over.
+    store.update([](TessadexConfig& c) { c.gap = 4; });
+    desktop.queue.advance(1);
+    EXPECT_EQ(slurp(file), "{broken");
+
+    // Once it can be moved, the next edit's save moves it aside and writes.
+    desktop.files.failMoves = false;
+    store.update([](TessadexConfig& c) { c.gap = 5; });
+    desktop.queue.advance(1);
+    const auto entries = folderEntries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_THAT(entries[1], ::testing::StartsWith("config.unreadable-"));
+    EXPECT_EQ(slurp(folder / entries[1]), "{broken");
+    EXPECT_EQ(onDisk().gap, 5);
+}
+
+TEST_F(ConfigStoreTest, FileThatCannotBeReadIsTreatedAsUnreadable) {
+    put(file, json{{"gap", 3}}.dump());
+    desktop.files.unreadable.insert(file);
+    ConfigStore store(desktop.platform);
+    desktop.files.unreadable.clear();
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"config.json", "config.unreadable-" + stamp + ".json"}));
+    EXPECT_EQ(slurp(folder / ("config.unreadable-" + stamp + ".json")), (json{{"gap", 3}}.dump()));
+    EXPECT_EQ(onDisk().gap, 8);
+}
+
+TEST_F(ConfigStoreTest, FormerFileIsImportedAndLeftInPlace) {
+    const std::string former = json{{"gap", 20}, {"dragModifier", "option"}}.dump();
+    put(support / "Velto" / "config.json", former);
+    ::testing::internal::CaptureStderr();
+    ConfigStore store(desktop.platform);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("[Tessadex] imported settings from Velto\n"));
+    EXPECT_EQ(store.config().gap, 20);
+    EXPECT_EQ(store.config().dragModifier, DragModifier::option);
+    EXPECT_EQ(onDisk().gap, 20);
+    EXPECT_EQ(slurp(support / "Velto" / "config.json"), former);
+}
+
+TEST_F(ConfigStoreTest, UndecodableFormerFileFallsBackToPreferences) {
+    put(support / "Velto" / "config.json", "garbage");
+    put(support / "au.morvek.velto.json", json{{"gap", 14}}.dump());
+    ConfigStore store(desktop.platform);
+    EXPECT_EQ(store.config().gap, 14);
+    EXPECT_EQ(store.config().layouts.size(), 6u);
+}
+
+struct FormerPreferencesRow {
+    const char* name;
+    json prefs;
+    const char* ultrawide;  // expected layout name of the ultrawide default
+    const char* other;      // expected layout name of the other default, or null
+    double gap;
+    bool dragEnabled;
+    DragModifier modifier;
+};
+
+TEST_F(ConfigStoreTest, FormerPreferencesAreImported) {
+    const FormerPreferencesRow rows[] = {
+        {"none at all", json::object(), "Wide Centre 25/50/25", nullptr, 8, true, DragModifier::shift},
+        {"index 7 on all screens", {{"presetIndex", 7}, {"scope", "allScreens"}}, "Thirds", "Thirds", 8, true,
+         DragModifier::shift},
+        {"index -2", {{"presetIndex", -2}}, "Wide Centre 25/50/25", nullptr, 8, true, DragModifier::shift},
+        {"index 1, other scope", {{"presetIndex", 1}, {"scope", "ultrawide"}}, "Wide Centre 20/60/20", nullptr, 8,
+         true, DragModifier::shift},
+        {"options", {{"gap", 12}, {"dragEnabled", false}, {"dragModifier", "control"}}, "Wide Centre 25/50/25",
+         nullptr, 12, false, DragModifier::control},
+        {"bad modifier", {{"dragModifier", "hyper"}}, "Wide Centre 25/50/25", nullptr, 8, true, DragModifier::shift},
+        {"values as strings", {{"gap", "10"}, {"dragEnabled", "NO"}, {"presetIndex", "3"}}, "Thirds", nullptr, 10,
+         false, DragModifier::shift},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(support);
+        put(support / "au.morvek.velto.json", row.prefs.dump());
+        ConfigStore store(desktop.platform);
+        const TessadexConfig& c = store.config();
+        ASSERT_TRUE(store.layout(c.defaultUltrawideLayoutID));
+        EXPECT_EQ(store.layout(c.defaultUltrawideLayoutID)->name, row.ultrawide);
+        if (row.other) EXPECT_EQ(c.defaultOtherLayoutID, c.defaultUltrawideLayoutID);
+        else EXPECT_FALSE(c.defaultOtherLayoutID);
+        EXPECT_EQ(c.gap, row.gap);
+        EXPECT_EQ(c.dragEnabled, row.dragEnabled);
+        EXPECT_EQ(c.dragModifier, row.modifier);
+    }
+}
+
+TEST_F(ConfigStoreTest, EditsAreDebouncedAndAnnounced) {
+    ConfigStore store(desktop.platform);
+    countNotifications();
+    const int writesAtStart = desktop.files.writes;
+
+    store.update([](TessadexConfig&) {});
+    EXPECT_EQ(notifications(), 0);
+    EXPECT_FALSE(store.hasPendingSave());
+
+    for (int i = 0; i < 3; ++i) {
+        store.update([i](TessadexConfig& c) { c.gap = 10 + i; });
+        desktop.queue.advance(0.1);
+    }
+    EXPECT_EQ(notifications(), 3);
+    EXPECT_EQ(desktop.files.writes, writesAtStart);
+    desktop.queue.advance(0.39);
+    EXPECT_EQ(desktop.files.writes, writesAtStart);
+    desktop.queue.advance(0.02); // 0.5 s after the third edit
+    EXPECT_EQ(desktop.files.writes, writesAtStart + 1);
+    EXPECT_EQ(onDisk().gap, 12);
+    desktop.queue.advance(5);
+    EXPECT_EQ(desktop.files.writes, writesAtStart + 1);
+}
+
+TEST_F(ConfigStoreTest, SaveNowWritesAPendingEditAtOnce) {
+    ConfigStore store(desktop.platform);
+    store.update([](TessadexConfig& c) { c.dragEnabled = false; });
+    EXPECT_TRUE(store.hasPendingSave());
+    store.saveNow();
+    EXPECT_FALSE(store.hasPendingSave());
+    EXPECT_FALSE(onDisk().dragEnabled);
+    EXPECT_EQ(desktop.queue.pendingCount(), 0u);
+}
+
+TEST_F(ConfigStoreTest, FailedSaveIsLoggedAndKeepsTheConfiguration) {
+    ConfigStore store(desktop.platform);
+    desktop.files.failWrites = true;
+    ::testing::internal::CaptureStderr();
+    store.update([](TessadexConfig& c) { c.gap = 30; });
+    desktop.queue.advance(1);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("[Tessadex] save failed: "));
+    EXPECT_EQ(store.config().gap, 30);
+    EXPECT_EQ(desktop.queue.pendingCount(), 0u); // no retry
+}
+
+TEST_F(ConfigStoreTest, DestroyedStoreNeverRunsItsPendingSave) {
+    {
+        ConfigStore store(desktop.platform);
+        store.update([](TessadexConfig& c) { c.gap = 2; });
+    }
+    const int writes = desktop.files.writes;
+    desktop.queue.advance(1);
+    EXPECT_EQ(desktop.files.writes, writes);
+}
+
+TEST_F(ConfigStoreTest, WillChangeObserversSeeTheOldValue) {
+    ConfigStore store(desktop.platform);
+    std::vector<double> seen;
+    auto token = store.observeWillChange([&] { seen.push_back(store.config().gap); });
+    store.update([](TessadexConfig& c) { c.gap = 1; });
+    store.update([](TessadexConfig& c) { c.gap = 1; });
+    store.removeWillChangeObserver(token);
+    store.update([](TessadexConfig& c) { c.gap = 2; });
+    EXPECT_EQ(seen, (std::vector<double>{8}));
+}
+
+TEST_F(ConfigStoreTest, LayoutLookups) {
+    ConfigStore store(desktop.platform);
+    const auto first = store.config().layouts[0], thirds = store.config().layouts[3];
+    store.update([&](TessadexConfig& c) {
+        c.defaultOtherLayoutID = thirds.id;
+        c.displayAssignments["builtin"] = "off";
+        c.displayAssignments["dangling"] = Uuid::random().string();
+        c.displayAssignments["junk"] = "abc";
+        c.displayAssignments["assigned"] = thirds.id.string();
+    });
+    EXPECT_EQ(store.layout("builtin", true), std::nullopt);
+    EXPECT_EQ(store.layout("builtin", false), std::nullopt);
+    EXPECT_EQ(store.layout("dangling", true)->id, first.id);
+    EXPECT_EQ(store.layout("dangling", false)->id, thirds.id);
+    EXPECT_EQ(store.layout("junk", false)->id, thirds.id);
+    EXPECT_EQ(store.layout("assigned", true)->id, thirds.id);
+    EXPECT_EQ(store.layout(std::optional<Uuid>{}), std::nullopt);
+    EXPECT_EQ(store.layout(std::optional(Uuid::random())), std::nullopt);
+    store.update([](TessadexConfig& c) { c.defaultOtherLayoutID = Uuid::random(); });
+    EXPECT_EQ(store.layout("unknown", false), std::nullopt);
+}
+
+TEST_F(ConfigStoreTest, RememberConnectedDisplaysAddsAndRenames) {
+    desktop.displays.set({external(1920, 1080, 1, "Left"), external(3440, 1440, 2, "Right")});
+    ConfigStore store(desktop.platform);
+    countNotifications();
+    store.rememberConnectedDisplays();
+    EXPECT_EQ(store.config().knownDisplays,
+              (std::map<std::string, std::string>{{"16-1-0", "Left"}, {"16-2-0", "Right"}}));
+    EXPECT_EQ(notifications(), 1);
+    store.rememberConnectedDisplays();
+    EXPECT_EQ(notifications(), 1);
+    desktop.displays.set({external(1920, 1080, 1, "Left renamed")});
+    store.rememberConnectedDisplays();
+    EXPECT_EQ(store.config().knownDisplays.at("16-1-0"), "Left renamed");
+    EXPECT_EQ(store.config().knownDisplays.at("16-2-0"), "Right"); // never forgotten here
+    EXPECT_EQ(notifications(), 2);
+}
+
+TEST_F(ConfigStoreTest, ResetKeepsKnownDisplaysOnly) {
+    ConfigStore store(desktop.platform);
+    store.update([](TessadexConfig& c) {
+        c.knownDisplays["builtin"] = "Built-in";
+        c.rules.push_back(AppRule{});
+        c.displayAssignments["builtin"] = "off";
+        c.gap = 3;
+        c.layouts.resize(1);
+    });
+    countNotifications();
+    store.resetToDefaults();
+    EXPECT_EQ(notifications(), 1);
+    const TessadexConfig& c = store.config();
+    EXPECT_EQ(c.knownDisplays.at("builtin"), "Built-in");
+    EXPECT_TRUE(c.rules.empty());
+    EXPECT_TRUE(c.displayAssignments.empty());
+    EXPECT_EQ(c.layouts.size(), 6u);
+    EXPECT_EQ(c.gap, 8);
+}
+
+TEST_F(ConfigStoreTest, FieldBindingReadsAndWritesThroughTheStore) {
+    ConfigStore store(desktop.platform);
+    countNotifications();
+    auto gap = store.binding(&TessadexConfig::gap);
+    EXPECT_EQ(gap.get(), 8);
+    gap.set(16);
+    EXPECT_EQ(store.config().gap, 16);
+    EXPECT_EQ(gap.get(), 16);
+    gap.set(16);
+    EXPECT_EQ(notifications(), 1);
+}
+
+TEST_F(ConfigStoreTest, StaleLayoutBindingReadsItsCopyAndWritesNothing) {
+    ConfigStore store(desktop.platform);
+    const ZoneLayout halves = store.config().layouts[4];
+    EXPECT_FALSE(store.layoutBinding(Uuid::random()));
+    auto binding = *store.layoutBinding(halves.id);
+
+    ZoneLayout renamed = binding.get();
+    renamed.name = "Two";
+    binding.set(renamed);
+    EXPECT_EQ(store.config().layouts[4].name, "Two");
+    EXPECT_EQ(binding.get().name, "Two");
+
+    store.update([&](TessadexConfig& c) { c.layouts.erase(c.layouts.begin() + 4); });
+    countNotifications();
+    EXPECT_EQ(binding.get(), halves); // the copy from when it was made
+    renamed.name = "Ghost";
+    binding.set(renamed);
+    EXPECT_EQ(notifications(), 0);
+    EXPECT_EQ(store.config().layouts.size(), 5u);
+}
+
+TEST_F(ConfigStoreTest, RuleBindingEditsOneRule) {
+    ConfigStore store(desktop.platform);
+    AppRule a, b;
+    a.bundleID = "a";
+    b.bundleID = "b";
+    store.update([&](TessadexConfig& c) { c.rules = {a, b}; });
+    auto binding = *store.ruleBinding(b.id);
+    AppRule edited = binding.get();
+    edited.enabled = false;
+    binding.set(edited);
+    EXPECT_TRUE(store.config().rules[0].enabled);
+    EXPECT_FALSE(store.config().rules[1].enabled);
+}
