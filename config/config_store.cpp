@@ -80,8 +80,9 @@ bool ConfigStore::quarantine(const std::string& reason) {
     const auto stamp = std::to_string(static_cast<long long>(std::floor(platform_.clock.now())));
     platform::FileError error;
     for (int attempt = 0; attempt < backupAttempts; ++attempt) {
-        const std::string suffix = attempt == 0 ? "" : "-" + std::to_string(attempt);
-        const auto backup = folderURL_ / ("config.unreadable-" + stamp + suffix + ".json");
+        std::string name = "config.unreadable-" + stamp;
+        if (attempt > 0) name.append("-").append(std::to_string(attempt));
+        const auto backup = folderURL_ / name.append(".json");
         if (platform_.files.exists(backup)) continue;
         error = platform_.files.move(fileURL_, backup);
         if (!error) {
@@ -128,8 +129,9 @@ TessadexConfig ConfigStore::defaultConfig() {
     return c;
 }
 
-void ConfigStore::ensureValid() {
-    TessadexConfig c = config_;
+void ConfigStore::ensureValid() { assign(normalized(config_)); }
+
+TessadexConfig ConfigStore::normalized(TessadexConfig c) {
     if (c.layouts.empty()) c.layouts = defaultConfig().layouts;
 
     std::set<Uuid> ids;
@@ -152,7 +154,7 @@ void ConfigStore::ensureValid() {
     if (c.gap <= 0) c.gap = 0;
     if (c.gap > 64) c.gap = 64;
     c.version = TessadexConfig::currentVersion;
-    assign(std::move(c));
+    return c;
 }
 
 // --- Saving ------------------------------------------------------------------------

@@ -66,6 +66,9 @@ public:
     // The default configuration: six template layouts, the first the default for
     // ultrawide displays.
     static TessadexConfig defaultConfig();
+    // What normalisation makes of a configuration: layouts present, dangling
+    // defaults and assignments dropped, zones clamped, gap within 0 to 64.
+    static TessadexConfig normalized(TessadexConfig c);
 
 private:
     TessadexConfig loadOrCreate();

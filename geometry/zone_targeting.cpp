@@ -36,7 +36,7 @@ bool joins(const Rect& a, const Rect& z, const Point& q, double sx, double sy) {
     const double top = std::max(a.minY(), z.minY());
     const double bottom = std::min(a.maxY(), z.maxY());
     if (bottom - top > 0.01 && top <= q.y && q.y <= bottom) {
-        if (std::abs(a.maxX() - z.minX()) < edgeEpsilon && std::abs(q.x - a.maxX()) <= sx) return true;
+        if (std::abs(a.maxX() - z.minX()) < edgeEpsilon && std::abs(q.x - a.maxX()) < sx) return true;
         if (std::abs(a.minX() - z.maxX()) < edgeEpsilon && std::abs(q.x - a.minX()) < sx) return true;
     }
     // One above the other, the same test turned by a quarter.

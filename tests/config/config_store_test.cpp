@@ -411,3 +411,26 @@ TEST_F(ConfigStoreTest, RuleBindingEditsOneRule) {
     EXPECT_TRUE(store.config().rules[0].enabled);
     EXPECT_FALSE(store.config().rules[1].enabled);
 }
+
+TEST(Normalisation, GapIsKeptWithinZeroToSixtyFour) {
+    const std::pair<double, double> rows[] = {{-3, 0}, {0, 0}, {8, 8}, {63.5, 63.5}, {64, 64}, {100, 64}};
+    for (auto [given, expected] : rows) {
+        TessadexConfig c;
+        c.gap = given;
+        EXPECT_EQ(ConfigStore::normalized(c).gap, expected) << given;
+    }
+}
+
+TEST(Normalisation, LeavesRulesKnownDisplaysAndDuplicatesAlone) {
+    TessadexConfig c = ConfigStore::defaultConfig();
+    c.layouts.push_back(c.layouts[0]); // a duplicate identifier stays
+    AppRule r;
+    r.zoneNumber = 42;
+    r.displayKey = "name:nowhere";
+    c.rules = {r};
+    c.knownDisplays["gone"] = "Gone";
+    c.version = 1;
+    TessadexConfig n = ConfigStore::normalized(c);
+    c.version = 3;
+    EXPECT_EQ(n, c);
+}
