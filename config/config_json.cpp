@@ -16,7 +16,26 @@ struct Failure {
     std::string description;
 };
 
-[[noreturn]] void fail(const std::string& path, const std::string& what) { throw Failure{path + ": " + what}; }
+// Where a value lies in the document, e.g. layouts[2].zones[0].rect. Built on the
+// stack and rendered only when decoding fails, so valid files cost no strings.
+struct Path {
+    const Path* parent = nullptr;
+    const char* key = nullptr; // a field name, or none for an array element
+    size_t index = 0;
+
+    Path field(const char* name) const { return {this, name, 0}; }
+    Path element(size_t i) const { return {this, nullptr, i}; }
+    std::string string() const {
+        std::string head = parent ? parent->string() : std::string();
+        if (key) return head.empty() ? key : head + "." + key;
+        return head + "[" + std::to_string(index) + "]";
+    }
+};
+
+[[noreturn]] void fail(const Path& path, const std::string& what) {
+    const std::string where = path.string();
+    throw Failure{(where.empty() ? std::string("configuration") : where) + ": " + what};
+}
 
 // A key counts as present unless missing or null.
 const json* find(const json& object, const char* key) {
@@ -25,40 +44,40 @@ const json* find(const json& object, const char* key) {
     return &*it;
 }
 
-const json& require(const json& object, const char* key, const std::string& path) {
+const json& require(const json& object, const char* key, const Path& path) {
     const json* v = find(object, key);
     if (!v) fail(path, std::string("missing \"") + key + "\"");
     return *v;
 }
 
-const json& asObject(const json& v, const std::string& path) {
+const json& asObject(const json& v, const Path& path) {
     if (!v.is_object()) fail(path, "expected an object");
     return v;
 }
 
-const json& asArray(const json& v, const std::string& path) {
+const json& asArray(const json& v, const Path& path) {
     if (!v.is_array()) fail(path, "expected an array");
     return v;
 }
 
-std::string asString(const json& v, const std::string& path) {
+const std::string& asString(const json& v, const Path& path) {
     if (!v.is_string()) fail(path, "expected a string");
-    return v.get<std::string>();
+    return v.get_ref<const std::string&>();
 }
 
-bool asBool(const json& v, const std::string& path) {
+bool asBool(const json& v, const Path& path) {
     if (!v.is_boolean()) fail(path, "expected true or false");
     return v.get<bool>();
 }
 
-double asDouble(const json& v, const std::string& path) {
+double asDouble(const json& v, const Path& path) {
     if (!v.is_number()) fail(path, "expected a number");
     const double d = v.get<double>();
     if (!std::isfinite(d)) fail(path, "number out of range");
     return d;
 }
 
-std::int64_t asInteger(const json& v, const std::string& path) {
+std::int64_t asInteger(const json& v, const Path& path) {
     if (v.is_number_integer()) return v.get<std::int64_t>();
     if (v.is_number_unsigned()) {
         if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
@@ -70,91 +89,94 @@ std::int64_t asInteger(const json& v, const std::string& path) {
         // 2^63 is the first double past the int64 range.
         if (std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
             return static_cast<std::int64_t>(d);
-        fail(path, "expected an integer");
     }
     fail(path, "expected an integer");
 }
 
-Uuid asUuid(const json& v, const std::string& path) {
+Uuid asUuid(const json& v, const Path& path) {
     auto uuid = Uuid::parse(asString(v, path));
     if (!uuid) fail(path, "not a valid identifier");
     return *uuid;
 }
 
-Rect asRect(const json& v, const std::string& path) {
-    auto pair = [&](const json& p, const std::string& where) {
+Rect asRect(const json& v, const Path& path) {
+    auto pair = [](const json& p, const Path& where) {
         asArray(p, where);
         if (p.size() != 2) fail(where, "expected two numbers");
-        return std::pair{asDouble(p[0], where + "[0]"), asDouble(p[1], where + "[1]")};
+        return std::pair{asDouble(p[0], where.element(0)), asDouble(p[1], where.element(1))};
     };
     asArray(v, path);
     if (v.size() != 2) fail(path, "expected [[x, y], [width, height]]");
-    auto [x, y] = pair(v[0], path + "[0]");
-    auto [w, h] = pair(v[1], path + "[1]");
+    auto [x, y] = pair(v[0], path.element(0));
+    auto [w, h] = pair(v[1], path.element(1));
     return {x, y, w, h};
 }
 
-std::map<std::string, std::string> asStringMap(const json& v, const std::string& path) {
+std::map<std::string, std::string> asStringMap(const json& v, const Path& path) {
     asObject(v, path);
     std::map<std::string, std::string> map;
-    for (const auto& [key, value] : v.items()) map[key] = asString(value, path + "." + key);
+    for (const auto& [key, value] : v.items()) map[key] = asString(value, path.field(key.c_str()));
     return map;
 }
 
-Zone decodeZone(const json& v, const std::string& path) {
-    asObject(v, path);
-    Zone z;
-    z.id = asUuid(require(v, "id", path), path + ".id");
-    z.rect = asRect(require(v, "rect", path), path + ".rect");
-    return z;
+template <typename T, typename DecodeOne>
+std::vector<T> asList(const json& v, const Path& path, DecodeOne decodeOne) {
+    asArray(v, path);
+    std::vector<T> list;
+    list.reserve(v.size());
+    for (size_t i = 0; i < v.size(); ++i) list.push_back(decodeOne(v[i], path.element(i)));
+    return list;
 }
 
-ZoneLayout decodeLayout(const json& v, const std::string& path) {
+Zone decodeZone(const json& v, const Path& path) {
+    asObject(v, path);
+    return Zone{asUuid(require(v, "id", path), path.field("id")), asRect(require(v, "rect", path), path.field("rect"))};
+}
+
+ZoneLayout decodeLayout(const json& v, const Path& path) {
     asObject(v, path);
     ZoneLayout l;
-    l.id = asUuid(require(v, "id", path), path + ".id");
-    l.name = asString(require(v, "name", path), path + ".name");
-    const json& zones = asArray(require(v, "zones", path), path + ".zones");
-    for (size_t i = 0; i < zones.size(); ++i) l.zones.push_back(decodeZone(zones[i], path + ".zones[" + std::to_string(i) + "]"));
+    l.id = asUuid(require(v, "id", path), path.field("id"));
+    l.name = asString(require(v, "name", path), path.field("name"));
+    l.zones = asList<Zone>(require(v, "zones", path), path.field("zones"), decodeZone);
     return l;
 }
 
-AppRule decodeRule(const json& v, const std::string& path) {
+AppRule decodeRule(const json& v, const Path& path) {
     asObject(v, path);
     AppRule r;
-    r.id = asUuid(require(v, "id", path), path + ".id");
-    r.bundleID = asString(require(v, "bundleID", path), path + ".bundleID");
-    r.appName = asString(require(v, "appName", path), path + ".appName");
-    r.zoneNumber = asInteger(require(v, "zoneNumber", path), path + ".zoneNumber");
-    if (const json* key = find(v, "displayKey")) r.displayKey = asString(*key, path + ".displayKey");
-    r.enabled = asBool(require(v, "enabled", path), path + ".enabled");
+    r.id = asUuid(require(v, "id", path), path.field("id"));
+    r.bundleID = asString(require(v, "bundleID", path), path.field("bundleID"));
+    r.appName = asString(require(v, "appName", path), path.field("appName"));
+    r.zoneNumber = asInteger(require(v, "zoneNumber", path), path.field("zoneNumber"));
+    if (const json* key = find(v, "displayKey")) r.displayKey = asString(*key, path.field("displayKey"));
+    r.enabled = asBool(require(v, "enabled", path), path.field("enabled"));
     return r;
 }
 
 TessadexConfig decodeConfig(const json& root) {
-    asObject(root, "configuration");
+    const Path top;
+    asObject(root, top);
     TessadexConfig c;
-    if (const json* v = find(root, "version")) c.version = asInteger(*v, "version");
-    if (const json* v = find(root, "layouts")) {
-        asArray(*v, "layouts");
-        for (size_t i = 0; i < v->size(); ++i) c.layouts.push_back(decodeLayout((*v)[i], "layouts[" + std::to_string(i) + "]"));
-    }
-    if (const json* v = find(root, "displayAssignments")) c.displayAssignments = asStringMap(*v, "displayAssignments");
-    if (const json* v = find(root, "knownDisplays")) c.knownDisplays = asStringMap(*v, "knownDisplays");
+    if (const json* v = find(root, "version")) c.version = asInteger(*v, top.field("version"));
+    if (const json* v = find(root, "layouts")) c.layouts = asList<ZoneLayout>(*v, top.field("layouts"), decodeLayout);
+    if (const json* v = find(root, "displayAssignments"))
+        c.displayAssignments = asStringMap(*v, top.field("displayAssignments"));
+    if (const json* v = find(root, "knownDisplays")) c.knownDisplays = asStringMap(*v, top.field("knownDisplays"));
     if (const json* v = find(root, "defaultUltrawideLayoutID"))
-        c.defaultUltrawideLayoutID = asUuid(*v, "defaultUltrawideLayoutID");
-    if (const json* v = find(root, "defaultOtherLayoutID")) c.defaultOtherLayoutID = asUuid(*v, "defaultOtherLayoutID");
-    if (const json* v = find(root, "rules")) {
-        asArray(*v, "rules");
-        for (size_t i = 0; i < v->size(); ++i) c.rules.push_back(decodeRule((*v)[i], "rules[" + std::to_string(i) + "]"));
-    }
-    if (const json* v = find(root, "gap")) c.gap = asDouble(*v, "gap");
-    if (const json* v = find(root, "dragEnabled")) c.dragEnabled = asBool(*v, "dragEnabled");
+        c.defaultUltrawideLayoutID = asUuid(*v, top.field("defaultUltrawideLayoutID"));
+    if (const json* v = find(root, "defaultOtherLayoutID"))
+        c.defaultOtherLayoutID = asUuid(*v, top.field("defaultOtherLayoutID"));
+    if (const json* v = find(root, "rules")) c.rules = asList<AppRule>(*v, top.field("rules"), decodeRule);
+    if (const json* v = find(root, "gap")) c.gap = asDouble(*v, top.field("gap"));
+    if (const json* v = find(root, "dragEnabled")) c.dragEnabled = asBool(*v, top.field("dragEnabled"));
     // An unknown or mistyped drag modifier is not worth losing the file over.
     if (const json* v = find(root, "dragModifier"); v && v->is_string())
-        c.dragModifier = DragModifiers::fromRawValue(v->get<std::string>()).value_or(DragModifier::shift);
-    if (const json* v = find(root, "applyRulesToNewWindows")) c.applyRulesToNewWindows = asBool(*v, "applyRulesToNewWindows");
-    if (const json* v = find(root, "arrangeOnDisplayChange")) c.arrangeOnDisplayChange = asBool(*v, "arrangeOnDisplayChange");
+        c.dragModifier = DragModifiers::fromRawValue(v->get_ref<const std::string&>()).value_or(DragModifier::shift);
+    if (const json* v = find(root, "applyRulesToNewWindows"))
+        c.applyRulesToNewWindows = asBool(*v, top.field("applyRulesToNewWindows"));
+    if (const json* v = find(root, "arrangeOnDisplayChange"))
+        c.arrangeOnDisplayChange = asBool(*v, top.field("arrangeOnDisplayChange"));
     return c;
 }
 

@@ -86,7 +86,9 @@ FileError PosixFileService::createFolder(const std::filesystem::path& path) {
 
 FileError PosixFileService::writeAtomically(const std::filesystem::path& path, const std::string& data) {
     const auto folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-    std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string name = ".";
+    name.append(path.filename().string()).append(".XXXXXX");
+    std::string temp = (folder / name).string();
     Descriptor d{::mkostemp(temp.data(), O_CLOEXEC)};
     if (d.fd < 0) return describe("cannot create a temporary file in", folder, errno);
     auto fail = [&](const char* what) {

@@ -36,6 +36,8 @@ platform::Screen builtinScreen(std::optional<std::uint32_t> number = 1, Rect fra
 
 struct KeyRow {
     std::string name;
+    // Test names show the row name, not the bytes of the row.
+    friend void PrintTo(const KeyRow& row, std::ostream* os) { *os << row.name; }
     platform::Screen screen;
     std::string key;
     bool builtin;
@@ -75,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct UltrawideRow {
     std::string name;
+    // Test names show the row name, not the bytes of the row.
+    friend void PrintTo(const UltrawideRow& row, std::ostream* os) { *os << row.name; }
     Rect frame;
     Rect visibleFrame;
     bool ultrawide;
@@ -140,6 +144,8 @@ std::vector<platform::Screen> arrangement() {
 
 struct PointRow {
     std::string name;
+    // Test names show the row name, not the bytes of the row.
+    friend void PrintTo(const PointRow& row, std::ostream* os) { *os << row.name; }
     Point point;
     std::string display; // empty for none
 };
@@ -171,6 +177,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, DisplayContainingPoint,
 
 struct RectRow {
     std::string name;
+    // Test names show the row name, not the bytes of the row.
+    friend void PrintTo(const RectRow& row, std::ostream* os) { *os << row.name; }
     Rect rect;
     std::string display; // empty for none
 };

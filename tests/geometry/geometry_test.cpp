@@ -20,6 +20,8 @@ using testing_support::rowName;
 
 struct FrameRow {
     std::string name;
+    // Test names show the row name, not the bytes of the row.
+    friend void PrintTo(const FrameRow& row, std::ostream* os) { *os << row.name; }
     Rect visibleFrame;
     Rect zone;
     double gap;
@@ -126,6 +128,8 @@ TEST(ZoneFrameSweep, FrameFollowsTheDisplayItIsGiven) {
 
 struct ClampRow {
     std::string name;
+    // Test names show the row name, not the bytes of the row.
+    friend void PrintTo(const ClampRow& row, std::ostream* os) { *os << row.name; }
     Rect input;
     Rect expected;
 };
@@ -167,6 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct PointRow {
     std::string name;
+    // Test names show the row name, not the bytes of the row.
+    friend void PrintTo(const PointRow& row, std::ostream* os) { *os << row.name; }
     Rect visibleFrame;
     Point point;
     Point expected;

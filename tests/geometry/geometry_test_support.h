@@ -2,6 +2,7 @@
 // Shared pieces of the geometry tests: a simulated desktop per test and the zone
 // rectangles of the layouts the tests aim at.
 
+#include "config/layout_templates.h"
 #include "config/model.h"
 #include "platform/sim/sim_desktop.h"
 
@@ -28,16 +29,11 @@ inline ZoneLayout layoutOf(std::initializer_list<Rect> rects) {
     return layout;
 }
 
-// Columns built the way the shipped templates build them: the last one ends at 1.
+// Columns as the shipped templates build them: the last one ends at 1.
 inline ZoneLayout columnsOf(std::initializer_list<double> fractions) {
     ZoneLayout layout;
-    double x = 0;
-    std::size_t i = 0;
-    for (double f : fractions) {
-        const double w = ++i == fractions.size() ? 1 - x : f;
-        layout.zones.push_back(Zone{Uuid::random(), Rect{x, 0, w, 1}});
-        x += f;
-    }
+    layout.name = "test";
+    for (const Rect& r : LayoutTemplates::columns(fractions)) layout.zones.push_back(Zone{Uuid::random(), r});
     return layout;
 }
 

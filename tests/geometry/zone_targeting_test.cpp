@@ -28,6 +28,8 @@ struct Expected {
 
 struct TargetRow {
     std::string name;
+    // Test names show the row name, not the bytes of the row.
+    friend void PrintTo(const TargetRow& row, std::ostream* os) { *os << row.name; }
     ZoneLayout (*layout)();
     Point pointer;
     std::optional<Expected> expected;
