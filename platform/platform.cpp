@@ -7,7 +7,8 @@ namespace tessadex::platform {
 
 namespace {
 Platform* installed = nullptr;
-}
+std::uint64_t installations = 0;
+} // namespace
 
 Platform& current() {
     if (!installed) {
@@ -17,6 +18,11 @@ Platform& current() {
     return *installed;
 }
 
-void install(Platform* platform) { installed = platform; }
+void install(Platform* platform) {
+    installed = platform;
+    ++installations;
+}
+
+std::uint64_t installation() { return installations; }
 
 } // namespace tessadex::platform

@@ -3,7 +3,9 @@
 set(offenders "")
 set(files "")
 foreach(dir IN LISTS DIRS)
-  file(GLOB_RECURSE found ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.cpp)
+  # The same files the system library is built from: the entry point in app/main/
+  # belongs to the program, which may use the desktop backend.
+  file(GLOB found ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.cpp)
   list(APPEND files ${found})
 endforeach()
 file(GLOB facade ${ROOT}/platform/*.h ${ROOT}/platform/*.cpp ${ROOT}/platform/posix/*.h ${ROOT}/platform/posix/*.cpp

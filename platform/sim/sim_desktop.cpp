@@ -72,7 +72,8 @@ std::filesystem::path makeTemporaryFolder() {
 
 SimDesktop::SimDesktop()
     : root(makeTemporaryFolder()), files(root),
-      platform{displays, queue, notifications, files, preferences, queue} {
+      platform{displays, queue, notifications, files, preferences, queue, accessibility, workspace, hotkeys, updates,
+               input, panels, capture, alerts} {
     platform::install(&platform);
 }
 

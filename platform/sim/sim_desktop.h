@@ -1,12 +1,21 @@
 #pragma once
 // The simulated desktop: displays set by the test, a main queue driven by a virtual
-// clock, files in a private temporary folder with injectable failures, and the
-// former version's preferences read from that folder. Constructing one installs it
+// clock, files in a private temporary folder with injectable failures, the
+// former version's preferences read from that folder, and simulated accessibility,
+// workspace, hotkeys and update component. Constructing one installs it
 // as the current platform; destroying it uninstalls it and removes the folder.
 
 #include "platform/platform.h"
 #include "platform/posix/json_preferences.h"
 #include "platform/posix/posix_files.h"
+#include "platform/sim/sim_accessibility.h"
+#include "platform/sim/sim_alerts.h"
+#include "platform/sim/sim_capture.h"
+#include "platform/sim/sim_hotkeys.h"
+#include "platform/sim/sim_input.h"
+#include "platform/sim/sim_panels.h"
+#include "platform/sim/sim_updates.h"
+#include "platform/sim/sim_workspace.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -94,6 +103,14 @@ public:
     platform::NotificationCenter notifications;
     SimFiles files;
     platform::JsonPreferencesService preferences{files};
+    SimAccessibility accessibility{queue};
+    SimWorkspace workspace{queue};
+    SimHotKeys hotkeys;
+    SimUpdates updates;
+    SimInput input{accessibility};
+    SimPanels panels;
+    SimCapture capture{queue, displays};
+    SimAlerts alerts;
     platform::Platform platform;
 };
 

@@ -1,0 +1,141 @@
+#include "app/app_delegate.h"
+
+#include "app/debug.h"
+#include "app/permission.h"
+#include "config/config_store.h"
+#include "geometry/coords.h"
+#include "geometry/displays.h"
+#include "geometry/geometry.h"
+#include "rules/rule_engine.h"
+#include "share/zone_share_control.h"
+#include "windows/ax.h"
+#include "windows/hot_key_center.h"
+
+#include <cstddef>
+
+namespace tessadex {
+
+namespace {
+
+// Carbon modifier masks: control 4096 + option 2048, and with shift 512.
+constexpr std::uint32_t controlOption = 6144;
+constexpr std::uint32_t controlOptionShift = 6656;
+constexpr std::uint32_t keyReturn = 36;
+constexpr std::uint32_t keyZero = 29;
+
+bool isZoneNumber(const ZoneLayout& layout, int number) {
+    return number >= 1 && static_cast<std::size_t>(number) <= layout.zones.size();
+}
+
+// A list as the diagnostics write it: ["a", "b"].
+std::string quotedList(const std::vector<std::string>& items) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += "\"" + items[i] + "\"";
+    }
+    return text + "]";
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(platform::Platform& platform, ConfigStore& store, HotKeyCenter& hotKeys,
+                         RuleEngine& ruleEngine, ZoneShareControl& zoneShare)
+    : platform_(platform), store_(store), hotKeys_(hotKeys), ruleEngine_(ruleEngine), zoneShare_(zoneShare) {}
+
+std::optional<std::pair<platform::Screen, ZoneLayout>>
+AppDelegate::zonedDestination(const platform::Element& window) const {
+    if (const auto frame = AX::frame(window)) {
+        if (const auto screen = Displays::screen(Coords::flip(*frame))) {
+            auto layout = store_.layout(*screen);
+            if (layout && !layout->zones.empty()) return std::pair{*screen, std::move(*layout)};
+        }
+    }
+    // A window on a display without zones goes to the first display that has some.
+    return Displays::firstZonedScreen(store_);
+}
+
+void AppDelegate::moveFocusedWindow(int toZone) {
+    if (!AX::isTrusted(false)) {
+        Permission::request();
+        return;
+    }
+    const auto window = AX::focusedWindow();
+    if (!window) return beep();
+    const auto destination = zonedDestination(*window);
+    if (!destination) return beep();
+    const auto& [screen, layout] = *destination;
+    if (!isZoneNumber(layout, toZone)) return beep();
+    place(*window, layout.zones[static_cast<std::size_t>(toZone - 1)].rect, screen);
+}
+
+void AppDelegate::fillDisplay() {
+    if (!AX::isTrusted(false)) {
+        Permission::request();
+        return;
+    }
+    const auto window = AX::focusedWindow();
+    if (!window) return beep();
+    const auto frame = AX::frame(*window);
+    if (!frame) return beep();
+    // No fallback here, and the display needs no layout: filling is about the display.
+    const auto screen = Displays::screen(Coords::flip(*frame));
+    if (!screen) return beep();
+    place(*window, Geometry::fullScreen, *screen);
+}
+
+void AppDelegate::shareZone(int n) {
+    // Sharing needs no accessibility permission: without it (or without a focused
+    // window) the first display with zones is shared.
+    std::optional<std::pair<platform::Screen, ZoneLayout>> destination;
+    if (AX::isTrusted(false)) {
+        if (const auto window = AX::focusedWindow()) destination = zonedDestination(*window);
+    }
+    if (!destination) destination = Displays::firstZonedScreen(store_);
+    if (!destination) return beep();
+    if (!isZoneNumber(destination->second, n)) return beep();
+    zoneShare_.toggle(n - 1, destination->first);
+}
+
+void AppDelegate::stopSharing() { zoneShare_.stop(); }
+
+void AppDelegate::arrangeNow() { ruleEngine_.arrangeAll(); }
+
+void AppDelegate::registerHotKeys() {
+    const auto add = [this](std::uint32_t keyCode, std::uint32_t modifiers, std::function<void()> handler,
+                            std::string text) {
+        if (!hotKeys_.registerHotKey(keyCode, modifiers, std::move(handler)))
+            takenShortcuts_.push_back(std::move(text));
+    };
+
+    for (int n = 1; n <= 9; ++n)
+        add(zoneKeyCodes[static_cast<std::size_t>(n - 1)], controlOption,
+            whileAlive([this, n] { moveFocusedWindow(n); }), "⌃⌥" + std::to_string(n));
+    add(keyReturn, controlOption, whileAlive([this] { fillDisplay(); }), "⌃⌥↩");
+    // The rule engine and the share session outlive the delegate: called directly.
+    add(keyZero, controlOption, [&ruleEngine = ruleEngine_] { ruleEngine.arrangeAll(); }, "⌃⌥0");
+    for (int n = 1; n <= 9; ++n)
+        add(zoneKeyCodes[static_cast<std::size_t>(n - 1)], controlOptionShift,
+            whileAlive([this, n] { shareZone(n); }), "⌃⌥⇧" + std::to_string(n));
+    add(keyZero, controlOptionShift, [&zoneShare = zoneShare_] { zoneShare.stop(); }, "⌃⌥⇧0");
+
+    if (!takenShortcuts_.empty())
+        Debug::log([&] { return "shortcuts in use elsewhere: " + quotedList(takenShortcuts_); });
+}
+
+void AppDelegate::place(const platform::Element& window, const Rect& normalized,
+                        const platform::Screen& screen) {
+    // The gap is read now, so a change in the settings applies to the very next command.
+    const Rect frame = Geometry::frame(normalized, screen, store_.config().gap);
+    AX::setFrame(window, Coords::flip(frame));
+}
+
+void AppDelegate::beep() { platform_.workspace.beep(); }
+
+std::function<void()> AppDelegate::whileAlive(std::function<void()> command) const {
+    return [alive = std::weak_ptr<bool>(alive_), command = std::move(command)] {
+        if (!alive.expired()) command();
+    };
+}
+
+} // namespace tessadex

@@ -1,0 +1,67 @@
+#pragma once
+// The application delegate. Here: the window commands that the shortcuts and the
+// status menu run, and the registration of the global shortcuts.
+
+#include "config/model.h"
+#include "platform/accessibility.h"
+#include "platform/displays.h"
+#include "platform/platform.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tessadex {
+
+class ConfigStore;
+class HotKeyCenter;
+class RuleEngine;
+class ZoneShareControl;
+
+class AppDelegate {
+public:
+    // Virtual key codes of the digit keys 1 to 9 (ANSI positions, not ascending).
+    static constexpr std::array<std::uint32_t, 9> zoneKeyCodes{18, 19, 20, 21, 23, 22, 26, 28, 25};
+
+    AppDelegate(platform::Platform& platform, ConfigStore& store, HotKeyCenter& hotKeys,
+                RuleEngine& ruleEngine, ZoneShareControl& zoneShare);
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // Window commands. One that cannot act beeps and changes nothing.
+    void moveFocusedWindow(int toZone); // zone number, from 1
+    void fillDisplay();
+    void shareZone(int n); // zone number, from 1
+    void stopSharing();
+    void arrangeNow();
+    // The window's display and its layout when that layout has zones, else the
+    // first display that has zones.
+    std::optional<std::pair<platform::Screen, ZoneLayout>>
+    zonedDestination(const platform::Element& window) const;
+
+    // Registers the twenty-one shortcuts; those held elsewhere go to takenShortcuts.
+    void registerHotKeys();
+    const std::vector<std::string>& takenShortcuts() const { return takenShortcuts_; }
+
+private:
+    // The focused window gets the unit rectangle's frame on the display, with the gap.
+    void place(const platform::Element& window, const Rect& normalized, const platform::Screen& screen);
+    void beep();
+    // Wraps a command so that it does nothing once this delegate is gone.
+    std::function<void()> whileAlive(std::function<void()> command) const;
+
+    platform::Platform& platform_;
+    ConfigStore& store_;
+    HotKeyCenter& hotKeys_;
+    RuleEngine& ruleEngine_;
+    ZoneShareControl& zoneShare_;
+    std::vector<std::string> takenShortcuts_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace tessadex

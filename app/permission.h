@@ -1,0 +1,15 @@
+#pragma once
+// The accessibility permission: asking for it and where the user grants it. Whether
+// it is granted is `AX::isTrusted(false)`, asked afresh at every decision.
+
+#include <string>
+
+namespace tessadex::Permission {
+
+// Shows the system's own request (when not trusted) and opens the settings page
+// where the permission is granted.
+void request();
+// The name of the setting under Privacy & Security on the running system.
+std::string paneName();
+
+} // namespace tessadex::Permission

@@ -1,0 +1,19 @@
+#pragma once
+// Global hotkeys: a key code (macOS virtual key code) with a modifier mask (the
+// Carbon masks: control 4096, option 2048, shift 512), reported by id when pressed.
+
+#include <cstdint>
+#include <functional>
+
+namespace tessadex::platform {
+
+class HotKeyService {
+public:
+    virtual ~HotKeyService() = default;
+    // The one handler that receives the id of every pressed hotkey.
+    virtual void installHandler(std::function<void(std::uint32_t id)> handler) = 0;
+    // False when the combination is held by another client (or the system).
+    virtual bool registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id) = 0;
+};
+
+} // namespace tessadex::platform

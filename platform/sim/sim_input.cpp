@@ -1,0 +1,64 @@
+#include "platform/sim/sim_input.h"
+
+namespace tessadex::sim {
+
+platform::MonitorToken SimInput::addGlobalMonitor(platform::MouseEvent event, std::function<void()> handler) {
+    monitors_.emplace_back(event, std::move(handler));
+    return monitors_.size();
+}
+
+void SimInput::press(Point at) {
+    location_ = at;
+    buttonDown_ = true;
+    grab_.reset();
+    deliver(platform::MouseEvent::leftMouseDown);
+}
+
+void SimInput::press(Point at, const platform::Element& window, Grip grip) {
+    press(at);
+    // A window without a readable frame is one the simulation cannot move.
+    if (auto frame = accessibility_.frameOf(window)) grab_ = Grab{window, grip, at, *frame};
+}
+
+void SimInput::moveTo(Point to) {
+    location_ = to;
+    if (!buttonDown_) return;
+    if (grab_) {
+        // Screen space runs y up, accessibility space y down.
+        const double dx = to.x - grab_->start.x;
+        const double dy = grab_->start.y - to.y;
+        Rect frame = grab_->startFrame;
+        if (grab_->grip == Grip::titleBar) {
+            frame.x += dx;
+            frame.y += dy;
+        } else {
+            frame.x += dx;
+            frame.width -= dx;
+        }
+        accessibility_.set(grab_->window, "AXPosition", frame.origin());
+        accessibility_.set(grab_->window, "AXSize", frame.size());
+    }
+    deliver(platform::MouseEvent::leftMouseDragged);
+}
+
+void SimInput::release() {
+    buttonDown_ = false;
+    grab_.reset();
+    deliver(platform::MouseEvent::leftMouseUp);
+}
+
+void SimInput::setModifiers(std::uint64_t flags) {
+    flags_ = flags;
+    deliver(platform::MouseEvent::flagsChanged);
+}
+
+void SimInput::deliver(platform::MouseEvent event) {
+    // By index: a handler may add monitors while the event is delivered.
+    for (std::size_t i = 0; i < monitors_.size(); ++i)
+        if (monitors_[i].first == event) {
+            auto handler = monitors_[i].second;
+            handler();
+        }
+}
+
+} // namespace tessadex::sim

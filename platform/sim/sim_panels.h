@@ -1,0 +1,117 @@
+#pragma once
+// Simulated panels, windows and frame views: each keeps what the system last gave
+// it, so tests can read the drawing a panel shows, where it is and whether it is
+// shown, and which picture a frame view holds. Text is measured as 0.6 of the font
+// size per character and 1.2 of it high.
+
+#include "platform/panels.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessadex::sim {
+
+class SimPanels;
+
+class SimPanel : public platform::Panel {
+public:
+    explicit SimPanel(SimPanels& owner);
+    ~SimPanel() override;
+    SimPanel(const SimPanel&) = delete;
+    SimPanel& operator=(const SimPanel&) = delete;
+
+    Rect frame() const override { return frame_; }
+    void setFrame(const Rect& frame) override { frame_ = frame; }
+    void setDrawing(platform::Drawing drawing) override { drawing_ = std::move(drawing); }
+    bool isVisible() const override { return visible_; }
+    void orderFrontRegardless() override { visible_ = true; }
+    void orderOut() override { visible_ = false; }
+
+    const platform::Drawing& drawing() const { return drawing_; }
+
+private:
+    SimPanels& owner_;
+    Rect frame_;
+    platform::Drawing drawing_;
+    bool visible_ = false;
+};
+
+class SimFrameView : public platform::FrameView {
+public:
+    explicit SimFrameView(SimPanels& owner);
+    ~SimFrameView() override;
+    SimFrameView(const SimFrameView&) = delete;
+    SimFrameView& operator=(const SimFrameView&) = delete;
+
+    void setContents(std::shared_ptr<const platform::FrameSurface> surface) override {
+        contents_ = std::move(surface);
+    }
+    const std::shared_ptr<const platform::FrameSurface>& contents() const { return contents_; }
+
+private:
+    SimPanels& owner_;
+    std::shared_ptr<const platform::FrameSurface> contents_;
+};
+
+class SimWindow : public platform::Window {
+public:
+    SimWindow(SimPanels& owner, const Rect& contentRect);
+    ~SimWindow() override;
+    SimWindow(const SimWindow&) = delete;
+    SimWindow& operator=(const SimWindow&) = delete;
+
+    static constexpr double titleBarHeight = 28;
+
+    void setTitle(const std::string& title) override { title_ = title; }
+    void setContentAspectRatio(const Size& ratio) override { aspectRatio_ = ratio; }
+    Rect frameRectForContentRect(const Rect& contentRect) const override;
+    Rect frame() const override { return frame_; }
+    void setFrame(const Rect& frame) override { frame_ = frame; }
+    void setContentView(platform::FrameView& view) override { content_ = &view; }
+    void orderFrontRegardless() override { visible_ = !closed_; }
+    void setWillClose(std::function<void()> handler) override { willClose_ = std::move(handler); }
+    // Also what the user's click on the close button does.
+    void close() override;
+
+    const std::string& title() const { return title_; }
+    const std::optional<Size>& contentAspectRatio() const { return aspectRatio_; }
+    Rect contentRect() const;
+    platform::FrameView* contentView() const { return content_; }
+    bool isVisible() const { return visible_; }
+
+private:
+    SimPanels& owner_;
+    std::string title_;
+    std::optional<Size> aspectRatio_;
+    Rect frame_;
+    platform::FrameView* content_ = nullptr;
+    bool visible_ = false;
+    bool closed_ = false;
+    std::function<void()> willClose_;
+};
+
+class SimPanels : public platform::PanelService {
+public:
+    Size measure(const std::string& text, const platform::Font& font) const override;
+    std::unique_ptr<platform::Panel> createPanel() override;
+    std::unique_ptr<platform::Window> createWindow(const Rect& contentRect) override;
+    std::unique_ptr<platform::FrameView> createFrameView() override;
+
+    // Those that exist now, in order of creation.
+    const std::vector<SimPanel*>& panels() const { return panels_; }
+    const std::vector<SimWindow*>& windows() const { return windows_; }
+    const std::vector<SimFrameView*>& frameViews() const { return frameViews_; }
+    int panelsCreated = 0;
+    int windowsCreated = 0;
+
+private:
+    friend class SimPanel;
+    friend class SimWindow;
+    friend class SimFrameView;
+    std::vector<SimPanel*> panels_;
+    std::vector<SimWindow*> windows_;
+    std::vector<SimFrameView*> frameViews_;
+};
+
+} // namespace tessadex::sim

@@ -1,0 +1,57 @@
+#pragma once
+// Running applications, the frontmost one, their launch and termination, opening
+// locations, the system version and the alert sound.
+
+#include "platform/accessibility.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessadex::platform {
+
+enum class ActivationPolicy { regular, accessory, prohibited };
+
+struct RunningApplication {
+    std::optional<std::string> bundleIdentifier; // may be absent
+    std::string localizedName;
+    Pid processIdentifier = 0;
+    ActivationPolicy activationPolicy = ActivationPolicy::regular;
+    bool operator==(const RunningApplication&) const = default;
+};
+
+struct SystemVersion {
+    int major = 0;
+    int minor = 0;
+    int patch = 0;
+};
+
+using WorkspaceToken = std::uint64_t;
+
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+    virtual std::vector<RunningApplication> runningApplications() const = 0;
+    virtual std::optional<RunningApplication> frontmostApplication() const = 0;
+    virtual std::optional<RunningApplication> runningApplication(Pid pid) const = 0;
+
+    // Launch and terminate notifications, delivered on the main queue.
+    virtual WorkspaceToken observeLaunch(std::function<void(const RunningApplication&)> handler) = 0;
+    virtual WorkspaceToken observeTerminate(std::function<void(const RunningApplication&)> handler) = 0;
+    virtual void removeObserver(WorkspaceToken token) = 0;
+
+    // Opens a location (a URL or a file path); answers whether something opened it.
+    virtual bool open(const std::string& location) = 0;
+    virtual SystemVersion systemVersion() const = 0;
+    virtual void beep() = 0;
+    // Brings this program to the front, ignoring other applications.
+    virtual void activateIgnoringOtherApps() = 0;
+};
+
+// Posted on the default notification centre when displays are added, removed or
+// rearranged, or their visible frames change.
+inline constexpr const char* screenParametersChanged = "tessadex.screenParametersChanged";
+
+} // namespace tessadex::platform

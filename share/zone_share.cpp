@@ -1,0 +1,292 @@
+#include "share/zone_share.h"
+
+#include "app/debug.h"
+#include "config/config_store.h"
+#include "geometry/displays.h"
+#include "geometry/geometry.h"
+#include "platform/workspace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace tessadex {
+
+namespace {
+const char* const screenCaptureSettings = "x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture";
+const char* const securitySettings = "x-apple.systempreferences:com.apple.preference.security";
+} // namespace
+
+std::string localizedDescription(ShareError error) {
+    switch (error) {
+    case ShareError::displayNotFound: return "That display isn't available to capture.";
+    }
+    return "";
+}
+
+ZoneShare& ZoneShare::shared() {
+    // Never destroyed: its observers and capture live for the whole run, and the
+    // platform they use may be gone by the time static objects are destroyed.
+    static ZoneShare& instance = *new ZoneShare(platform::current(), ConfigStore::shared());
+    return instance;
+}
+
+ZoneShare::ZoneShare(platform::Platform& platform, ConfigStore& store)
+    : platform_(platform), store_(store), mirrorView_(platform.panels), border_(platform.panels) {
+    configToken_ = platform_.notifications.observe(tessadexConfigChanged, [this] { restartIfZoneMoved(); });
+    screenToken_ = platform_.notifications.observe(platform::screenParametersChanged, [this] { restartIfZoneMoved(); });
+}
+
+ZoneShare::~ZoneShare() {
+    platform_.notifications.remove(configToken_);
+    platform_.notifications.remove(screenToken_);
+}
+
+void ZoneShare::toggle(std::int64_t zoneIndex, const platform::Screen& screen) {
+    if (session_ && session_->displayKey == Displays::key(screen) && session_->zoneIndex == zoneIndex) {
+        stop();
+        return;
+    }
+    start(zoneIndex, screen);
+}
+
+void ZoneShare::start(std::int64_t zoneIndex, const platform::Screen& screen) {
+    if (starting_) return;
+    const auto layout = store_.layout(screen);
+    if (!layout || zoneIndex < 0 || zoneIndex >= std::ssize(layout->zones)) {
+        platform_.workspace.beep();
+        return;
+    }
+    if (!platform_.capture.preflightScreenCaptureAccess()) {
+        platform_.capture.requestScreenCaptureAccess();
+        askForScreenRecordingPermission();
+        return;
+    }
+    const auto displayID = Displays::displayID(screen);
+    if (!displayID) return;
+    if (stream_) stopStream(std::exchange(stream_, nullptr));
+    starting_ = true;
+
+    // The whole zone, without the gap a window would keep.
+    const Rect rect = layout->zones[static_cast<std::size_t>(zoneIndex)].rect;
+    const Rect frame = Geometry::frame(rect, screen, 0);
+    const Rect source{frame.minX() - screen.frame.minX(), screen.frame.maxY() - frame.maxY(), frame.w(), frame.h()};
+    const double aspect = frame.w() / std::max(1.0, frame.h());
+    const std::string number = std::to_string(zoneIndex + 1);
+    // Both appear before the capture has started.
+    showMirrorWindow(aspect, "Tessadex Share — Zone " + number, screen, frame);
+    border_.show(frame, "Sharing zone " + number);
+
+    capture(StartRequest{++attempt_, *displayID, source, platform_.capture.backingScaleFactor(screen),
+                         Displays::key(screen), zoneIndex, rect, screen.localizedName});
+}
+
+void ZoneShare::capture(const StartRequest& request) {
+    platform_.capture.getShareableContent(
+        false, false,
+        [this, alive = std::weak_ptr<bool>(alive_),
+         request](const std::variant<platform::ShareableContent, platform::CaptureError>& result) {
+            if (alive.expired()) return;
+            if (const auto* error = std::get_if<platform::CaptureError>(&result))
+                finishStart(request, nullptr, *error);
+            else
+                captureContent(request, std::get<platform::ShareableContent>(result));
+        });
+}
+
+void ZoneShare::captureContent(const StartRequest& request, const platform::ShareableContent& content) {
+    const auto display = std::find_if(content.displays.begin(), content.displays.end(),
+                                      [&](const auto& d) { return d.displayID == request.displayID; });
+    if (display == content.displays.end()) {
+        finishStart(request, nullptr, localizedDescription(ShareError::displayNotFound));
+        return;
+    }
+    // This program's own windows (the mirror window, the border) never appear in the picture.
+    platform::ContentFilter filter{*display, {}};
+    const platform::Pid self = platform_.capture.processIdentifier();
+    std::copy_if(content.windows.begin(), content.windows.end(), std::back_inserter(filter.excludingWindows),
+                 [self](const auto& w) { return w.owningProcess == self; });
+
+    const PixelSize output = outputSize(request.sourceRect.size(), request.scale);
+    platform::StreamConfiguration configuration;
+    configuration.sourceRect = request.sourceRect;
+    configuration.width = output.width;
+    configuration.height = output.height;
+    configuration.minimumFrameInterval = 1.0 / 30;
+    configuration.showsCursor = true;
+    configuration.queueDepth = 5;
+    configuration.pixelFormat = platform::pixelFormatBGRA;
+
+    const std::weak_ptr<bool> alive = alive_;
+    auto stream = platform_.capture.createStream(filter, configuration, [this, alive](const auto& error) {
+        if (!alive.expired()) streamDidStop(error);
+    });
+    if (auto error = stream->addOutput(frameHandler())) {
+        finishStart(request, nullptr, *error);
+        return;
+    }
+    stream->startCapture([this, alive, request, stream](const std::optional<platform::CaptureError>& error) {
+        if (!alive.expired())
+            finishStart(request, stream, error);
+        else if (!error)
+            stopStream(stream); // nobody is left to show or stop it
+    });
+}
+
+void ZoneShare::finishStart(const StartRequest& request, std::shared_ptr<platform::CaptureStream> stream,
+                            const std::optional<platform::CaptureError>& error) {
+    if (request.attempt != attempt_) {
+        // Stopped (or superseded) while under way: a capture that started now would
+        // run with no mirror window and no border, so it ends at once.
+        if (!error) stopStream(stream);
+        return;
+    }
+    if (error) {
+        starting_ = false;
+        stop();
+        platform_.workspace.activateIgnoringOtherApps();
+        platform_.alerts.runModal({"Couldn't share the zone", *error, {}});
+        return;
+    }
+    stream_ = std::move(stream);
+    session_ = Session{request.displayKey, request.zoneIndex};
+    sharedRect_ = request.rect;
+    starting_ = false;
+    platform_.notifications.post(tessadexShareChanged);
+    Debug::log([&] {
+        const PixelSize output = outputSize(request.sourceRect.size(), request.scale);
+        return "sharing zone " + std::to_string(request.zoneIndex + 1) + " on " + request.displayName + " at " +
+               std::to_string(output.width) + "\u00D7" + std::to_string(output.height);
+    });
+}
+
+std::function<void(const platform::CapturedFrame&)> ZoneShare::frameHandler() {
+    // Runs on the capture queue: it reads nothing of this object there and hands
+    // only the picture to the main queue.
+    return [this, alive = std::weak_ptr<bool>(alive_), &queue = platform_.mainQueue](const platform::CapturedFrame& frame) {
+        // Idle, blank and suspended frames hold no new picture: the mirror keeps the last one.
+        if (frame.status != platform::FrameStatus::complete || !frame.surface) return;
+        queue.post([this, alive, surface = frame.surface] {
+            if (!alive.expired()) mirrorView_.show(surface);
+        });
+    };
+}
+
+void ZoneShare::streamDidStop(const platform::CaptureError& error) {
+    Debug::log([&] { return "share stopped: " + error; });
+    stop();
+}
+
+void ZoneShare::stop() {
+    ++attempt_;
+    starting_ = false;
+    if (stream_) stopStream(std::exchange(stream_, nullptr));
+    session_.reset();
+    sharedRect_.reset();
+    border_.hide();
+    if (mirrorWindow_) {
+        const auto window = std::exchange(mirrorWindow_, nullptr);
+        // Closing it here must not come back to stop().
+        window->setWillClose(nullptr);
+        window->close();
+    }
+    mirrorView_.clear();
+    platform_.notifications.post(tessadexShareChanged);
+}
+
+void ZoneShare::mirrorWindowWillClose(const platform::Window* window) {
+    if (window != mirrorWindow_.get()) return;
+    // The window is still closing: it is let go once that has finished.
+    std::shared_ptr<platform::Window> closing = std::move(mirrorWindow_);
+    platform_.mainQueue.post([closing] {});
+    stop();
+}
+
+void ZoneShare::restartIfZoneMoved() {
+    if (!session_ || starting_) return;
+    const auto screen = Displays::screen(session_->displayKey);
+    if (!screen) {
+        stop();
+        return;
+    }
+    const auto layout = store_.layout(*screen);
+    if (!layout || session_->zoneIndex >= std::ssize(layout->zones)) {
+        stop();
+        return;
+    }
+    // Only the zone's own rectangle matters: a new gap, another zone or a new
+    // display arrangement leaves the capture as it is.
+    const Rect& rect = layout->zones[static_cast<std::size_t>(session_->zoneIndex)].rect;
+    if (sharedRect_ != rect) start(session_->zoneIndex, *screen);
+}
+
+void ZoneShare::showMirrorWindow(double aspect, const std::string& title, const platform::Screen& avoiding,
+                                 const Rect& sharedFrame) {
+    if (!mirrorWindow_) {
+        mirrorWindow_ = platform_.panels.createWindow(Rect{0, 0, 960, 540});
+        mirrorWindow_->setContentView(mirrorView_.view());
+        mirrorWindow_->setWillClose([this, alive = std::weak_ptr<bool>(alive_), window = mirrorWindow_.get()] {
+            if (!alive.expired()) mirrorWindowWillClose(window);
+        });
+    }
+    mirrorWindow_->setTitle(title);
+    mirrorWindow_->setContentAspectRatio(Size{aspect, 1});
+
+    // Away from the shared display when there is another, so the call does not
+    // capture the mirror inside the mirror.
+    const auto screens = platform_.displays.screens();
+    const auto other = std::find_if(screens.begin(), screens.end(), [&](const auto& s) {
+        return Displays::displayID(s) != Displays::displayID(avoiding);
+    });
+    const bool elsewhere = other != screens.end();
+    const Rect vf = elsewhere ? other->visibleFrame : avoiding.visibleFrame;
+
+    double width = std::min(vf.w() * 0.5, 960.0);
+    double height = width / (aspect <= 0.1 ? 0.1 : aspect);
+    if (height > vf.h() * 0.6) {
+        height = vf.h() * 0.6;
+        width = aspect * height;
+    }
+    const Rect size = mirrorWindow_->frameRectForContentRect(Rect{0, 0, width, height});
+    Rect frame{0, 0, size.w(), size.h()};
+    if (elsewhere) {
+        frame.x = vf.minX() + (vf.w() - frame.width) / 2;
+        frame.y = vf.minY() + (vf.h() - frame.height) / 2;
+    } else {
+        // Beside the zone, on the side with more room.
+        const double leftRoom = sharedFrame.minX() - vf.minX();
+        const double rightRoom = vf.maxX() - sharedFrame.maxX();
+        frame.x = leftRoom >= rightRoom ? vf.minX() + 20 : vf.maxX() - frame.width - 20;
+        frame.y = vf.minY() + 20;
+    }
+    mirrorWindow_->setFrame(frame);
+    mirrorWindow_->orderFrontRegardless();
+}
+
+void ZoneShare::askForScreenRecordingPermission() {
+    platform_.workspace.activateIgnoringOtherApps();
+    const std::size_t chosen = platform_.alerts.runModal(
+        {"Allow Tessadex to record the screen",
+         "Sharing a zone needs Screen Recording permission. In System Settings → Privacy & Security → Screen & "
+         "System Audio Recording, switch Tessadex on. macOS may ask you to quit and reopen Tessadex.",
+         {"Open System Settings", "Cancel"}});
+    if (chosen == 0 && !platform_.workspace.open(screenCaptureSettings)) platform_.workspace.open(securitySettings);
+}
+
+PixelSize ZoneShare::outputSize(const Size& points, double scale) {
+    double width = scale * points.width;
+    double height = scale * points.height;
+    if (width > maximumOutputWidth) {
+        height = height * maximumOutputWidth / width;
+        width = maximumOutputWidth;
+    }
+    return PixelSize{std::max(minimumOutputSide, static_cast<std::int64_t>(std::round(width))),
+                     std::max(minimumOutputSide, static_cast<std::int64_t>(std::round(height)))};
+}
+
+void ZoneShare::stopStream(const std::shared_ptr<platform::CaptureStream>& stream) {
+    // Whether the old stream stops cleanly changes nothing.
+    stream->stopCapture([](const std::optional<platform::CaptureError>&) {});
+}
+
+} // namespace tessadex

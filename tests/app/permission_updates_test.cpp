@@ -1,0 +1,133 @@
+#include "app/permission.h"
+#include "app/updates.h"
+
+#include "platform/sim/sim_desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tessadex {
+namespace {
+
+const std::string accessibilityPage = "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
+const std::string securityPage = "x-apple.systempreferences:com.apple.preference.security";
+const std::string settingsApplication = "/System/Applications/System Settings.app";
+
+// ---- Permission ------------------------------------------------------------------
+
+TEST(PermissionRequest, PromptsThenOpensTheFirstSettingsLocationThatOpens) {
+    struct Row {
+        std::string name;
+        bool trusted;
+        std::set<std::string> openable;
+        std::vector<std::string> attempts;
+    };
+    const std::vector<Row> rows{
+        {"accessibility list opens", false, {accessibilityPage, securityPage}, {accessibilityPage}},
+        {"already trusted still opens the list", true, {accessibilityPage}, {accessibilityPage}},
+        {"only the security page opens", false, {securityPage}, {accessibilityPage, securityPage}},
+        {"no page opens: the settings application", false, {}, {accessibilityPage, securityPage, settingsApplication}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        sim::SimDesktop desktop;
+        desktop.accessibility.trusted = row.trusted;
+        desktop.workspace.openable = row.openable;
+        Permission::request();
+        EXPECT_EQ(row.attempts, desktop.workspace.openAttempts);
+        EXPECT_EQ(1, desktop.accessibility.prompts);
+    }
+}
+
+TEST(PermissionPaneName, FollowsTheSystemVersion) {
+    struct Row {
+        platform::SystemVersion version;
+        std::string pane;
+    };
+    const std::string override = "System & App Protection Override (or Accessibility)";
+    const std::vector<Row> rows{
+        {{26, 5, 0}, "Accessibility"},
+        {{27, 0, 0}, "Device Control and Data Access"},
+        {{27, 1, 0}, "Device Control and Data Access"},
+        {{27, 2, 9}, "Device Control and Data Access"},
+        {{27, 3, 0}, override},
+        {{28, 0, 0}, override},
+    };
+    sim::SimDesktop desktop;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.version.major) + "." + std::to_string(row.version.minor));
+        desktop.workspace.version = row.version;
+        EXPECT_EQ(row.pane, Permission::paneName());
+    }
+}
+
+// ---- Updates ---------------------------------------------------------------------
+
+struct UpdatesTest : ::testing::Test {
+    sim::SimDesktop desktop; // a fresh platform: no controller yet
+    sim::SimUpdates::State& component = desktop.updates.state;
+};
+
+TEST_F(UpdatesTest, CheckNowBeforeStartOnlyActivates) {
+    Updates::checkNow();
+    EXPECT_EQ(1, desktop.workspace.activations);
+    EXPECT_EQ(0, component.controllersCreated);
+    EXPECT_EQ(0, component.checks);
+}
+
+TEST_F(UpdatesTest, StartCreatesOneRunningControllerThatChecksOnRequest) {
+    Updates::start();
+    Updates::start();
+    EXPECT_EQ(1, component.controllersCreated);
+    EXPECT_TRUE(component.startedUpdater);
+
+    Updates::checkNow();
+    EXPECT_EQ(1, desktop.workspace.activations);
+    EXPECT_EQ(1, component.checks);
+}
+
+TEST_F(UpdatesTest, SettingsReadFalseAndWritesAreLostBeforeStart) {
+    component.automaticChecks = true;
+    component.automaticDownloads = true;
+    EXPECT_FALSE(Updates::automaticChecks());
+    EXPECT_FALSE(Updates::automaticDownloads());
+
+    Updates::setAutomaticChecks(false);
+    Updates::setAutomaticDownloads(false);
+    EXPECT_TRUE(component.automaticChecks);
+    EXPECT_TRUE(component.automaticDownloads);
+
+    Updates::start();
+    EXPECT_TRUE(Updates::automaticChecks());
+    EXPECT_TRUE(Updates::automaticDownloads());
+}
+
+TEST_F(UpdatesTest, SettingsWrittenAfterStartAreReadBackFromTheComponent) {
+    Updates::start();
+    Updates::setAutomaticChecks(false);
+    Updates::setAutomaticDownloads(true);
+    EXPECT_FALSE(component.automaticChecks);
+    EXPECT_TRUE(component.automaticDownloads);
+    EXPECT_FALSE(Updates::automaticChecks());
+    EXPECT_TRUE(Updates::automaticDownloads());
+}
+
+TEST(UpdatesPlatform, ANewPlatformStartsWithoutTheOldController) {
+    {
+        sim::SimDesktop first;
+        Updates::start();
+        ASSERT_EQ(1, first.updates.state.controllersCreated);
+    }
+    sim::SimDesktop second; // may well sit where the first one was
+    EXPECT_FALSE(Updates::automaticChecks());
+    Updates::checkNow();
+    EXPECT_EQ(0, second.updates.state.checks);
+    Updates::start();
+    EXPECT_EQ(1, second.updates.state.controllersCreated);
+}
+
+} // namespace
+} // namespace tessadex

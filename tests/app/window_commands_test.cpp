@@ -1,0 +1,439 @@
+#include "app/app_delegate.h"
+
+#include "config/config_store.h"
+#include "config/layout_templates.h"
+#include "geometry/displays.h"
+#include "platform/sim/sim_desktop.h"
+#include "rules/rule_engine.h"
+#include "share/zone_share_control.h"
+#include "windows/hot_key_center.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tessadex {
+namespace {
+
+using Registration = sim::SimHotKeys::Registration;
+
+constexpr std::uint32_t controlOption = 6144;
+constexpr std::uint32_t controlOptionShift = 6656;
+constexpr const char* accessibilitySettings =
+    "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
+
+// Records what the commands ask of the share session.
+class RecordingZoneShare : public ZoneShareControl {
+public:
+    struct Toggle {
+        std::int64_t zoneIndex;
+        std::string display;
+        bool operator==(const Toggle&) const = default;
+    };
+    void toggle(std::int64_t zoneIndex, const platform::Screen& screen) override {
+        toggles.push_back({zoneIndex, screen.localizedName});
+    }
+    void stop() override { ++stops; }
+
+    std::vector<Toggle> toggles;
+    int stops = 0;
+};
+
+std::string text(const std::optional<Rect>& r) {
+    if (!r) return "none";
+    std::ostringstream os;
+    os << "(" << r->x << ", " << r->y << ", " << r->width << ", " << r->height << ")";
+    return os.str();
+}
+
+template <typename Row>
+std::string rowName(const ::testing::TestParamInfo<Row>& info) {
+    return info.param.name;
+}
+
+platform::Screen display(Rect frame, Rect visibleFrame, std::string name, std::uint32_t number) {
+    auto s = sim::makeScreen(frame, visibleFrame, std::move(name), number);
+    s.vendor = 16;
+    s.model = number;
+    s.serial = number;
+    return s;
+}
+
+// Main: 1920×1080 at the origin with a 25-point menu bar, "Thirds" assigned.
+// Side: 1280×1024 to its right, no layout. Accessibility space runs y down from the
+// top of Main, so Side spans y 56 to 1080 there.
+const platform::Screen mainDisplay = display({0, 0, 1920, 1080}, {0, 0, 1920, 1055}, "Main", 1);
+const platform::Screen sideDisplay = display({1920, 0, 1280, 1024}, {1920, 0, 1280, 1024}, "Side", 2);
+
+// Frames in accessibility space with the default gap of 8.
+const Rect mainThird1{8, 33, 628, 1039};
+const Rect mainThird2{644, 33, 632, 1039};
+const Rect mainThird3{1284, 33, 628, 1039};
+const Rect mainFilled{8, 33, 1904, 1039};
+const Rect sideFilled{1928, 64, 1264, 1008};
+const Rect sideHalf1{1928, 64, 628, 1008};
+
+const Rect onMain{300, 200, 800, 600};
+const Rect onSide{2100, 300, 700, 500};
+
+class WindowCommandsTest : public ::testing::Test {
+protected:
+    static constexpr platform::Pid editorPid = 321;
+
+    sim::SimDesktop desktop;
+    ConfigStore store{desktop.platform};
+    RuleEngine ruleEngine{desktop.platform, store};
+    RecordingZoneShare zoneShare;
+    HotKeyCenter hotKeys{desktop.hotkeys};
+    std::unique_ptr<AppDelegate> delegate =
+        std::make_unique<AppDelegate>(desktop.platform, store, hotKeys, ruleEngine, zoneShare);
+
+    void SetUp() override {
+        desktop.displays.set({mainDisplay, sideDisplay});
+        desktop.workspace.addRunning({"com.example.editor", "Editor", editorPid});
+        desktop.workspace.frontmost = editorPid;
+        assign(mainDisplay, "Thirds");
+    }
+
+    // A layout (from the templates when the store has none of that name) or "off".
+    void assign(const platform::Screen& screen, const std::optional<std::string>& layoutName) {
+        store.update([&](TessadexConfig& c) {
+            std::string value{TessadexConfig::off};
+            if (layoutName) {
+                auto found = std::find_if(c.layouts.begin(), c.layouts.end(),
+                                          [&](const ZoneLayout& l) { return l.name == *layoutName; });
+                if (found == c.layouts.end()) {
+                    c.layouts.push_back(LayoutTemplates::layout(*LayoutTemplates::named(*layoutName)));
+                    found = std::prev(c.layouts.end());
+                }
+                value = found->id.string();
+            }
+            c.displayAssignments[Displays::key(screen)] = value;
+        });
+    }
+
+    platform::Element focusedWindow(Rect frame) {
+        const auto window = desktop.accessibility.addWindow(editorPid, frame);
+        desktop.accessibility.focus(editorPid, window);
+        return window;
+    }
+
+    // A rule for the editor, on the first display with zones.
+    void addRule(std::int64_t zoneNumber) {
+        store.update([&](TessadexConfig& c) {
+            AppRule rule;
+            rule.bundleID = "com.example.editor";
+            rule.appName = "Editor";
+            rule.zoneNumber = zoneNumber;
+            c.rules.push_back(rule);
+        });
+    }
+
+    std::string frameOf(const platform::Element& window) const {
+        return text(desktop.accessibility.frameOf(window));
+    }
+    int beeps() const { return desktop.workspace.beeps; }
+};
+
+// ---- moving into a zone ------------------------------------------------------------
+
+struct MoveRow {
+    std::string name;
+    Rect start;
+    int zone;
+    std::optional<Rect> expected; // none: a beep, and the window stays
+};
+
+class MoveToZone : public WindowCommandsTest, public ::testing::WithParamInterface<MoveRow> {};
+
+TEST_P(MoveToZone, MovesIntoZoneOrBeeps) {
+    const auto& row = GetParam();
+    const auto window = focusedWindow(row.start);
+
+    delegate->moveFocusedWindow(row.zone);
+
+    EXPECT_EQ(text(row.expected.value_or(row.start)), frameOf(window));
+    EXPECT_EQ(row.expected ? 0 : 1, beeps());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MoveToZone,
+    ::testing::Values(MoveRow{"FirstZone", onMain, 1, mainThird1},
+                      MoveRow{"MiddleZone", onMain, 2, mainThird2},
+                      MoveRow{"LastZone", onMain, 3, mainThird3},
+                      MoveRow{"ZoneBeyondLayout", onMain, 4, std::nullopt},
+                      MoveRow{"ZoneZero", onMain, 0, std::nullopt},
+                      // Side has no layout: the first display with zones takes the window.
+                      MoveRow{"FromDisplayWithoutLayout", onSide, 2, mainThird2},
+                      MoveRow{"FromOutsideEveryDisplay", {5000, 3000, 400, 300}, 3, mainThird3}),
+    rowName<MoveRow>);
+
+TEST_F(WindowCommandsTest, ZoneNineOnFourZoneLayoutBeepsAndLeavesTheWindow) {
+    assign(mainDisplay, "Grid 2×2");
+    const auto window = focusedWindow(onMain);
+
+    delegate->moveFocusedWindow(9);
+
+    EXPECT_EQ(1, beeps());
+    EXPECT_EQ(text(onMain), frameOf(window));
+}
+
+TEST_F(WindowCommandsTest, WindowOnUnzonedDisplayGoesToFirstZonedDisplay) {
+    assign(mainDisplay, std::nullopt);
+    assign(sideDisplay, "Halves");
+    const auto window = focusedWindow(onMain);
+
+    delegate->moveFocusedWindow(1);
+
+    EXPECT_EQ(text(sideHalf1), frameOf(window));
+    EXPECT_EQ(0, beeps());
+}
+
+TEST_F(WindowCommandsTest, UnreadableFrameMovesToFirstZonedDisplayButFillBeeps) {
+    const auto window = focusedWindow(onSide);
+    desktop.accessibility.erase(window, "AXSize");
+
+    delegate->fillDisplay();
+    EXPECT_EQ(1, beeps());
+    EXPECT_FALSE(desktop.accessibility.get(window, "AXSize").has_value()) << "fill wrote a frame";
+
+    delegate->moveFocusedWindow(2);
+    EXPECT_EQ(1, beeps());
+    EXPECT_EQ(text(mainThird2), frameOf(window));
+}
+
+TEST_F(WindowCommandsTest, NoFocusedWindowBeepsForMoveAndFill) {
+    const auto other = desktop.accessibility.addWindow(editorPid, onMain);
+    desktop.accessibility.focus(editorPid, std::nullopt);
+
+    delegate->moveFocusedWindow(1);
+    delegate->fillDisplay();
+
+    EXPECT_EQ(2, beeps());
+    EXPECT_EQ(text(onMain), frameOf(other));
+}
+
+TEST_F(WindowCommandsTest, NoZonedDisplayMakesMoveAndShareBeep) {
+    assign(mainDisplay, std::nullopt);
+    const auto window = focusedWindow(onMain);
+
+    delegate->moveFocusedWindow(1);
+    delegate->shareZone(1);
+
+    EXPECT_EQ(2, beeps());
+    EXPECT_EQ(text(onMain), frameOf(window));
+    EXPECT_TRUE(zoneShare.toggles.empty());
+}
+
+// ---- filling the display -----------------------------------------------------------
+
+TEST_F(WindowCommandsTest, FillUsesTheWindowsOwnDisplayWithOrWithoutLayout) {
+    const auto onSideWindow = focusedWindow(onSide); // Side has no layout
+    delegate->fillDisplay();
+    EXPECT_EQ(text(sideFilled), frameOf(onSideWindow));
+
+    const auto onMainWindow = focusedWindow(onMain);
+    delegate->fillDisplay();
+    EXPECT_EQ(text(mainFilled), frameOf(onMainWindow));
+    EXPECT_EQ(text(sideFilled), frameOf(onSideWindow));
+    EXPECT_EQ(0, beeps());
+}
+
+TEST_F(WindowCommandsTest, FillOfWindowOnNoDisplayBeeps) {
+    const Rect nowhere{5000, 3000, 400, 300};
+    const auto window = focusedWindow(nowhere);
+
+    delegate->fillDisplay();
+
+    EXPECT_EQ(1, beeps());
+    EXPECT_EQ(text(nowhere), frameOf(window));
+}
+
+TEST_F(WindowCommandsTest, ChangedGapAppliesToTheVeryNextCommand) {
+    const auto window = focusedWindow(onMain);
+    delegate->moveFocusedWindow(2);
+    ASSERT_EQ(text(mainThird2), frameOf(window));
+
+    store.update([](TessadexConfig& c) { c.gap = 20; });
+    delegate->moveFocusedWindow(2);
+    EXPECT_EQ(text(Rect{650, 45, 620, 1015}), frameOf(window));
+
+    store.update([](TessadexConfig& c) { c.gap = 0; });
+    delegate->fillDisplay();
+    EXPECT_EQ(text(Rect{0, 25, 1920, 1055}), frameOf(window));
+}
+
+// ---- sharing -----------------------------------------------------------------------
+
+TEST_F(WindowCommandsTest, ShareTogglesZoneIndexOfTheFocusedWindowsDisplay) {
+    assign(sideDisplay, "Halves");
+    focusedWindow(onSide);
+    delegate->shareZone(2);
+    delegate->shareZone(2);
+    focusedWindow(onMain);
+    delegate->shareZone(3);
+
+    using Toggle = RecordingZoneShare::Toggle;
+    EXPECT_EQ((std::vector<Toggle>{{1, "Side"}, {1, "Side"}, {2, "Main"}}), zoneShare.toggles);
+    EXPECT_EQ(0, beeps());
+}
+
+TEST_F(WindowCommandsTest, ShareFallsBackToFirstZonedDisplayAndChecksTheZoneNumber) {
+    focusedWindow(onSide); // Side has no layout
+    delegate->shareZone(1);
+    desktop.accessibility.focus(editorPid, std::nullopt);
+    delegate->shareZone(3);
+    delegate->shareZone(4);
+    delegate->shareZone(0);
+
+    using Toggle = RecordingZoneShare::Toggle;
+    EXPECT_EQ((std::vector<Toggle>{{0, "Main"}, {2, "Main"}}), zoneShare.toggles);
+    EXPECT_EQ(2, beeps());
+}
+
+TEST_F(WindowCommandsTest, StopAndArrangeGoToShareSessionAndRuleEngine) {
+    addRule(3);
+    const auto window = focusedWindow(onSide);
+
+    delegate->stopSharing();
+    delegate->arrangeNow();
+
+    EXPECT_EQ(1, zoneShare.stops);
+    EXPECT_EQ(text(mainThird3), frameOf(window));
+}
+
+// ---- without the accessibility permission ------------------------------------------
+
+TEST_F(WindowCommandsTest, UntrustedMoveAndFillAskForPermissionWhileShareStillWorks) {
+    assign(sideDisplay, "Halves");
+    const auto window = focusedWindow(onSide);
+    desktop.accessibility.trusted = false;
+
+    delegate->moveFocusedWindow(1);
+    EXPECT_EQ(1, desktop.accessibility.prompts);
+    ASSERT_FALSE(desktop.workspace.openAttempts.empty());
+    EXPECT_EQ(accessibilitySettings, desktop.workspace.openAttempts.front());
+
+    delegate->fillDisplay();
+    EXPECT_EQ(2, desktop.accessibility.prompts);
+
+    // The focused window's display is not consulted: the first zoned display is shared.
+    delegate->shareZone(2);
+    EXPECT_EQ(2, desktop.accessibility.prompts);
+    EXPECT_EQ((std::vector<RecordingZoneShare::Toggle>{{1, "Main"}}), zoneShare.toggles);
+
+    EXPECT_EQ(0, beeps());
+    EXPECT_EQ(text(onSide), frameOf(window));
+}
+
+// ---- shortcuts -----------------------------------------------------------------------
+
+// Every shortcut in registration order, each with the id it gets when all register.
+const std::vector<Registration> allShortcuts{
+    {18, 6144, 1},  {19, 6144, 2},  {20, 6144, 3},  {21, 6144, 4},  {23, 6144, 5},  {22, 6144, 6},
+    {26, 6144, 7},  {28, 6144, 8},  {25, 6144, 9},  {36, 6144, 10}, {29, 6144, 11}, {18, 6656, 12},
+    {19, 6656, 13}, {20, 6656, 14}, {21, 6656, 15}, {23, 6656, 16}, {22, 6656, 17}, {26, 6656, 18},
+    {28, 6656, 19}, {25, 6656, 20}, {29, 6656, 21}};
+
+TEST_F(WindowCommandsTest, AllTwentyOneShortcutsRegisterInOrderAndNothingIsLogged) {
+    ::testing::internal::CaptureStderr();
+    delegate->registerHotKeys();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(allShortcuts, desktop.hotkeys.registrations);
+    EXPECT_TRUE(delegate->takenShortcuts().empty());
+    EXPECT_EQ("", log);
+}
+
+struct TakenRow {
+    std::string name;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> held;
+    std::vector<std::string> taken;
+    std::string log;
+};
+
+class TakenShortcuts : public WindowCommandsTest, public ::testing::WithParamInterface<TakenRow> {};
+
+TEST_P(TakenShortcuts, AreListedInRegistrationOrderAndLogged) {
+    const auto& row = GetParam();
+    desktop.hotkeys.heldElsewhere = {row.held.begin(), row.held.end()};
+
+    ::testing::internal::CaptureStderr();
+    delegate->registerHotKeys();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(row.taken, delegate->takenShortcuts());
+    EXPECT_EQ("[Tessadex] shortcuts in use elsewhere: " + row.log + "\n", log);
+    EXPECT_EQ(21 - row.taken.size(), desktop.hotkeys.registrations.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TakenShortcuts,
+    ::testing::Values(TakenRow{"ControlOptionOne", {{18, 6144}}, {"⌃⌥1"}, R"(["⌃⌥1"])"},
+                      TakenRow{"ReturnAndOne", {{36, 6144}, {18, 6144}}, {"⌃⌥1", "⌃⌥↩"}, R"(["⌃⌥1", "⌃⌥↩"])"},
+                      TakenRow{"BothZeros",
+                               {{29, 6656}, {29, 6144}, {25, 6656}},
+                               {"⌃⌥0", "⌃⌥⇧9", "⌃⌥⇧0"},
+                               R"(["⌃⌥0", "⌃⌥⇧9", "⌃⌥⇧0"])"}),
+    rowName<TakenRow>);
+
+TEST_F(WindowCommandsTest, WithControlOptionOneTakenControlOptionTwoStillMovesIntoZoneTwo) {
+    desktop.hotkeys.heldElsewhere = {{18, 6144}};
+    const auto window = focusedWindow(onMain);
+    delegate->registerHotKeys();
+
+    EXPECT_EQ((Registration{19, 6144, 1}), desktop.hotkeys.registrations.front());
+    EXPECT_EQ(std::vector<std::string>{"⌃⌥1"}, delegate->takenShortcuts());
+
+    EXPECT_TRUE(desktop.hotkeys.press(19, 6144));
+    EXPECT_EQ(text(mainThird2), frameOf(window));
+    EXPECT_FALSE(desktop.hotkeys.press(18, 6144));
+}
+
+TEST_F(WindowCommandsTest, ShortcutsRunTheirCommands) {
+    addRule(1);
+    const auto window = focusedWindow(onMain);
+    delegate->registerHotKeys();
+
+    desktop.hotkeys.press(20, controlOption); // ⌃⌥3
+    EXPECT_EQ(text(mainThird3), frameOf(window));
+    desktop.hotkeys.press(36, controlOption); // ⌃⌥↩
+    EXPECT_EQ(text(mainFilled), frameOf(window));
+    desktop.hotkeys.press(29, controlOption); // ⌃⌥0: arranges by the rule, zone 1
+    EXPECT_EQ(text(mainThird1), frameOf(window));
+    desktop.hotkeys.press(19, controlOptionShift); // ⌃⌥⇧2
+    desktop.hotkeys.press(25, controlOptionShift); // ⌃⌥⇧9: beyond the layout
+    desktop.hotkeys.press(29, controlOptionShift); // ⌃⌥⇧0
+    EXPECT_EQ((std::vector<RecordingZoneShare::Toggle>{{1, "Main"}}), zoneShare.toggles);
+    EXPECT_EQ(1, zoneShare.stops);
+    EXPECT_EQ(1, beeps());
+
+    desktop.hotkeys.deliver(99); // an id nobody registered
+    EXPECT_EQ(text(mainThird1), frameOf(window));
+    EXPECT_EQ(1, beeps());
+    EXPECT_EQ(1, zoneShare.stops);
+}
+
+TEST_F(WindowCommandsTest, ShortcutsOfAGoneDelegateDoNothingButStopStillStops) {
+    const auto window = focusedWindow(onMain);
+    delegate->registerHotKeys();
+    delegate.reset();
+
+    for (const auto& r : allShortcuts)
+        if (r.keyCode != 29) desktop.hotkeys.press(r.keyCode, r.modifiers);
+    EXPECT_EQ(text(onMain), frameOf(window));
+    EXPECT_TRUE(zoneShare.toggles.empty());
+    EXPECT_EQ(0, beeps());
+
+    desktop.hotkeys.press(29, controlOptionShift);
+    EXPECT_EQ(1, zoneShare.stops);
+}
+
+} // namespace
+} // namespace tessadex

@@ -1,0 +1,321 @@
+#include "drag/drag_snapper.h"
+
+#include "config/config_store.h"
+#include "geometry/displays.h"
+#include "platform/sim/sim_desktop.h"
+
+#include "drag_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tessadex {
+
+namespace {
+
+using sim::SimInput;
+
+constexpr platform::Pid editorPid = 100;
+const std::uint64_t shift = DragModifiers::flag(DragModifier::shift);
+
+using testing_support::rowName;
+
+// Thirds on the main display (1920 × 1080, menu bar 25 points), nothing on the
+// display to its right. The window starts at (100, 100, 800, 600) in accessibility
+// space; its title bar is at (500, 970) in screen space.
+class DragSnapperTest : public ::testing::Test {
+public:
+    DragSnapperTest() {
+        auto side = sim::makeScreen({1920, 0, 1280, 1024}, {1920, 0, 1280, 1024}, "Side", 2);
+        side.serial = 2;
+        desktop.displays.set({main, side});
+        store.update([&](TessadexConfig& c) {
+            const ZoneLayout thirds = testing_support::thirds();
+            c.layouts.push_back(thirds);
+            c.displayAssignments[Displays::key(main)] = thirds.id.string();
+            c.defaultOtherLayoutID.reset();
+        });
+        desktop.workspace.addRunning({"com.example.editor", "Editor", editorPid});
+        desktop.workspace.frontmost = editorPid;
+        snapper.start();
+    }
+
+    static platform::Screen mainScreen() {
+        auto s = sim::makeScreen({0, 0, 1920, 1080}, {0, 0, 1920, 1055}, "Main", 1);
+        s.serial = 1;
+        return s;
+    }
+
+    bool overlayVisible() const {
+        const auto& panels = desktop.panels.panels();
+        return !panels.empty() && panels.front()->isVisible();
+    }
+    Rect windowFrame() const { return *desktop.accessibility.frameOf(window); }
+
+    // Presses on the window's title bar, wherever the window is now, and makes a
+    // first drag event without moving, so that (with the modifier held) the window
+    // is resolved where it is.
+    void pressOnTitleBar() {
+        const Rect frame = windowFrame();
+        const Point bar{frame.x + 400, 1080 - (frame.y + 10)};
+        desktop.input.press(bar, window);
+        desktop.input.moveTo(bar);
+    }
+    // Drags along the path, noting whether the overlay showed at any point.
+    void dragThrough(const std::vector<Point>& path) {
+        for (const auto& p : path) {
+            desktop.input.moveTo(p);
+            overlayEverShown = overlayEverShown || overlayVisible();
+        }
+    }
+    // Releases and lets any snap happen.
+    void releaseAndSettle() {
+        desktop.input.release();
+        desktop.queue.advance(1);
+    }
+    static int count(const std::string& text, const std::string& line) {
+        int n = 0;
+        for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++n;
+        return n;
+    }
+
+    sim::SimDesktop desktop;
+    const platform::Screen main = mainScreen();
+    ConfigStore store{desktop.platform};
+    DragSnapper snapper{desktop.platform, store};
+    const Point titleBar{500, 970};
+    const Rect start{100, 100, 800, 600};
+    const platform::Element window = desktop.accessibility.addWindow(editorPid, start);
+    bool overlayEverShown = false;
+};
+
+TEST_F(DragSnapperTest, SnapsOntoTheLastTargetShortlyAfterRelease) {
+    desktop.input.setModifiers(shift);
+    ::testing::internal::CaptureStderr();
+    pressOnTitleBar();
+    dragThrough({{1500, 700}, {960, 540}});
+    EXPECT_TRUE(overlayVisible());
+    const Rect dropped = windowFrame();
+    desktop.input.release();
+    EXPECT_FALSE(overlayVisible());
+
+    desktop.queue.advance(0.04);
+    EXPECT_EQ(dropped, windowFrame()) << "written before the application's own drop has landed";
+    desktop.queue.advance(0.01);
+    EXPECT_EQ((Rect{644, 33, 632, 1039}), windowFrame()); // the middle third, gap 8
+    EXPECT_EQ("[Tessadex] mouse down at (500.0, 970.0)\n"
+              "[Tessadex] resolved window by hit-test\n"
+              "[Tessadex] window frame at start: Optional((100.0, 100.0, 800.0, 600.0))\n"
+              "[Tessadex] waiting for the window to move (now (100.0, 100.0, 800.0, 600.0))\n"
+              "[Tessadex] window is moving\n"
+              "[Tessadex] target zones [3]\n"
+              "[Tessadex] target zones [2]\n"
+              "[Tessadex] snapping to zones [2] → (644.0, 33.0, 632.0, 1039.0)\n",
+              ::testing::internal::GetCapturedStderr());
+}
+
+struct DropRow {
+    std::string name;
+    Point pointer;
+    Rect expected; // accessibility space
+};
+
+class DragSnapperDrop : public DragSnapperTest, public ::testing::WithParamInterface<DropRow> {};
+
+TEST_P(DragSnapperDrop, FillsTheTargetWithTheGap) {
+    desktop.input.setModifiers(shift);
+    pressOnTitleBar();
+    dragThrough({GetParam().pointer});
+    releaseAndSettle();
+    EXPECT_EQ(GetParam().expected, windowFrame());
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, DragSnapperDrop,
+                         ::testing::Values(DropRow{"OneZone", {300, 500}, {8, 33, 628, 1039}},
+                                           DropRow{"SpanOfTwoZones", {650, 500}, {8, 33, 1268, 1039}},
+                                           DropRow{"TopStripFillsTheDisplay", {960, 1050}, {8, 33, 1904, 1039}}),
+                         rowName<DropRow>);
+
+TEST_F(DragSnapperTest, ModifierPressedLateResolvesTheWindowWhereItIsThen) {
+    desktop.input.press(titleBar, window);
+    ::testing::internal::CaptureStderr();
+    dragThrough({{540, 970}, {560, 970}});
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(1, count(log, "dragging without Shift ⇧ held (flags: 0)"));
+    EXPECT_FALSE(overlayEverShown);
+
+    desktop.input.setModifiers(shift);
+    EXPECT_FALSE(overlayVisible()) << "the window has not moved since it was resolved";
+    dragThrough({{562, 970}});
+    EXPECT_FALSE(overlayVisible()) << "2 points from where it was when the modifier went down";
+    dragThrough({{563, 970}});
+    EXPECT_TRUE(overlayVisible());
+}
+
+struct ThresholdRow {
+    std::string name;
+    double dx;
+    double dy;
+    bool moving;
+};
+
+class DragSnapperThreshold : public DragSnapperTest, public ::testing::WithParamInterface<ThresholdRow> {};
+
+TEST_P(DragSnapperThreshold, MovingMeansMoreThanTwoPoints) {
+    desktop.input.setModifiers(shift);
+    pressOnTitleBar();
+    dragThrough({{titleBar.x + GetParam().dx, titleBar.y + GetParam().dy}});
+    EXPECT_EQ(GetParam().moving, overlayVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Distances, DragSnapperThreshold,
+                         ::testing::Values(ThresholdRow{"TwoAcross", 2, 0, false},
+                                           ThresholdRow{"OneAndOne", 1, -1, false},
+                                           ThresholdRow{"TwoAndOne", 2, 1, true},
+                                           ThresholdRow{"ThreeDown", 0, -3, true}),
+                         rowName<ThresholdRow>);
+
+TEST_F(DragSnapperTest, ResizingNeverTargets) {
+    desktop.input.setModifiers(shift);
+    ::testing::internal::CaptureStderr();
+    // The first drag event resolves the window, already a little resized.
+    desktop.input.press({100, 680}, window, SimInput::Grip::leftEdge);
+    dragThrough({{150, 680}, {300, 650}, {400, 600}});
+    const Rect resized = windowFrame();
+    releaseAndSettle();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_FALSE(overlayEverShown);
+    EXPECT_EQ((Rect{400, 100, 500, 600}), resized);
+    EXPECT_EQ(resized, windowFrame()) << "no snap";
+    EXPECT_EQ(1, count(log, "waiting for the window to move (now (150.0, 100.0, 750.0, 600.0))"));
+    EXPECT_EQ(1, count(log, "waiting for the window to move"));
+    EXPECT_EQ(1, count(log, "mouse up without snapping (moving: false, modifier: true, target: nil)"));
+}
+
+TEST_F(DragSnapperTest, ReleasingTheModifierFirstHidesTheOverlayAndDoesNotSnap) {
+    desktop.input.setModifiers(shift);
+    pressOnTitleBar();
+    dragThrough({{960, 540}});
+    ASSERT_TRUE(overlayVisible());
+
+    desktop.input.setModifiers(0);
+    EXPECT_FALSE(overlayVisible());
+    desktop.input.setModifiers(shift);
+    EXPECT_TRUE(overlayVisible()) << "pressing it again resumes targeting in the same drag";
+
+    desktop.input.setModifiers(0);
+    const Rect dropped = windowFrame();
+    ::testing::internal::CaptureStderr();
+    releaseAndSettle();
+    EXPECT_EQ(1, count(::testing::internal::GetCapturedStderr(),
+                       "mouse up without snapping (moving: true, modifier: false, target: nil)"));
+    EXPECT_EQ(dropped, windowFrame());
+}
+
+TEST_F(DragSnapperTest, WindowWithoutReadableFrameCountsAsMovingAndStillSnaps) {
+    // Not even the hit-test finds it: the focused window stands in.
+    desktop.accessibility.erase(window, "AXSize");
+    desktop.accessibility.focus(editorPid, window);
+    desktop.input.setModifiers(shift);
+    ::testing::internal::CaptureStderr();
+    desktop.input.press(titleBar, window);
+    desktop.input.moveTo(titleBar);
+    dragThrough({{300, 500}});
+    releaseAndSettle();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(overlayEverShown);
+    EXPECT_EQ(1, count(log, "hit-test failed; using focused window of Editor"));
+    EXPECT_EQ(1, count(log, "window frame at start: nil"));
+    EXPECT_EQ(1, count(log, "no frame readable; assuming the window is moving"));
+    EXPECT_EQ((Rect{8, 33, 628, 1039}), windowFrame());
+}
+
+// Drags that show no overlay and drop nothing, each saying why once per drag.
+struct NoSnapRow {
+    std::string name;
+    std::function<void(DragSnapperTest&)> setUp;
+    std::vector<Point> path;
+    std::string line;
+    std::function<void(DragSnapperTest&)> press;
+};
+
+class DragSnapperNoSnap : public DragSnapperTest, public ::testing::WithParamInterface<NoSnapRow> {
+public:
+    static void untrusted(DragSnapperTest& t) { t.desktop.accessibility.trusted = false; }
+    static void dragOff(DragSnapperTest& t) {
+        t.store.update([](TessadexConfig& c) { c.dragEnabled = false; });
+    }
+    static void nothing(DragSnapperTest&) {}
+    static void onTitleBar(DragSnapperTest& t) { t.pressOnTitleBar(); }
+    static void onDesktop(DragSnapperTest& t) {
+        t.desktop.input.press({1500, 200});
+        t.desktop.input.moveTo({1500, 200});
+    }
+};
+
+TEST_P(DragSnapperNoSnap, ShowsNothingAndDropsNothing) {
+    const auto& row = GetParam();
+    row.setUp(*this);
+    desktop.input.setModifiers(shift);
+    ::testing::internal::CaptureStderr();
+    for (int drag = 0; drag < 2; ++drag) {
+        row.press(*this);
+        dragThrough(row.path);
+        releaseAndSettle();
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_FALSE(overlayEverShown);
+    EXPECT_EQ(2, count(log, row.line)) << log;
+    EXPECT_EQ(0, count(log, "snapping to zones"));
+    EXPECT_EQ(std::vector<std::string>{}, desktop.accessibility.writesTo(window));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, DragSnapperNoSnap,
+    ::testing::Values(
+        NoSnapRow{"Untrusted", DragSnapperNoSnap::untrusted, {{960, 540}, {300, 500}},
+                  "NOT TRUSTED: Accessibility permission missing or stale", DragSnapperNoSnap::onTitleBar},
+        NoSnapRow{"NoWindow", DragSnapperNoSnap::nothing, {{1600, 300}, {300, 500}}, "could not find a window to snap",
+                  DragSnapperNoSnap::onDesktop},
+        NoSnapRow{"DragDisabled", DragSnapperNoSnap::dragOff, {{960, 540}, {300, 500}},
+                  "drag to snap is switched off in the menu", DragSnapperNoSnap::onTitleBar},
+        NoSnapRow{"DisplayWithoutZones", DragSnapperNoSnap::nothing, {{2500, 500}, {2600, 400}, {3000, 300}},
+                  "display Side has no zones (set a layout for it in Settings → Displays)",
+                  DragSnapperNoSnap::onTitleBar},
+        NoSnapRow{"PointerOnNoDisplay", DragSnapperNoSnap::nothing, {{500, -300}, {600, -400}},
+                  " not on any screen", DragSnapperNoSnap::onTitleBar}),
+    rowName<NoSnapRow>);
+
+TEST_F(DragSnapperTest, OverlayFollowsThePointerAcrossDisplays) {
+    desktop.input.setModifiers(shift);
+    pressOnTitleBar();
+    dragThrough({{960, 540}});
+    ASSERT_TRUE(overlayVisible());
+    dragThrough({{2500, 500}});
+    EXPECT_FALSE(overlayVisible()) << "no zones on the side display";
+    dragThrough({{300, 500}});
+    EXPECT_TRUE(overlayVisible());
+    EXPECT_EQ(main.frame, desktop.panels.panels().front()->frame());
+}
+
+TEST_F(DragSnapperTest, EventsAfterTheSnapperIsGoneDoNothing) {
+    {
+        DragSnapper gone{desktop.platform, store};
+        gone.start();
+    }
+    desktop.input.setModifiers(shift);
+    pressOnTitleBar();
+    dragThrough({{300, 500}});
+    releaseAndSettle();
+    EXPECT_EQ((Rect{8, 33, 628, 1039}), windowFrame()) << "only the live snapper acted";
+    EXPECT_EQ(1, desktop.panels.panelsCreated);
+}
+
+} // namespace
+} // namespace tessadex
