@@ -276,6 +276,10 @@ std::int64_t SimAccessibility::deepestAt(std::int64_t id, Point point) const {
     return id;
 }
 
+void SimAccessibility::announceWindowCreated(const Element& window) {
+    if (const Node* node = liveNode(window)) notifyWindowCreated(node->pid, window);
+}
+
 void SimAccessibility::notifyWindowCreated(Pid pid, const Element& window) {
     for (const auto& weak : observers_) {
         const auto state = weak.lock();

@@ -53,6 +53,9 @@ public:
     // by hit-tests inside `area` (accessibility space). A child of an application
     // element (a menu bar, say) is hit-tested above the windows created before it.
     platform::Element addChild(const platform::Element& parent, std::string role, Rect area);
+    // Tells the process's observers about an existing window once more, as some
+    // applications do for a window they re-show.
+    void announceWindowCreated(const platform::Element& window);
     // The element and everything inside it disappear: every later request about them fails.
     void removeElement(const platform::Element& element);
     // The application's "AXFocusedWindow"; none erases it.

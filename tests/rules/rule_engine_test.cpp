@@ -243,62 +243,14 @@ TEST_F(RuleEngineTest, RuleForADisconnectedDisplayLeavesNewWindowsAlone) {
     EXPECT_EQ(desktop.accessibility.frameOf(window), appFrame);
 }
 
-// Delivers each "AXWindowCreated" like the simulated desktop does, and keeps the
-// callbacks so a test can deliver a notification for the same window again, as
-// applications sometimes do.
-class ReplayingAccessibility : public platform::AccessibilityService {
-public:
-    explicit ReplayingAccessibility(platform::AccessibilityService& inner) : inner_(inner) {}
-
-    bool isProcessTrusted(bool prompt) override { return inner_.isProcessTrusted(prompt); }
-    Element applicationElement(Pid pid) override { return inner_.applicationElement(pid); }
-    Element systemWideElement() override { return inner_.systemWideElement(); }
-    void setMessagingTimeout(const Element& element, float seconds) override {
-        inner_.setMessagingTimeout(element, seconds);
-    }
-    std::optional<platform::AttributeValue> copyAttribute(const Element& element,
-                                                          const std::string& name) override {
-        return inner_.copyAttribute(element, name);
-    }
-    void setAttribute(const Element& element, const std::string& name,
-                      const platform::AttributeValue& value) override {
-        inner_.setAttribute(element, name, value);
-    }
-    std::optional<Element> elementAtPosition(const Element& systemWide, float x, float y) override {
-        return inner_.elementAtPosition(systemWide, x, y);
-    }
-    std::optional<Pid> pid(const Element& element) override { return inner_.pid(element); }
-    std::uint64_t hash(const Element& element) override { return inner_.hash(element); }
-    platform::ObserverResult createObserver(Pid pid, std::function<void(const Element&)> callback) override {
-        callbacks.push_back(callback);
-        return inner_.createObserver(pid, std::move(callback));
-    }
-
-    void notifyAgain(const Element& window) {
-        for (const auto& callback : callbacks) callback(window);
-    }
-    std::vector<std::function<void(const Element&)>> callbacks;
-
-private:
-    platform::AccessibilityService& inner_;
-};
-
 TEST_F(RuleEngineTest, WindowsThatCountAsPlacedAreNotMovedByTheirNotifications) {
-    ReplayingAccessibility replaying(desktop.accessibility);
-    // The simulated desktop with only the accessibility service swapped.
-    const platform::Platform& sim = desktop.platform;
-    platform::Platform withReplay{
-        sim.displays,  sim.mainQueue, sim.notifications, sim.files, sim.preferences, sim.clock,   replaying,
-        sim.workspace, sim.hotkeys,   sim.updates,       sim.input, sim.panels,      sim.capture, sim.alerts};
-    RuleEngine replayed(withReplay, store);
     desktop.workspace.addRunning(editor);
     const Element present = addWindow(editorPid);
     setRules({ruleFor(editor, 1)});
-    replayed.start();
-    ASSERT_EQ(replaying.callbacks.size(), 1u);
+    engine->start();
 
     // Open when watching began.
-    replaying.notifyAgain(present);
+    desktop.accessibility.announceWindowCreated(present);
     desktop.queue.advance(1);
     EXPECT_EQ(moves(present), 0u);
 
@@ -306,7 +258,7 @@ TEST_F(RuleEngineTest, WindowsThatCountAsPlacedAreNotMovedByTheirNotifications) 
     const Element window = addWindow(editorPid);
     desktop.queue.runPending();
     desktop.queue.advance(0.1);
-    replaying.notifyAgain(window);
+    desktop.accessibility.announceWindowCreated(window);
     desktop.queue.advance(1);
     EXPECT_EQ(moves(window), 1u);
     expectInZone(window, 1);
@@ -314,7 +266,7 @@ TEST_F(RuleEngineTest, WindowsThatCountAsPlacedAreNotMovedByTheirNotifications) 
     // Moved away by the user, then notified again: it stays where the user put it.
     userMoves(window);
     const auto moved = desktop.accessibility.frameOf(window);
-    replaying.notifyAgain(window);
+    desktop.accessibility.announceWindowCreated(window);
     desktop.queue.advance(1);
     EXPECT_EQ(moves(window), 1u);
     EXPECT_EQ(desktop.accessibility.frameOf(window), moved);
