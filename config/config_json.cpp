@@ -1,5 +1,7 @@
 #include "config/config_json.h"
 
+#include "config/json_writer.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -180,7 +182,66 @@ TessadexConfig decodeConfig(const json& root) {
     return c;
 }
 
-json encodeRect(const Rect& r) { return json::array({json::array({r.x, r.y}), json::array({r.width, r.height})}); }
+void writeRect(JsonWriter& w, const Rect& r) {
+    w.beginArray();
+    w.beginArray();
+    w.number(r.x);
+    w.number(r.y);
+    w.endArray();
+    w.beginArray();
+    w.number(r.width);
+    w.number(r.height);
+    w.endArray();
+    w.endArray();
+}
+
+void writeStringMap(JsonWriter& w, const std::map<std::string, std::string>& map) {
+    w.beginObject();
+    for (const auto& [key, value] : map) { // std::map iterates in sorted key order
+        w.key(key);
+        w.string(value);
+    }
+    w.endObject();
+}
+
+void writeLayout(JsonWriter& w, const ZoneLayout& l) {
+    w.beginObject();
+    w.key("id");
+    w.string(l.id.string());
+    w.key("name");
+    w.string(l.name);
+    w.key("zones");
+    w.beginArray();
+    for (const auto& z : l.zones) {
+        w.beginObject();
+        w.key("id");
+        w.string(z.id.string());
+        w.key("rect");
+        writeRect(w, z.rect);
+        w.endObject();
+    }
+    w.endArray();
+    w.endObject();
+}
+
+void writeRule(JsonWriter& w, const AppRule& r) {
+    w.beginObject();
+    w.key("appName");
+    w.string(r.appName);
+    w.key("bundleID");
+    w.string(r.bundleID);
+    if (r.displayKey) {
+        w.key("displayKey");
+        w.string(*r.displayKey);
+    }
+    w.key("enabled");
+    w.boolean(r.enabled);
+    w.key("id");
+    w.string(r.id.string());
+    w.key("zoneNumber");
+    w.integer(r.zoneNumber);
+    w.endObject();
+}
 
 } // namespace
 
@@ -200,35 +261,44 @@ std::variant<TessadexConfig, DecodeError> decode(const std::string& text) {
     }
 }
 
+// Keys are written in ascending order, the file's order.
 std::string encode(const TessadexConfig& c) {
-    json layouts = json::array();
-    for (const auto& l : c.layouts) {
-        json zones = json::array();
-        for (const auto& z : l.zones) zones.push_back({{"id", z.id.string()}, {"rect", encodeRect(z.rect)}});
-        layouts.push_back({{"id", l.id.string()}, {"name", l.name}, {"zones", std::move(zones)}});
+    JsonWriter w;
+    w.beginObject();
+    w.key("applyRulesToNewWindows");
+    w.boolean(c.applyRulesToNewWindows);
+    w.key("arrangeOnDisplayChange");
+    w.boolean(c.arrangeOnDisplayChange);
+    if (c.defaultOtherLayoutID) {
+        w.key("defaultOtherLayoutID");
+        w.string(c.defaultOtherLayoutID->string());
     }
-    json rules = json::array();
-    for (const auto& r : c.rules) {
-        json rule = {{"id", r.id.string()},       {"bundleID", r.bundleID}, {"appName", r.appName},
-                     {"zoneNumber", r.zoneNumber}, {"enabled", r.enabled}};
-        if (r.displayKey) rule["displayKey"] = *r.displayKey;
-        rules.push_back(std::move(rule));
+    if (c.defaultUltrawideLayoutID) {
+        w.key("defaultUltrawideLayoutID");
+        w.string(c.defaultUltrawideLayoutID->string());
     }
-    // json objects keep their keys sorted, which is the file's key order.
-    json root = {{"version", TessadexConfig::currentVersion},
-                 {"layouts", std::move(layouts)},
-                 {"displayAssignments", c.displayAssignments},
-                 {"knownDisplays", c.knownDisplays},
-                 {"rules", std::move(rules)},
-                 {"gap", c.gap},
-                 {"dragEnabled", c.dragEnabled},
-                 {"dragModifier", std::string(DragModifiers::rawValue(c.dragModifier))},
-                 {"applyRulesToNewWindows", c.applyRulesToNewWindows},
-                 {"arrangeOnDisplayChange", c.arrangeOnDisplayChange}};
-    if (c.defaultUltrawideLayoutID) root["defaultUltrawideLayoutID"] = c.defaultUltrawideLayoutID->string();
-    if (c.defaultOtherLayoutID) root["defaultOtherLayoutID"] = c.defaultOtherLayoutID->string();
-    // Names come from other programs and may hold invalid UTF-8: replace, never throw.
-    return root.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    w.key("displayAssignments");
+    writeStringMap(w, c.displayAssignments);
+    w.key("dragEnabled");
+    w.boolean(c.dragEnabled);
+    w.key("dragModifier");
+    w.string(DragModifiers::rawValue(c.dragModifier));
+    w.key("gap");
+    w.number(c.gap);
+    w.key("knownDisplays");
+    writeStringMap(w, c.knownDisplays);
+    w.key("layouts");
+    w.beginArray();
+    for (const auto& l : c.layouts) writeLayout(w, l);
+    w.endArray();
+    w.key("rules");
+    w.beginArray();
+    for (const auto& r : c.rules) writeRule(w, r);
+    w.endArray();
+    w.key("version");
+    w.integer(TessadexConfig::currentVersion);
+    w.endObject();
+    return w.finish();
 }
 
 } // namespace tessadex::ConfigJSON

@@ -46,14 +46,14 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
 
 std::string Uuid::string() const {
     static constexpr char digits[] = "0123456789ABCDEF";
-    std::string s;
-    s.reserve(36);
+    char text[36];
+    size_t at = 0;
     for (size_t i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) s += '-';
-        s += digits[bytes_[i] >> 4];
-        s += digits[bytes_[i] & 0x0F];
+        if (i == 4 || i == 6 || i == 8 || i == 10) text[at++] = '-';
+        text[at++] = digits[bytes_[i] >> 4];
+        text[at++] = digits[bytes_[i] & 0x0F];
     }
-    return s;
+    return std::string(text, sizeof text);
 }
 
 } // namespace tessadex
