@@ -1,0 +1,272 @@
+#include "app/status_menu.h"
+
+#include "app/app_delegate.h"
+#include "app/permission.h"
+#include "app/updates.h"
+#include "config/config_store.h"
+#include "geometry/coords.h"
+#include "geometry/displays.h"
+#include "rules/rule_engine.h"
+#include "share/zone_share.h"
+#include "windows/ax.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace tessadex {
+
+namespace {
+
+MenuItem item(std::string title, MenuAction action = MenuAction::none) {
+    MenuItem i;
+    i.title = std::move(title);
+    i.action = action;
+    return i;
+}
+
+MenuItem disabled(std::string title) {
+    MenuItem i = item(std::move(title));
+    i.enabled = false;
+    return i;
+}
+
+MenuItem windowCommand(std::string title, MenuAction action, std::string key, bool enabled) {
+    MenuItem i = item(std::move(title), action);
+    i.keyEquivalent = std::move(key);
+    i.modifierMask = controlOptionMask;
+    i.enabled = enabled;
+    return i;
+}
+
+const std::vector<std::string>* pairOfStrings(const MenuItem& item) {
+    const auto* pair = std::get_if<std::vector<std::string>>(&item.representedObject);
+    return pair && pair->size() == 2 ? pair : nullptr;
+}
+
+} // namespace
+
+StatusMenu::StatusMenu(platform::Platform& platform, ConfigStore& store, AppDelegate& delegate,
+                       RuleEngine& ruleEngine, ZoneShare& zoneShare, std::string ownBundleIdentifier,
+                       ShowSettings showSettings, std::function<void()> quit)
+    : platform_(platform), store_(store), delegate_(delegate), ruleEngine_(ruleEngine), zoneShare_(zoneShare),
+      ownBundleIdentifier_(std::move(ownBundleIdentifier)), showSettings_(std::move(showSettings)),
+      quit_(std::move(quit)) {}
+
+std::vector<MenuItem> StatusMenu::menuNeedsUpdate() const {
+    std::vector<MenuItem> menu;
+    const bool trusted = AX::isTrusted(false);
+
+    std::optional<std::pair<platform::Screen, ZoneLayout>> active;
+    const auto focused = trusted ? AX::focusedWindow() : std::nullopt;
+    if (focused) active = delegate_.zonedDestination(*focused);
+    if (!trusted) {
+        menu.push_back(item("Grant Permission…", MenuAction::grantAccess));
+        menu.push_back(MenuItem::separatorItem());
+    }
+    if (!trusted || !focused) active = Displays::firstZonedScreen(store_);
+
+    if (!active) {
+        menu.push_back(disabled("No display has zones"));
+    } else {
+        const auto& [screen, layout] = *active;
+        menu.push_back(disabled(layout.name + " — " + screen.localizedName));
+        for (std::size_t k = 0; k < layout.zones.size(); ++k) {
+            const auto number = static_cast<std::int64_t>(k + 1);
+            MenuItem zone = windowCommand("Zone " + std::to_string(number), MenuAction::zoneFromMenu,
+                                          number <= 9 ? std::to_string(number) : "", trusted);
+            zone.tag = number;
+            menu.push_back(std::move(zone));
+        }
+    }
+    menu.push_back(windowCommand("Fill Display", MenuAction::fillFromMenu, "\r", trusted));
+    menu.push_back(windowCommand("Arrange Windows by App Rules", MenuAction::arrangeNow, "0",
+                                 trusted && !store_.config().rules.empty()));
+    if (const auto& taken = delegate_.takenShortcuts(); !taken.empty()) {
+        std::string line = "In use by another app: ";
+        for (std::size_t i = 0; i < taken.size(); ++i) line += (i ? " " : "") + taken[i];
+        menu.push_back(disabled(line));
+    }
+    menu.push_back(MenuItem::separatorItem());
+
+    if (const auto& session = zoneShare_.session()) {
+        MenuItem stop = item("Stop Sharing Zone " + std::to_string(session->zoneIndex + 1), MenuAction::stopSharing);
+        stop.keyEquivalent = "0";
+        stop.modifierMask = controlOptionShiftMask;
+        menu.push_back(std::move(stop));
+    }
+    MenuItem share = item("Share Zone in Video Call");
+    share.submenu = shareSubmenu();
+    menu.push_back(std::move(share));
+    menu.push_back(MenuItem::separatorItem());
+
+    std::optional<std::size_t> zoneCount;
+    if (active) zoneCount = active->second.zones.size();
+    if (auto rules = ruleSubmenu(zoneCount)) menu.push_back(std::move(*rules));
+    if (auto layouts = layoutSubmenu()) menu.push_back(std::move(*layouts));
+    menu.push_back(MenuItem::separatorItem());
+
+    const auto& config = store_.config();
+    MenuItem drag = item("Snap While Dragging (hold " + std::string(DragModifiers::title(config.dragModifier)) + ")",
+                         MenuAction::toggleDrag);
+    drag.on = config.dragEnabled;
+    menu.push_back(std::move(drag));
+    MenuItem settings = item("Settings…", MenuAction::openSettings);
+    settings.keyEquivalent = ",";
+    menu.push_back(std::move(settings));
+    menu.push_back(item("Check for Updates…", MenuAction::checkForUpdates));
+    menu.push_back(MenuItem::separatorItem());
+    MenuItem quit = item("Quit Tessadex", MenuAction::quit);
+    quit.keyEquivalent = "q";
+    menu.push_back(std::move(quit));
+    return menu;
+}
+
+std::vector<MenuItem> StatusMenu::shareSubmenu() const {
+    std::vector<MenuItem> submenu;
+    const auto& session = zoneShare_.session();
+    for (const auto& screen : platform_.displays.screens()) {
+        const auto layout = store_.layout(screen);
+        if (!layout || layout->zones.empty()) continue;
+        const std::string key = Displays::key(screen);
+        submenu.push_back(disabled(screen.localizedName));
+        for (std::size_t k = 0; k < layout->zones.size(); ++k) {
+            const auto index = static_cast<std::int64_t>(k);
+            MenuItem zone = item("Zone " + std::to_string(index + 1), MenuAction::shareFromMenu);
+            zone.representedObject = std::vector<std::string>{key, std::to_string(index)};
+            zone.on = session && session->displayKey == key && session->zoneIndex == index;
+            submenu.push_back(std::move(zone));
+        }
+    }
+    if (submenu.empty()) submenu.push_back(disabled("No display has zones"));
+    submenu.push_back(MenuItem::separatorItem());
+    submenu.push_back(disabled("⌃⌥⇧1–9 shares a zone on the active display"));
+    return submenu;
+}
+
+std::optional<MenuItem> StatusMenu::ruleSubmenu(std::optional<std::size_t> zoneCount) const {
+    const auto app = platform_.workspace.frontmostApplication();
+    if (!app || !app->bundleIdentifier || *app->bundleIdentifier == ownBundleIdentifier_) return std::nullopt;
+    const std::string& bundleID = *app->bundleIdentifier;
+    const std::string name = app->localizedName.empty() ? bundleID : app->localizedName;
+
+    const auto& rules = store_.config().rules;
+    const auto first = std::find_if(rules.begin(), rules.end(), [&](const AppRule& r) { return r.bundleID == bundleID; });
+    MenuItem menu = item("Always Open " + name + " In");
+    const std::size_t count = zoneCount ? std::max<std::size_t>(1, *zoneCount) : 3;
+    for (std::size_t n = 1; n <= count; ++n) {
+        MenuItem zone = item("Zone " + std::to_string(n), MenuAction::setRuleFromMenu);
+        zone.tag = static_cast<std::int64_t>(n);
+        zone.representedObject = *app;
+        zone.on = first != rules.end() && first->enabled && first->zoneNumber == zone.tag;
+        menu.submenu.push_back(std::move(zone));
+    }
+    menu.submenu.push_back(MenuItem::separatorItem());
+    MenuItem none = item("No Rule", MenuAction::setRuleFromMenu);
+    none.representedObject = *app;
+    none.on = first == rules.end();
+    menu.submenu.push_back(std::move(none));
+    return menu;
+}
+
+std::optional<MenuItem> StatusMenu::layoutSubmenu() const {
+    std::optional<platform::Screen> screen;
+    if (const auto window = AX::focusedWindow())
+        if (const auto frame = AX::frame(*window)) screen = Displays::screen(Coords::flip(*frame));
+    if (!screen) {
+        // The main screen: the one under the pointer, else the primary one.
+        screen = Displays::screen(platform_.input.mouseLocation());
+        if (const auto screens = platform_.displays.screens(); !screen && !screens.empty()) screen = screens.front();
+    }
+    if (!screen) return std::nullopt;
+
+    const std::string key = Displays::key(*screen);
+    const auto& config = store_.config();
+    const auto entry = config.displayAssignments.find(key);
+    const auto assigned = [&](const std::string& choice) {
+        return entry != config.displayAssignments.end() && entry->second == choice;
+    };
+    const auto choice = [&](std::string title, const std::string& value, bool on) {
+        MenuItem i = item(std::move(title), MenuAction::setDisplayLayout);
+        i.representedObject = std::vector<std::string>{key, value};
+        i.on = on;
+        return i;
+    };
+    MenuItem menu = item("Layout for " + screen->localizedName);
+    menu.submenu.push_back(choice("Default", "default", entry == config.displayAssignments.end()));
+    menu.submenu.push_back(choice("Off", std::string(TessadexConfig::off), assigned(std::string(TessadexConfig::off))));
+    menu.submenu.push_back(MenuItem::separatorItem());
+    for (const auto& layout : config.layouts)
+        menu.submenu.push_back(choice(layout.name, layout.id.string(), assigned(layout.id.string())));
+    return menu;
+}
+
+void StatusMenu::perform(const MenuItem& item) {
+    switch (item.action) {
+    case MenuAction::none: break;
+    case MenuAction::zoneFromMenu: delegate_.moveFocusedWindow(static_cast<int>(item.tag)); break;
+    case MenuAction::fillFromMenu: delegate_.fillDisplay(); break;
+    case MenuAction::arrangeNow: ruleEngine_.arrangeAll(); break;
+    case MenuAction::stopSharing: zoneShare_.stop(); break;
+    case MenuAction::shareFromMenu: share(item); break;
+    case MenuAction::setRuleFromMenu: setRule(item); break;
+    case MenuAction::setDisplayLayout: setDisplayLayout(item); break;
+    case MenuAction::grantAccess:
+        showSettings_(SettingsTab::general);
+        Permission::request();
+        break;
+    case MenuAction::toggleDrag: store_.update([](TessadexConfig& c) { c.dragEnabled = !c.dragEnabled; }); break;
+    case MenuAction::openSettings: showSettings_(std::nullopt); break;
+    case MenuAction::checkForUpdates: Updates::checkNow(); break;
+    case MenuAction::quit: quit_(); break;
+    }
+}
+
+void StatusMenu::share(const MenuItem& item) {
+    const auto* pair = pairOfStrings(item);
+    if (!pair) return;
+    const auto screen = Displays::screen((*pair)[0]);
+    std::int64_t index = 0;
+    const std::string& text = (*pair)[1];
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), index);
+    if (!screen || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) return;
+    zoneShare_.toggle(index, *screen);
+}
+
+void StatusMenu::setDisplayLayout(const MenuItem& item) {
+    const auto* pair = pairOfStrings(item);
+    if (!pair) return;
+    const std::string key = (*pair)[0], choice = (*pair)[1];
+    store_.update([&](TessadexConfig& c) {
+        if (choice == "default") c.displayAssignments.erase(key);
+        else c.displayAssignments[key] = choice;
+    });
+}
+
+void StatusMenu::setRule(const MenuItem& item) {
+    const auto* app = std::get_if<platform::RunningApplication>(&item.representedObject);
+    if (!app || !app->bundleIdentifier) return;
+    const std::string bundleID = *app->bundleIdentifier;
+    const std::int64_t zone = item.tag;
+    store_.update([&](TessadexConfig& c) {
+        if (zone == 0) {
+            std::erase_if(c.rules, [&](const AppRule& r) { return r.bundleID == bundleID; });
+            return;
+        }
+        auto existing = std::find_if(c.rules.begin(), c.rules.end(), [&](const AppRule& r) { return r.bundleID == bundleID; });
+        if (existing != c.rules.end()) {
+            existing->zoneNumber = zone;
+            existing->enabled = true;
+            return;
+        }
+        AppRule rule;
+        rule.bundleID = bundleID;
+        rule.appName = app->localizedName.empty() ? bundleID : app->localizedName;
+        rule.zoneNumber = zone;
+        c.rules.push_back(std::move(rule));
+    });
+    if (zone <= 0) return;
+    if (const auto rule = ruleEngine_.rule(bundleID))
+        for (const auto& window : AX::windows(app->processIdentifier)) ruleEngine_.apply(*rule, window);
+}
+
+} // namespace tessadex

@@ -1,0 +1,267 @@
+#include "app/status_menu.h"
+
+#include "app/app_delegate.h"
+#include "config/config_store.h"
+#include "config/layout_templates.h"
+#include "geometry/coords.h"
+#include "geometry/geometry.h"
+#include "platform/sim/sim_desktop.h"
+#include "rules/rule_engine.h"
+#include "share/zone_share.h"
+#include "windows/hot_key_center.h"
+
+#include <gtest/gtest.h>
+
+namespace tessadex {
+namespace {
+
+platform::Screen display(Rect frame, std::string name, std::uint32_t number) {
+    auto s = sim::makeScreen(frame, {frame.x, frame.y, frame.width, frame.height - 25}, std::move(name), number);
+    s.vendor = 16;
+    s.model = number;
+    return s;
+}
+
+const platform::Screen mainDisplay = display({0, 0, 1920, 1080}, "Main", 1);
+const std::string mainKey = "16-1-0";
+constexpr platform::Pid editorPid = 300;
+const platform::RunningApplication editor{"org.example.editor", "Editor", editorPid, platform::ActivationPolicy::regular};
+
+class StatusMenuTest : public ::testing::Test {
+protected:
+    StatusMenuTest() {
+        desktop.displays.set({mainDisplay});
+        desktop.capture.permitted = true;
+        desktop.workspace.addRunning(editor);
+        desktop.workspace.frontmost = editorPid;
+    }
+
+    void assign(const char* templateName) {
+        const ZoneLayout layout = LayoutTemplates::layout(*LayoutTemplates::named(templateName));
+        store.update([&](TessadexConfig& c) {
+            c.layouts.push_back(layout);
+            c.displayAssignments[mainKey] = layout.id.string();
+        });
+    }
+
+    platform::Element focusedWindow() {
+        const auto window = desktop.accessibility.addWindow(editorPid, {100, 100, 500, 400});
+        desktop.accessibility.focus(editorPid, window);
+        return window;
+    }
+
+    std::vector<MenuItem> open() const { return menu.menuNeedsUpdate(); }
+
+    static const MenuItem* find(const std::vector<MenuItem>& items, const std::string& title) {
+        for (const auto& i : items) {
+            if (i.title == title) return &i;
+            if (const MenuItem* inner = find(i.submenu, title)) return inner;
+        }
+        return nullptr;
+    }
+    static std::vector<std::string> titles(const std::vector<MenuItem>& items) {
+        std::vector<std::string> out;
+        for (const auto& i : items) out.push_back(i.separator ? "---" : i.title);
+        return out;
+    }
+
+    sim::SimDesktop desktop;
+    ConfigStore store{desktop.platform};
+    HotKeyCenter hotKeys{desktop.hotkeys};
+    RuleEngine engine{desktop.platform, store};
+    ZoneShare share{desktop.platform, store};
+    AppDelegate delegate{desktop.platform, store, hotKeys, engine, share};
+    std::vector<std::optional<SettingsTab>> settingsShown;
+    int quits = 0;
+    StatusMenu menu{desktop.platform, store, delegate, engine, share, "tessadex",
+                    [this](std::optional<SettingsTab> tab) { settingsShown.push_back(tab); }, [this] { ++quits; }};
+};
+
+TEST_F(StatusMenuTest, WithoutZonesEverySectionSaysSo) {
+    // The default configuration gives a 16:9 display no layout.
+    const auto items = open();
+    EXPECT_EQ(titles(items),
+              (std::vector<std::string>{"No display has zones", "Fill Display", "Arrange Windows by App Rules", "---",
+                                        "Share Zone in Video Call", "---", "Always Open Editor In", "Layout for Main",
+                                        "---", "Snap While Dragging (hold Shift ⇧)", "Settings…",
+                                        "Check for Updates…", "---", "Quit Tessadex"}));
+    EXPECT_FALSE(items[0].enabled);
+    EXPECT_EQ(titles(find(items, "Share Zone in Video Call")->submenu),
+              (std::vector<std::string>{"No display has zones", "---", "⌃⌥⇧1–9 shares a zone on the active display"}));
+    EXPECT_EQ(titles(find(items, "Always Open Editor In")->submenu),
+              (std::vector<std::string>{"Zone 1", "Zone 2", "Zone 3", "---", "No Rule"}));
+    EXPECT_TRUE(find(items, "No Rule")->on);
+}
+
+TEST_F(StatusMenuTest, ZonesOfTheFocusedWindowsDisplay) {
+    assign("Thirds");
+    focusedWindow();
+    const auto items = open();
+    EXPECT_EQ(items[0].title, "Thirds — Main");
+    EXPECT_FALSE(items[0].enabled);
+    for (int n = 1; n <= 3; ++n) {
+        const MenuItem& zone = items[static_cast<size_t>(n)];
+        EXPECT_EQ(zone.title, "Zone " + std::to_string(n));
+        EXPECT_EQ(zone.tag, n);
+        EXPECT_EQ(zone.keyEquivalent, std::to_string(n));
+        EXPECT_EQ(zone.modifierMask, controlOptionMask);
+        EXPECT_TRUE(zone.enabled);
+    }
+    EXPECT_EQ(find(items, "Fill Display")->keyEquivalent, "\r");
+    EXPECT_FALSE(find(items, "Arrange Windows by App Rules")->enabled); // no rules yet
+    store.update([](TessadexConfig& c) { c.rules.push_back(AppRule{}); });
+    EXPECT_TRUE(find(open(), "Arrange Windows by App Rules")->enabled);
+}
+
+TEST_F(StatusMenuTest, ZonesPastNineHaveNoKeyEquivalent) {
+    ZoneLayout twelve;
+    twelve.name = "Twelve";
+    for (int i = 0; i < 12; ++i) twelve.zones.push_back({Uuid::random(), {i / 12.0, 0, 1 / 12.0, 1}});
+    store.update([&](TessadexConfig& c) {
+        c.layouts.push_back(twelve);
+        c.displayAssignments[mainKey] = twelve.id.string();
+    });
+    const auto items = open();
+    EXPECT_EQ(find(items, "Zone 9")->keyEquivalent, "9");
+    for (const char* title : {"Zone 10", "Zone 11", "Zone 12"}) EXPECT_EQ(find(items, title)->keyEquivalent, "");
+}
+
+TEST_F(StatusMenuTest, UntrustedLeadsWithGrantPermissionAndDisablesWindowCommands) {
+    assign("Halves");
+    desktop.accessibility.trusted = false;
+    const auto items = open();
+    EXPECT_EQ(items[0].title, "Grant Permission…");
+    EXPECT_TRUE(items[1].separator);
+    EXPECT_EQ(items[2].title, "Halves — Main"); // the first display with zones
+    EXPECT_FALSE(find(items, "Zone 1")->enabled);
+    EXPECT_FALSE(find(items, "Fill Display")->enabled);
+
+    menu.perform(items[0]);
+    EXPECT_EQ(settingsShown, (std::vector<std::optional<SettingsTab>>{SettingsTab::general}));
+    EXPECT_EQ(desktop.accessibility.prompts, 1);
+}
+
+TEST_F(StatusMenuTest, TakenShortcutsAreListed) {
+    desktop.hotkeys.heldElsewhere = {{18, 6144}, {36, 6144}};
+    delegate.registerHotKeys();
+    EXPECT_TRUE(find(open(), "In use by another app: ⌃⌥1 ⌃⌥↩"));
+}
+
+TEST_F(StatusMenuTest, NoRuleSubmenuForThisProgramOrAnAppWithoutIdentifier) {
+    desktop.workspace.addRunning({"tessadex", "Tessadex", 400, platform::ActivationPolicy::regular});
+    desktop.workspace.frontmost = 400;
+    EXPECT_FALSE(find(open(), "Always Open Tessadex In"));
+    desktop.workspace.addRunning({std::nullopt, "Anonymous", 401, platform::ActivationPolicy::regular});
+    desktop.workspace.frontmost = 401;
+    EXPECT_FALSE(find(open(), "Always Open Anonymous In"));
+}
+
+TEST_F(StatusMenuTest, ChoosingAZoneReenablesTheRuleAndPlacesTheWindows) {
+    assign("Thirds");
+    const auto window = focusedWindow();
+    AppRule disabledRule;
+    disabledRule.bundleID = editor.bundleIdentifier.value();
+    disabledRule.appName = "Old name";
+    disabledRule.zoneNumber = 1;
+    disabledRule.enabled = false;
+    store.update([&](TessadexConfig& c) { c.rules = {disabledRule}; });
+
+    auto submenu = find(open(), "Always Open Editor In")->submenu;
+    for (const auto& i : submenu) EXPECT_FALSE(i.on) << i.title; // a disabled rule marks nothing
+    menu.perform(*find(submenu, "Zone 2"));
+
+    ASSERT_EQ(store.config().rules.size(), 1u);
+    const AppRule& rule = store.config().rules[0];
+    EXPECT_TRUE(rule.enabled);
+    EXPECT_EQ(rule.zoneNumber, 2);
+    EXPECT_EQ(rule.appName, "Old name");
+    const auto layout = *store.layout(mainDisplay);
+    EXPECT_EQ(desktop.accessibility.frameOf(window),
+              Coords::flip(Geometry::frame(layout.zones[1].rect, mainDisplay, store.config().gap)));
+    EXPECT_TRUE(find(find(open(), "Always Open Editor In")->submenu, "Zone 2")->on);
+
+    menu.perform(*find(submenu, "No Rule"));
+    EXPECT_TRUE(store.config().rules.empty());
+}
+
+TEST_F(StatusMenuTest, ChoosingAZoneWithoutARuleAppendsOne) {
+    menu.perform(*find(open(), "Always Open Editor In")->submenu.begin());
+    ASSERT_EQ(store.config().rules.size(), 1u);
+    const AppRule& rule = store.config().rules[0];
+    EXPECT_EQ(rule.bundleID, "org.example.editor");
+    EXPECT_EQ(rule.appName, "Editor");
+    EXPECT_EQ(rule.zoneNumber, 1);
+    EXPECT_FALSE(rule.displayKey);
+    EXPECT_TRUE(rule.enabled);
+}
+
+TEST_F(StatusMenuTest, LayoutChoicesAreStoredAndMarked) {
+    const auto thirds = store.config().layouts[3];
+    auto submenu = find(open(), "Layout for Main")->submenu;
+    EXPECT_TRUE(find(submenu, "Default")->on);
+
+    menu.perform(*find(submenu, "Off"));
+    EXPECT_EQ(store.config().displayAssignments.at(mainKey), "off");
+    EXPECT_TRUE(find(find(open(), "Layout for Main")->submenu, "Off")->on);
+
+    menu.perform(*find(submenu, "Thirds"));
+    EXPECT_EQ(store.config().displayAssignments.at(mainKey), thirds.id.string());
+    EXPECT_TRUE(find(find(open(), "Layout for Main")->submenu, "Thirds")->on);
+
+    menu.perform(*find(submenu, "Default"));
+    EXPECT_FALSE(store.config().displayAssignments.contains(mainKey));
+
+    MenuItem malformed = *find(submenu, "Off");
+    malformed.representedObject = std::vector<std::string>{mainKey};
+    menu.perform(malformed);
+    EXPECT_FALSE(store.config().displayAssignments.contains(mainKey));
+}
+
+TEST_F(StatusMenuTest, ShareItemsToggleAndShowTheRunningShare) {
+    assign("Thirds");
+    menu.perform(*find(find(open(), "Share Zone in Video Call")->submenu, "Zone 3"));
+    desktop.queue.advance(1);
+    ASSERT_TRUE(share.session());
+    EXPECT_EQ(share.session()->zoneIndex, 2);
+
+    const auto items = open();
+    const MenuItem* stop = find(items, "Stop Sharing Zone 3");
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->modifierMask, controlOptionShiftMask);
+    const auto& submenu = find(items, "Share Zone in Video Call")->submenu;
+    EXPECT_EQ(titles(submenu)[0], "Main");
+    EXPECT_TRUE(find(submenu, "Zone 3")->on);
+    EXPECT_FALSE(find(submenu, "Zone 2")->on);
+
+    menu.perform(*find(submenu, "Zone 3")); // the marked item stops
+    desktop.queue.advance(1);
+    EXPECT_FALSE(share.session());
+
+    MenuItem gone = *find(submenu, "Zone 1");
+    gone.representedObject = std::vector<std::string>{"16-9-0", "0"}; // a display since disconnected
+    menu.perform(gone);
+    gone.representedObject = std::vector<std::string>{mainKey, "1x"};
+    menu.perform(gone);
+    desktop.queue.advance(1);
+    EXPECT_FALSE(share.session());
+}
+
+TEST_F(StatusMenuTest, DragToggleSettingsUpdatesAndQuit) {
+    store.update([](TessadexConfig& c) { c.dragModifier = DragModifier::option; });
+    const auto items = open();
+    const MenuItem* drag = find(items, "Snap While Dragging (hold Option ⌥)");
+    ASSERT_TRUE(drag);
+    EXPECT_TRUE(drag->on);
+    menu.perform(*drag);
+    EXPECT_FALSE(store.config().dragEnabled);
+
+    menu.perform(*find(items, "Settings…"));
+    EXPECT_EQ(settingsShown, (std::vector<std::optional<SettingsTab>>{std::nullopt}));
+    menu.perform(*find(items, "Check for Updates…"));
+    EXPECT_EQ(desktop.workspace.activations, 1);
+    menu.perform(*find(items, "Quit Tessadex"));
+    EXPECT_EQ(quits, 1);
+}
+
+} // namespace
+} // namespace tessadex
