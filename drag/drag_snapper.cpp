@@ -49,8 +49,8 @@ DragSnapper::DragSnapper(platform::Platform& platform, ConfigStore& store)
 void DragSnapper::start() {
     if (!monitors_.empty()) return;
     const auto install = [this](platform::MouseEvent event, void (DragSnapper::*handler)()) {
-        monitors_.push_back(platform_.input.addGlobalMonitor(
-            event, [this, alive = std::weak_ptr<bool>(alive_), handler] {
+        monitors_.push_back(
+            platform_.input.addGlobalMonitor(event, [this, alive = std::weak_ptr<bool>(alive_), handler] {
                 if (!alive.expired()) (this->*handler)();
             }));
     };
@@ -79,8 +79,8 @@ void DragSnapper::update() {
     }
     if (!modifierHeld(config)) {
         logOnce("nomod", [&] {
-            return "dragging without " + std::string(DragModifiers::title(config.dragModifier)) + " held (flags: " +
-                   std::to_string(platform_.input.modifierFlags()) + ")";
+            return "dragging without " + std::string(DragModifiers::title(config.dragModifier)) +
+                   " held (flags: " + std::to_string(platform_.input.modifierFlags()) + ")";
         });
         clearTarget();
         return;

@@ -20,7 +20,9 @@ platform::Text centredLabel(const std::string& text, const Rect& rect, double al
 }
 } // namespace
 
-double ZoneOverlayView::labelFontSize(const Rect& rect) { return std::clamp(std::min(rect.w(), rect.h()) * 0.18, 18.0, 64.0); }
+double ZoneOverlayView::labelFontSize(const Rect& rect) {
+    return std::clamp(std::min(rect.w(), rect.h()) * 0.18, 18.0, 64.0);
+}
 
 platform::Drawing ZoneOverlayView::draw(const Rect& bounds, const platform::TextMeasurer& measurer) const {
     platform::Drawing drawing;
@@ -32,7 +34,8 @@ platform::Drawing ZoneOverlayView::draw(const Rect& bounds, const platform::Text
         shapes.push_back(platform::Stroke{zone, cornerRadius, {ColourName::white, 0.45}, 2});
         // Zones under the highlight show their numbers in its label instead.
         const auto index = static_cast<std::int64_t>(i);
-        if (!highlighted.contains(index)) shapes.push_back(centredLabel(std::to_string(index + 1), zone, 0.55, measurer));
+        if (!highlighted.contains(index))
+            shapes.push_back(centredLabel(std::to_string(index + 1), zone, 0.55, measurer));
     }
     if (highlight) {
         shapes.push_back(platform::Fill{*highlight, cornerRadius, {ColourName::accent, 0.3}});

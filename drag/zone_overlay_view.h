@@ -21,8 +21,8 @@ public:
     static double labelFontSize(const Rect& rect);
 
     // In the view's coordinates (origin bottom left, y up).
-    std::vector<Rect> zones;           // in layout order
-    std::optional<Rect> highlight;     // the target's frame
+    std::vector<Rect> zones;            // in layout order
+    std::optional<Rect> highlight;      // the target's frame
     std::set<std::int64_t> highlighted; // the target's zone indices, from 0
 
     // The drawing for a view of these bounds.

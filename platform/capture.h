@@ -19,12 +19,11 @@
 
 namespace tessadex::platform {
 
-// A captured picture as the capture made it; shared and shown as it is, never copied.
+// A captured picture as the capture made it (the backend's own buffer); shared and
+// shown as it is, never copied.
 class FrameSurface {
 public:
     virtual ~FrameSurface() = default;
-    virtual std::int64_t pixelWidth() const = 0;
-    virtual std::int64_t pixelHeight() const = 0;
 };
 
 // What the capture says of a frame: only a complete one holds a new picture.
@@ -61,8 +60,8 @@ struct ContentFilter {
 inline constexpr std::uint32_t pixelFormatBGRA = 1111970369; // 32-bit BGRA, the code "BGRA"
 
 struct StreamConfiguration {
-    Rect sourceRect;          // in the display's own points: origin at its top left, y down
-    std::int64_t width = 0;   // output, pixels
+    Rect sourceRect;        // in the display's own points: origin at its top left, y down
+    std::int64_t width = 0; // output, pixels
     std::int64_t height = 0;
     double minimumFrameInterval = 0; // seconds
     bool showsCursor = false;
@@ -101,9 +100,9 @@ public:
     virtual Pid processIdentifier() const = 0;
 
     // The completion runs on the main queue with the content or an error.
-    virtual void getShareableContent(
-        bool excludingDesktopWindows, bool onScreenWindowsOnly,
-        std::function<void(const std::variant<ShareableContent, CaptureError>& result)> completion) = 0;
+    virtual void
+    getShareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly,
+                        std::function<void(const std::variant<ShareableContent, CaptureError>& result)> completion) = 0;
     // `didStop` runs on the main queue when the system ends the stream with an error.
     virtual std::shared_ptr<CaptureStream> createStream(const ContentFilter& filter,
                                                         const StreamConfiguration& configuration,

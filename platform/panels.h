@@ -118,7 +118,6 @@ public:
     // The window frame that holds a content rectangle of this size (title bar added).
     virtual Rect frameRectForContentRect(const Rect& contentRect) const = 0;
     // Screen space, the whole window.
-    virtual Rect frame() const = 0;
     virtual void setFrame(const Rect& frame) = 0;
     // The view stays its creator's: the window lets go of it when it closes or is
     // destroyed, so one view can serve one window after another.

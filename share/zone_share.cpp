@@ -13,13 +13,15 @@
 namespace tessadex {
 
 namespace {
-const char* const screenCaptureSettings = "x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture";
+const char* const screenCaptureSettings =
+    "x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture";
 const char* const securitySettings = "x-apple.systempreferences:com.apple.preference.security";
 } // namespace
 
 std::string localizedDescription(ShareError error) {
     switch (error) {
-    case ShareError::displayNotFound: return "That display isn't available to capture.";
+    case ShareError::displayNotFound:
+        return "That display isn't available to capture.";
     }
     return "";
 }
@@ -77,11 +79,11 @@ void ZoneShare::start(std::int64_t zoneIndex, const platform::Screen& screen) {
     showMirrorWindow(aspect, "Tessadex Share — Zone " + number, screen, frame);
     border_.show(frame, "Sharing zone " + number);
 
-    capture(StartRequest{++attempt_, *displayID, source, platform_.capture.backingScaleFactor(screen),
+    lookUpContent(StartRequest{++attempt_, *displayID, source, platform_.capture.backingScaleFactor(screen),
                          Displays::key(screen), zoneIndex, rect, screen.localizedName});
 }
 
-void ZoneShare::capture(const StartRequest& request) {
+void ZoneShare::lookUpContent(const StartRequest& request) {
     platform_.capture.getShareableContent(
         false, false,
         [this, alive = std::weak_ptr<bool>(alive_),
@@ -90,11 +92,11 @@ void ZoneShare::capture(const StartRequest& request) {
             if (const auto* error = std::get_if<platform::CaptureError>(&result))
                 finishStart(request, nullptr, *error);
             else
-                captureContent(request, std::get<platform::ShareableContent>(result));
+                startStream(request, std::get<platform::ShareableContent>(result));
         });
 }
 
-void ZoneShare::captureContent(const StartRequest& request, const platform::ShareableContent& content) {
+void ZoneShare::startStream(const StartRequest& request, const platform::ShareableContent& content) {
     const auto display = std::find_if(content.displays.begin(), content.displays.end(),
                                       [&](const auto& d) { return d.displayID == request.displayID; });
     if (display == content.displays.end()) {
@@ -163,7 +165,8 @@ void ZoneShare::finishStart(const StartRequest& request, std::shared_ptr<platfor
 std::function<void(const platform::CapturedFrame&)> ZoneShare::frameHandler() {
     // Runs on the capture queue: it reads nothing of this object there and hands
     // only the picture to the main queue.
-    return [this, alive = std::weak_ptr<bool>(alive_), &queue = platform_.mainQueue](const platform::CapturedFrame& frame) {
+    return [this, alive = std::weak_ptr<bool>(alive_),
+            &queue = platform_.mainQueue](const platform::CapturedFrame& frame) {
         // Idle, blank and suspended frames hold no new picture: the mirror keeps the last one.
         if (frame.status != platform::FrameStatus::complete || !frame.surface) return;
         queue.post([this, alive, surface = frame.surface] {
@@ -178,6 +181,8 @@ void ZoneShare::streamDidStop(const platform::CaptureError& error) {
 }
 
 void ZoneShare::stop() {
+    // A start still under way is abandoned: it will find itself outdated when it
+    // completes, and a new start may begin at once.
     ++attempt_;
     starting_ = false;
     if (stream_) stopStream(std::exchange(stream_, nullptr));
@@ -232,8 +237,7 @@ void ZoneShare::showMirrorWindow(double aspect, const std::string& title, const 
     mirrorWindow_->setTitle(title);
     mirrorWindow_->setContentAspectRatio(Size{aspect, 1});
 
-    // Away from the shared display when there is another, so the call does not
-    // capture the mirror inside the mirror.
+    // On another display when there is one, so the mirror never covers the zone it shows.
     const auto screens = platform_.displays.screens();
     const auto other = std::find_if(screens.begin(), screens.end(), [&](const auto& s) {
         return Displays::displayID(s) != Displays::displayID(avoiding);

@@ -83,8 +83,8 @@ private:
         std::string displayName;
     };
 
-    void capture(const StartRequest& request);
-    void captureContent(const StartRequest& request, const platform::ShareableContent& content);
+    void lookUpContent(const StartRequest& request);
+    void startStream(const StartRequest& request, const platform::ShareableContent& content);
     void finishStart(const StartRequest& request, std::shared_ptr<platform::CaptureStream> stream,
                      const std::optional<platform::CaptureError>& error);
     std::function<void(const platform::CapturedFrame&)> frameHandler();

@@ -36,7 +36,7 @@ void SimCaptureStream::stopCapture(platform::CaptureCompletion completion) {
 }
 
 std::shared_ptr<const SimSurface> SimCaptureStream::produce(platform::FrameStatus status) {
-    auto surface = std::make_shared<const SimSurface>(++frames_, configuration.width, configuration.height);
+    auto surface = std::make_shared<const SimSurface>(++frames_);
     deliver({status, surface});
     return surface;
 }
@@ -78,9 +78,9 @@ void SimCapture::getShareableContent(
     later([result = std::move(result), completion = std::move(completion)] { completion(result); });
 }
 
-std::shared_ptr<platform::CaptureStream> SimCapture::createStream(
-    const platform::ContentFilter& filter, const platform::StreamConfiguration& configuration,
-    std::function<void(const CaptureError&)> didStop) {
+std::shared_ptr<platform::CaptureStream> SimCapture::createStream(const platform::ContentFilter& filter,
+                                                                  const platform::StreamConfiguration& configuration,
+                                                                  std::function<void(const CaptureError&)> didStop) {
     streams.push_back(std::make_shared<SimCaptureStream>(*this, filter, configuration, std::move(didStop)));
     return streams.back();
 }

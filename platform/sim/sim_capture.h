@@ -19,14 +19,8 @@ namespace tessadex::sim {
 
 class SimSurface : public platform::FrameSurface {
 public:
-    SimSurface(int number, std::int64_t width, std::int64_t height) : serial(number), width_(width), height_(height) {}
-    std::int64_t pixelWidth() const override { return width_; }
-    std::int64_t pixelHeight() const override { return height_; }
+    explicit SimSurface(int number) : serial(number) {}
     const int serial; // which frame of its stream it is, from 1
-
-private:
-    std::int64_t width_;
-    std::int64_t height_;
 };
 
 class SimCapture;
@@ -39,17 +33,17 @@ public:
                      platform::StreamConfiguration streamConfiguration,
                      std::function<void(const platform::CaptureError&)> didStop);
 
-    std::optional<platform::CaptureError> addOutput(std::function<void(const platform::CapturedFrame&)> handler) override;
+    std::optional<platform::CaptureError>
+    addOutput(std::function<void(const platform::CapturedFrame&)> handler) override;
     void startCapture(platform::CaptureCompletion completion) override;
     void stopCapture(platform::CaptureCompletion completion) override;
 
     const platform::ContentFilter filter;
     const platform::StreamConfiguration configuration;
     State state() const { return state_; }
-    bool hasOutput() const { return static_cast<bool>(output_); }
 
-    // A frame of the configured size with this status, handed to the output while the
-    // capture runs; answers its picture.
+    // A frame with this status, handed to the output while the capture runs; answers
+    // its picture.
     std::shared_ptr<const SimSurface> produce(platform::FrameStatus status = platform::FrameStatus::complete);
     // Hands any frame to the output while the capture runs.
     void deliver(const platform::CapturedFrame& frame);
@@ -73,13 +67,13 @@ public:
     bool requestScreenCaptureAccess() override;
     double backingScaleFactor(const platform::Screen& screen) const override;
     platform::Pid processIdentifier() const override { return ownProcess; }
-    void getShareableContent(
-        bool excludingDesktopWindows, bool onScreenWindowsOnly,
-        std::function<void(const std::variant<platform::ShareableContent, platform::CaptureError>&)> completion)
-        override;
-    std::shared_ptr<platform::CaptureStream> createStream(
-        const platform::ContentFilter& filter, const platform::StreamConfiguration& configuration,
-        std::function<void(const platform::CaptureError&)> didStop) override;
+    void
+    getShareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly,
+                        std::function<void(const std::variant<platform::ShareableContent, platform::CaptureError>&)>
+                            completion) override;
+    std::shared_ptr<platform::CaptureStream>
+    createStream(const platform::ContentFilter& filter, const platform::StreamConfiguration& configuration,
+                 std::function<void(const platform::CaptureError&)> didStop) override;
 
     // --- what a test sets up ---
     bool permitted = true;

@@ -44,9 +44,7 @@ public:
     SimFrameView(const SimFrameView&) = delete;
     SimFrameView& operator=(const SimFrameView&) = delete;
 
-    void setContents(std::shared_ptr<const platform::FrameSurface> surface) override {
-        contents_ = std::move(surface);
-    }
+    void setContents(std::shared_ptr<const platform::FrameSurface> surface) override { contents_ = std::move(surface); }
     const std::shared_ptr<const platform::FrameSurface>& contents() const { return contents_; }
 
 private:
@@ -66,7 +64,6 @@ public:
     void setTitle(const std::string& title) override { title_ = title; }
     void setContentAspectRatio(const Size& ratio) override { aspectRatio_ = ratio; }
     Rect frameRectForContentRect(const Rect& contentRect) const override;
-    Rect frame() const override { return frame_; }
     void setFrame(const Rect& frame) override { frame_ = frame; }
     void setContentView(platform::FrameView& view) override { content_ = &view; }
     void orderFrontRegardless() override { visible_ = !closed_; }
@@ -75,6 +72,7 @@ public:
     void close() override;
 
     const std::string& title() const { return title_; }
+    Rect frame() const { return frame_; }
     const std::optional<Size>& contentAspectRatio() const { return aspectRatio_; }
     Rect contentRect() const;
     platform::FrameView* contentView() const { return content_; }

@@ -16,8 +16,7 @@ namespace {
 using platform::ColourName;
 using testing_support::thirds;
 
-template <typename Shape>
-std::vector<Shape> shapesOf(const platform::Drawing& drawing) {
+template <typename Shape> std::vector<Shape> shapesOf(const platform::Drawing& drawing) {
     std::vector<Shape> found;
     for (const auto& shape : drawing.shapes)
         if (const auto* s = std::get_if<Shape>(&shape)) found.push_back(*s);

@@ -17,10 +17,7 @@ inline void PrintTo(const Rect& r, std::ostream* os) {
 
 namespace testing_support {
 
-template <typename Row>
-std::string rowName(const ::testing::TestParamInfo<Row>& row) {
-    return row.param.name;
-}
+template <typename Row> std::string rowName(const ::testing::TestParamInfo<Row>& row) { return row.param.name; }
 
 inline void expectRectNear(const Rect& expected, const Rect& actual) {
     EXPECT_NEAR(expected.x, actual.x, 1e-9);

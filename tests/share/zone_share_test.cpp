@@ -21,8 +21,7 @@ using sim::SimCaptureStream;
 using testing_support::expectRectNear;
 using testing_support::rowName;
 
-const char* const screenRecordingURL =
-    "x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture";
+const char* const screenRecordingURL = "x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture";
 const char* const securityURL = "x-apple.systempreferences:com.apple.preference.security";
 
 platform::Screen makeDisplay(Rect frame, Rect visibleFrame, std::string name, std::uint32_t number) {
@@ -41,8 +40,8 @@ public:
         store.update([&](TessadexConfig& c) {
             ZoneLayout layout;
             layout.name = "Share";
-            for (const Rect& r : {Rect{0, 0, 0.5, 0.5}, Rect{0.5, 0, 0.5, 0.5}, Rect{0, 0, 0.140625, 0.5},
-                                  Rect{0.5, 0.5, 0.5, 0.5}})
+            for (const Rect& r :
+                 {Rect{0, 0, 0.5, 0.5}, Rect{0.5, 0, 0.5, 0.5}, Rect{0, 0, 0.140625, 0.5}, Rect{0.5, 0.5, 0.5, 0.5}})
                 layout.zones.push_back(Zone{Uuid::random(), r});
             layoutID = layout.id;
             c.layouts.push_back(layout);
@@ -242,11 +241,16 @@ INSTANTIATE_TEST_SUITE_P(
     Changes, ZoneShareFollow,
     ::testing::Values(
         FollowRow{"SharedZoneReshaped",
-                  [](ZoneShareTest& fixture) { fixture.editLayout([](ZoneLayout& l) { l.zones[0].rect = {0, 0, 0.5, 0.6}; }); },
+                  [](ZoneShareTest& fixture) {
+                      fixture.editLayout([](ZoneLayout& l) { l.zones[0].rect = {0, 0, 0.5, 0.6}; });
+                  },
                   true},
-        FollowRow{"GapOnly", [](ZoneShareTest& fixture) { fixture.store.update([](TessadexConfig& c) { c.gap = 20; }); }, false},
+        FollowRow{"GapOnly",
+                  [](ZoneShareTest& fixture) { fixture.store.update([](TessadexConfig& c) { c.gap = 20; }); }, false},
         FollowRow{"AnotherZoneReshaped",
-                  [](ZoneShareTest& fixture) { fixture.editLayout([](ZoneLayout& l) { l.zones[1].rect = {0.6, 0, 0.4, 1}; }); },
+                  [](ZoneShareTest& fixture) {
+                      fixture.editLayout([](ZoneLayout& l) { l.zones[1].rect = {0.6, 0, 0.4, 1}; });
+                  },
                   false},
         FollowRow{"DisplayConnected",
                   [](ZoneShareTest& fixture) {
@@ -271,20 +275,24 @@ TEST_P(ZoneShareGone, StopsWhenTheZoneOrItsDisplayGoes) {
     EXPECT_EQ(2, shareChanges);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, ZoneShareGone,
-    ::testing::Values(
-        GoneRow{"ZoneRemoved", [](ZoneShareTest& fixture) { fixture.editLayout([](ZoneLayout& l) { l.zones.resize(2); }); }},
-        GoneRow{"LayoutSwitchedOff",
-                [](ZoneShareTest& fixture) {
-                    fixture.store.update([&](TessadexConfig& c) { c.displayAssignments[Displays::key(fixture.main)] = "off"; });
-                }},
-        GoneRow{"DisplayDisconnected",
-                [](ZoneShareTest& fixture) {
-                    fixture.desktop.displays.set({fixture.side});
-                    fixture.desktop.notifications.post(platform::screenParametersChanged);
-                }}),
-    rowName<GoneRow>);
+INSTANTIATE_TEST_SUITE_P(Changes, ZoneShareGone,
+                         ::testing::Values(GoneRow{"ZoneRemoved",
+                                                   [](ZoneShareTest& fixture) {
+                                                       fixture.editLayout([](ZoneLayout& l) { l.zones.resize(2); });
+                                                   }},
+                                           GoneRow{"LayoutSwitchedOff",
+                                                   [](ZoneShareTest& fixture) {
+                                                       fixture.store.update([&](TessadexConfig& c) {
+                                                           c.displayAssignments[Displays::key(fixture.main)] = "off";
+                                                       });
+                                                   }},
+                                           GoneRow{"DisplayDisconnected",
+                                                   [](ZoneShareTest& fixture) {
+                                                       fixture.desktop.displays.set({fixture.side});
+                                                       fixture.desktop.notifications.post(
+                                                           platform::screenParametersChanged);
+                                                   }}),
+                         rowName<GoneRow>);
 
 TEST_F(ZoneShareTest, MirrorShowsOnlyCompleteFrames) {
     toggleAndSettle(0, main);
@@ -300,7 +308,7 @@ TEST_F(ZoneShareTest, MirrorShowsOnlyCompleteFrames) {
     capture.produce(FrameStatus::idle);
     capture.produce(FrameStatus::blank);
     capture.produce(FrameStatus::suspended);
-    capture.deliver({std::nullopt, std::make_shared<sim::SimSurface>(99, 960, 540)});
+    capture.deliver({std::nullopt, std::make_shared<sim::SimSurface>(99)});
     capture.deliver({FrameStatus::complete, nullptr});
     desktop.queue.runPending();
     EXPECT_EQ(first, view.contents()) << "the last complete picture stays";
