@@ -7,6 +7,7 @@
 #include "windows/ax.h"
 
 #include <charconv>
+#include <initializer_list>
 #include <cmath>
 
 namespace tessadex {
@@ -23,11 +24,21 @@ std::string describe(double value) {
     return text;
 }
 
-std::string describe(const Point& p) { return "(" + describe(p.x) + ", " + describe(p.y) + ")"; }
-
-std::string describe(const Rect& r) {
-    return "(" + describe(r.x) + ", " + describe(r.y) + ", " + describe(r.width) + ", " + describe(r.height) + ")";
+// "(a, b, …)" of the numbers. (Appending, rather than "(" + text, also keeps
+// GCC 12 from a false -Wrestrict warning at -O2.)
+std::string describe(std::initializer_list<double> values) {
+    std::string text = "(";
+    for (double v : values) {
+        if (text.size() > 1) text += ", ";
+        text += describe(v);
+    }
+    text += ")";
+    return text;
 }
+
+std::string describe(const Point& p) { return describe({p.x, p.y}); }
+
+std::string describe(const Rect& r) { return describe({r.x, r.y, r.width, r.height}); }
 
 // "[a, b]" of the indices, each plus `base`.
 std::string describe(const std::vector<std::int64_t>& indices, std::int64_t base) {

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test.
+# UndefinedBehaviorSanitizer, and runs every test. The end-to-end tests start their
+# own private X servers and clients; nothing here touches the user's display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev)
+packages=(build-essential cmake pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+          qt6-base-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev fonts-dejavu-core
+          libxcb1-dev libxcb-randr0-dev libxcb-res0-dev libxcb-keysyms1-dev libxcb-xtest0-dev
+          python3 x11-utils x11-xserver-utils xvfb openbox trayer xterm xdotool)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

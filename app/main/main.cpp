@@ -1,10 +1,170 @@
-// Entry point. The real desktop backend (X11 and Qt) is not built yet, so the
-// program says so and exits instead of pretending to run.
+// Entry point of Tessadex on an X11 desktop: connects to the X server, installs the
+// real desktop as the platform, runs the launch sequence and then Qt's event loop
+// until a Quit, SIGTERM or SIGINT, or the loss of the X server. Every way out saves
+// the configuration at once.
+
+#include "app/app_delegate.h"
+#include "app/debug.h"
+#include "app/updates.h"
+#include "config/config_store.h"
+#include "geometry/displays.h"
+#include "platform/qt/linux_desktop.h"
+#include "platform/qt/status_icon.h"
+#include "platform/qt/termination_signals.h"
+#include "rules/rule_engine.h"
+#include "share/zone_share_control.h"
+#include "windows/ax.h"
+#include "windows/hot_key_center.h"
+
+#include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
 
-int main() {
-    std::fputs("Tessadex: the desktop backend is not built yet; only the system library and its tests exist.\n",
-               stderr);
-    return 1;
+using namespace tessadex;
+
+namespace {
+
+constexpr const char *usage = R"(Usage: tessadex [--help | --version]
+
+Tessadex divides each display into zones and moves windows into them.
+  Ctrl+Alt+1 … 9          move the focused window into zone 1 to 9 of its display
+  Ctrl+Alt+Return         make the focused window fill its display
+  Ctrl+Alt+0              place the windows of every application that has a rule
+  Ctrl+Alt+Shift+1 … 9    share a zone; Ctrl+Alt+Shift+0 stops sharing
+
+It works on the X display named by DISPLAY, with an EWMH window manager, and keeps
+its configuration in $XDG_CONFIG_HOME/Tessadex/config.json (~/.config by default).
+Set TESSADEX_DEBUG to any value to write diagnostics to standard error.
+)";
+
+// Sharing a zone needs screen capture and the mirror window, which this build does
+// not have yet: a share command answers with the alert sound, like any command that
+// cannot act.
+class ZoneShareUnavailable final : public ZoneShareControl {
+  public:
+    explicit ZoneShareUnavailable(platform::Workspace &workspace) : workspace_(workspace) {}
+    void toggle(std::int64_t zoneIndex, const platform::Screen &) override {
+        Debug::log([&] {
+            return "zone sharing is not available in this build (zone " + std::to_string(zoneIndex + 1) + ")";
+        });
+        workspace_.beep();
+    }
+    void stop() override {}
+
+  private:
+    platform::Workspace &workspace_;
+};
+
+// The store to save when the process ends from inside the event loop: Qt ends it
+// itself (exit status 1) when its own connection to the X server breaks.
+ConfigStore *storeToSaveAtExit = nullptr;
+
+void saveAtExit() {
+    if (storeToSaveAtExit)
+        storeToSaveAtExit->saveNow();
+}
+
+std::string describe(const Rect &frame) {
+    std::ostringstream text;
+    text << "(" << frame.x << ", " << frame.y << ", " << frame.width << ", " << frame.height << ")";
+    return text.str();
+}
+
+void logLaunch(const ConfigStore &store) {
+    Debug::log([&] {
+        return std::string("launched; permission: ") + (AX::isTrusted(false) ? "true" : "false") +
+               "; config: " + store.fileURL().string();
+    });
+    for (const auto &screen : platform::current().displays.screens()) {
+        Debug::log([&] {
+            const auto layout = store.layout(screen);
+            return "display " + screen.localizedName + " key " + Displays::key(screen) + " frame " +
+                   describe(screen.frame) + " layout: " + (layout ? layout->name : "off");
+        });
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::puts("Tessadex " TESSADEX_VERSION);
+            return 0;
+        }
+        std::fprintf(stderr, "tessadex: unknown argument %s\n\n%s", argv[i], usage);
+        return 2;
+    }
+
+    // Tessadex moves X11 windows: Qt must use the same X server, whatever the session prefers.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    // Asked before Qt is, so a missing X server gives a clear message instead of an abort.
+    std::string error;
+    auto connection = x11::Connection::open("", error);
+    if (!connection) {
+        std::fprintf(stderr, "tessadex: %s\n", error.c_str());
+        return 1;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tessadex"));
+    QApplication::setApplicationVersion(QStringLiteral(TESSADEX_VERSION));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    qt::LinuxDesktop desktop(std::move(connection));
+    platform::Platform &platform = desktop.platform();
+
+    ConfigStore &store = ConfigStore::shared();
+    ZoneShareUnavailable zoneShare(platform.workspace);
+    AppDelegate delegate(platform, store, HotKeyCenter::shared(), RuleEngine::shared(), zoneShare);
+
+    // The termination path: stop sharing, write what waits for its delayed save, leave.
+    const auto terminate = [&](int status) {
+        delegate.stopSharing();
+        store.saveNow();
+        QCoreApplication::exit(status);
+    };
+    storeToSaveAtExit = &store;
+    std::atexit(saveAtExit);
+    qt::TerminationSignals termination([&] { terminate(0); });
+    // Losing the X server is a failure of the session, reported as such.
+    desktop.onServerLost([&] { terminate(1); });
+    qt::StatusIcon statusIcon(
+        [&](QMenu &menu) { menu.addAction(QStringLiteral("Quit Tessadex"), [&] { terminate(0); }); });
+    Debug::log([] {
+        return std::string("system tray: ") + (qt::StatusIcon::trayAvailable() ? "present" : "absent");
+    });
+
+    delegate.registerHotKeys();
+    store.rememberConnectedDisplays();
+    Updates::start();
+    logLaunch(store);
+
+    // Without a window manager nothing can be moved yet: wait for one to start.
+    platform::TaskHandle trustPoll;
+    if (AX::isTrusted(false)) {
+        RuleEngine::shared().start();
+    } else {
+        trustPoll = platform.mainQueue.repeatEvery(2.0, [&trustPoll] {
+            if (!AX::isTrusted(false))
+                return;
+            trustPoll->cancel();
+            RuleEngine::shared().start();
+            Debug::log([] { return std::string("permission granted"); });
+        });
+    }
+
+    const int status = QApplication::exec();
+    // The platform the store saves through ends with this function.
+    storeToSaveAtExit = nullptr;
+    return status;
 }

@@ -1,0 +1,55 @@
+#include "platform/qt/linux_desktop.h"
+
+#include "app/debug.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QWidget>
+
+namespace tessadex::qt {
+
+namespace {
+
+// Brings this program's visible windows to the front.
+void activateOwnWindows() {
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible())
+            continue;
+        widget->raise();
+        widget->activateWindow();
+    }
+}
+
+} // namespace
+
+LinuxDesktop::LinuxDesktop(std::unique_ptr<x11::Connection> connection)
+    : connection_(std::move(connection)), workspace_(*connection_, clients_, queue_, activateOwnWindows),
+      platform_{displays_,  queue_,   notifications_, files_, preferences_, clock_,   accessibility_,
+                workspace_, hotkeys_, updates_,       input_, panels_,      capture_, alerts_},
+      notifier_(connection_->fd(), QSocketNotifier::Read) {
+    QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { pump(false); });
+    // Replies to our own requests may bring events along; they wait in xcb's queue,
+    // where the socket notifier cannot see them.
+    beforeBlocking_ = QObject::connect(QAbstractEventDispatcher::instance(),
+                                       &QAbstractEventDispatcher::aboutToBlock, [this] { pump(true); });
+    connection_->flush();
+    platform::install(&platform_);
+}
+
+LinuxDesktop::~LinuxDesktop() {
+    QObject::disconnect(beforeBlocking_);
+    platform::install(nullptr);
+}
+
+void LinuxDesktop::pump(bool queuedOnly) {
+    if (lost_ || connection_->dispatchEvents(queuedOnly))
+        return;
+    lost_ = true;
+    notifier_.setEnabled(false);
+    Debug::log([] { return std::string("the X server has gone away"); });
+    // At once: Qt may notice the loss on its own connection next and end the process.
+    if (serverLost_)
+        serverLost_();
+}
+
+} // namespace tessadex::qt

@@ -1,0 +1,70 @@
+#pragma once
+// The real desktop: an X11 session (through xcb) with Qt's event loop as the main
+// queue. Constructing it installs it as the current platform; destroying it
+// uninstalls it. Needs a QApplication.
+
+#include "platform/platform.h"
+#include "platform/posix/json_preferences.h"
+#include "platform/posix/posix_files.h"
+#include "platform/posix/system_clock.h"
+#include "platform/qt/not_yet_available.h"
+#include "platform/qt/packaged_updates.h"
+#include "platform/qt/qt_alerts.h"
+#include "platform/qt/qt_main_queue.h"
+#include "platform/x11/accessibility.h"
+#include "platform/x11/client_list.h"
+#include "platform/x11/displays.h"
+#include "platform/x11/hotkeys.h"
+#include "platform/x11/workspace.h"
+
+#include <QMetaObject>
+#include <QSocketNotifier>
+
+#include <functional>
+#include <memory>
+
+namespace tessadex::qt {
+
+class LinuxDesktop {
+  public:
+    explicit LinuxDesktop(std::unique_ptr<x11::Connection> connection);
+    ~LinuxDesktop();
+    LinuxDesktop(const LinuxDesktop &) = delete;
+    LinuxDesktop &operator=(const LinuxDesktop &) = delete;
+
+    platform::Platform &platform() { return platform_; }
+    // Runs once, as soon as the loss of the X server is noticed.
+    void onServerLost(std::function<void()> handler) { serverLost_ = std::move(handler); }
+
+  private:
+    // Hands the X events that have arrived to the services.
+    void pump(bool queuedOnly);
+
+    std::unique_ptr<x11::Connection> connection_;
+    QtMainQueue queue_;
+    platform::NotificationCenter notifications_;
+    platform::PosixFileService files_;
+    platform::JsonPreferencesService preferences_{files_};
+    platform::SystemClock clock_;
+    x11::Properties properties_{*connection_};
+    x11::ClientList clients_{*connection_, properties_};
+    x11::Displays displays_{*connection_, properties_, clients_, queue_, notifications_};
+    // The workspace listens to the clients first: an application's launch is
+    // announced before the windows it opens with.
+    x11::Workspace workspace_;
+    x11::Accessibility accessibility_{*connection_, properties_, clients_, displays_, queue_};
+    x11::HotKeys hotkeys_{*connection_, queue_};
+    PackagedUpdates updates_{files_};
+    NoMouseMonitors input_;
+    NoPanels panels_;
+    NoCapture capture_;
+    QtAlerts alerts_;
+    platform::Platform platform_;
+
+    QSocketNotifier notifier_;
+    QMetaObject::Connection beforeBlocking_;
+    std::function<void()> serverLost_;
+    bool lost_ = false;
+};
+
+} // namespace tessadex::qt

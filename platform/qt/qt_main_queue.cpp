@@ -1,0 +1,52 @@
+#include "platform/qt/qt_main_queue.h"
+
+#include <QMetaObject>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace tessadex::qt {
+
+namespace {
+
+std::chrono::milliseconds milliseconds(double seconds) {
+    if (!(seconds > 0))
+        return std::chrono::milliseconds(0);
+    // Beyond a day is never meant; it also keeps the value inside an int.
+    return std::chrono::milliseconds(std::llround(std::min(seconds, 86400.0) * 1000));
+}
+
+} // namespace
+
+void QtMainQueue::post(std::function<void()> work) {
+    QMetaObject::invokeMethod(&context_, std::move(work), Qt::QueuedConnection);
+}
+
+platform::TaskHandle QtMainQueue::postAfter(double seconds, std::function<void()> work) {
+    auto handle = std::make_shared<platform::Cancellable>();
+    QTimer::singleShot(milliseconds(seconds), Qt::PreciseTimer, &context_, [handle, work = std::move(work)] {
+        if (!handle->isCancelled())
+            work();
+    });
+    return handle;
+}
+
+platform::TaskHandle QtMainQueue::repeatEvery(double interval, std::function<void()> work) {
+    auto handle = std::make_shared<platform::Cancellable>();
+    auto *timer = new QTimer(&context_);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(milliseconds(interval));
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, handle, work = std::move(work)] {
+        if (!handle->isCancelled())
+            work();
+        // Cancelled before or by this run: the timer goes, and the work with it.
+        if (handle->isCancelled())
+            timer->deleteLater();
+    });
+    timer->start();
+    return handle;
+}
+
+} // namespace tessadex::qt

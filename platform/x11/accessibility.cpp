@@ -1,0 +1,397 @@
+#include "platform/x11/accessibility.h"
+
+#include "app/debug.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace tessadex::x11 {
+
+using platform::AttributeValue;
+using platform::Element;
+
+namespace {
+
+// Error codes of the accessibility vocabulary the system expects from observers.
+constexpr int errorIllegalArgument = -25201;
+constexpr int errorNotificationUnsupported = -25207;
+
+// Deeper window trees than this are not believed (and never met in practice).
+constexpr int maxTreeDepth = 32;
+// No decoration is this wide; a larger extent is junk.
+constexpr std::uint32_t maxFrameExtent = 4096;
+
+// _NET_MOVERESIZE_WINDOW flags: north-west gravity (the position is the outer
+// frame's top left), which fields are set, and a request from a tool rather than
+// from the application.
+constexpr std::uint32_t gravityNorthWest = 1;
+constexpr std::uint32_t setPosition = 1u << 8 | 1u << 9;
+constexpr std::uint32_t setSize = 1u << 10 | 1u << 11;
+constexpr std::uint32_t sourceTool = 2u << 12;
+constexpr std::uint32_t stateRemove = 0;
+// Window managers answer state changes within milliseconds.
+constexpr auto unmaximizeWait = std::chrono::milliseconds(200);
+constexpr std::uint32_t sourceToolState = 2;
+
+std::int32_t toCoordinate(double value) {
+    return static_cast<std::int32_t>(std::clamp(std::round(value), -32768.0, 32767.0));
+}
+std::int32_t toLength(double value) {
+    return static_cast<std::int32_t>(std::clamp(std::round(value), 1.0, 32767.0));
+}
+
+Element windowElement(xcb_window_t window) {
+    return Element{Element::Kind::node, static_cast<std::int64_t>(window)};
+}
+
+std::optional<xcb_window_t> windowOf(const Element &element) {
+    if (element.kind != Element::Kind::node || element.id <= 0 || element.id > 0xFFFFFFFF)
+        return std::nullopt;
+    return static_cast<xcb_window_t>(element.id);
+}
+
+} // namespace
+
+struct Accessibility::ObserverState {
+    platform::Pid pid;
+    std::function<void(const Element &)> callback;
+    bool registered = false;
+    bool scheduled = false;
+};
+
+class Accessibility::Observer : public platform::WindowObserver {
+  public:
+    explicit Observer(std::shared_ptr<ObserverState> state) : state_(std::move(state)) {}
+    int addNotification(const Element &application, const std::string &name) override {
+        if (name != "AXWindowCreated")
+            return errorNotificationUnsupported;
+        if (application.kind != Element::Kind::application || application.id != state_->pid)
+            return errorIllegalArgument;
+        state_->registered = true;
+        return 0;
+    }
+    void schedule() override { state_->scheduled = true; }
+    void unschedule() override { state_->scheduled = false; }
+
+  private:
+    std::shared_ptr<ObserverState> state_;
+};
+
+Accessibility::Accessibility(Connection &connection, Properties &properties, ClientList &clients,
+                             const Displays &displays, platform::MainQueue &queue)
+    : connection_(connection), properties_(properties), clients_(clients), displays_(displays),
+      queue_(queue) {
+    clients_.addListener(
+        [this](const std::vector<Client> &added, const std::vector<Client> &) { windowsAppeared(added); });
+}
+
+bool Accessibility::isProcessTrusted(bool prompt) {
+    // EWMH: the check window names itself, so a stale property of a window manager
+    // that has gone does not count.
+    const auto check = properties_.window(connection_.root(), "_NET_SUPPORTING_WM_CHECK");
+    const bool trusted = check && properties_.window(*check, "_NET_SUPPORTING_WM_CHECK") == check;
+    if (prompt && !trusted)
+        Debug::log([] {
+            return std::string("no EWMH window manager runs: windows cannot be moved until one starts");
+        });
+    return trusted;
+}
+
+Element Accessibility::applicationElement(platform::Pid pid) {
+    return Element{Element::Kind::application, pid};
+}
+
+Element Accessibility::systemWideElement() {
+    return Element{Element::Kind::systemWide, 0};
+}
+
+void Accessibility::setMessagingTimeout(const Element &, float) {
+    // Properties and geometry are answered by the X server itself, never by the
+    // application that owns the window: no request can hang on a busy application.
+}
+
+std::optional<AttributeValue> Accessibility::copyAttribute(const Element &element, const std::string &name) {
+    if (element.kind == Element::Kind::application)
+        return applicationAttribute(static_cast<platform::Pid>(element.id), name);
+    if (auto window = windowOf(element))
+        return windowAttribute(*window, name);
+    return std::nullopt;
+}
+
+std::optional<AttributeValue> Accessibility::applicationAttribute(platform::Pid pid,
+                                                                  const std::string &name) {
+    if (name == "AXWindows") {
+        std::vector<Element> windows;
+        for (const Client &client : clients_.clients())
+            if (client.isApplicationWindow() && client.pid == pid)
+                windows.push_back(windowElement(client.window));
+        return windows;
+    }
+    if (name == "AXFocusedWindow") {
+        const auto active = clients_.activeWindow();
+        const Client *client = active ? clients_.find(*active) : nullptr;
+        if (!client || !client->isApplicationWindow() || client->pid != pid)
+            return std::nullopt;
+        return windowElement(client->window);
+    }
+    return std::nullopt;
+}
+
+std::optional<AttributeValue> Accessibility::windowAttribute(xcb_window_t window, const std::string &name) {
+    const Client *client = clients_.find(window);
+    const bool managed = client && client->isApplicationWindow();
+    if (name == "AXRole")
+        return managed ? std::optional<AttributeValue>(std::string("AXWindow")) : std::nullopt;
+    if (name == "AXSubrole") {
+        if (!managed)
+            return std::nullopt;
+        if (client->type == WindowType::normal && !client->transient)
+            return std::string("AXStandardWindow");
+        if (client->type == WindowType::dialog)
+            return std::string("AXDialog");
+        return std::string("AXFloatingWindow");
+    }
+    if (name == "AXMinimized" || name == "AXFullScreen") {
+        if (!managed)
+            return std::nullopt;
+        const auto set =
+            hasState(window, name == "AXMinimized" ? "_NET_WM_STATE_HIDDEN" : "_NET_WM_STATE_FULLSCREEN");
+        if (!set)
+            return std::nullopt;
+        return *set;
+    }
+    if (name == "AXPosition" || name == "AXSize") {
+        const auto frame = outerFrame(window);
+        if (!frame)
+            return std::nullopt;
+        if (name == "AXSize")
+            return frame->size();
+        const Point origin = displays_.primaryOrigin();
+        return Point{frame->x - origin.x, frame->y - origin.y};
+    }
+    if (name == "AXParent") {
+        const auto parent = parentOf(window);
+        if (!parent)
+            return std::nullopt;
+        return windowElement(*parent);
+    }
+    if (name == "AXWindow") {
+        // The client that a window lies inside; the client itself is a window already.
+        auto ancestor = parentOf(window);
+        for (int depth = 0; ancestor && depth < maxTreeDepth; ++depth) {
+            if (const Client *owner = clients_.find(*ancestor); owner && owner->isApplicationWindow())
+                return windowElement(*ancestor);
+            ancestor = parentOf(*ancestor);
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void Accessibility::setAttribute(const Element &element, const std::string &name,
+                                 const AttributeValue &value) {
+    const auto window = windowOf(element);
+    if (!window)
+        return; // nothing an application element holds can be set here
+    const Client *client = clients_.find(*window);
+    if (!client || !client->isApplicationWindow())
+        return;
+    if (name == "AXPosition") {
+        const auto *position = std::get_if<Point>(&value);
+        if (!position)
+            return;
+        unmaximize(*window);
+        const Point origin = displays_.primaryOrigin();
+        moveResize(*window, Point{position->x + origin.x, position->y + origin.y}, std::nullopt);
+    } else if (name == "AXSize") {
+        const auto *size = std::get_if<Size>(&value);
+        if (!size)
+            return;
+        unmaximize(*window);
+        // The window manager sizes the client; the decorations come on top.
+        const FrameExtents e = frameExtents(*window);
+        moveResize(*window, std::nullopt,
+                   Size{size->width - e.left - e.right, size->height - e.top - e.bottom});
+    }
+}
+
+std::optional<Element> Accessibility::elementAtPosition(const Element &systemWide, float x, float y) {
+    if (systemWide.kind != Element::Kind::systemWide)
+        return std::nullopt;
+    const Point origin = displays_.primaryOrigin();
+    const auto rootX = static_cast<std::int16_t>(toCoordinate(double(x) + origin.x));
+    const auto rootY = static_cast<std::int16_t>(toCoordinate(double(y) + origin.y));
+    // Down the stacking order from the root: the server names the topmost mapped child
+    // at the point on each level, until a client is reached.
+    xcb_connection_t *c = connection_.get();
+    xcb_window_t current = connection_.root();
+    std::optional<xcb_window_t> deepest;
+    for (int depth = 0; depth < maxTreeDepth; ++depth) {
+        Reply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, connection_.root(), current, rootX, rootY), nullptr));
+        if (!reply || reply->child == XCB_WINDOW_NONE)
+            break;
+        current = reply->child;
+        deepest = current;
+        if (const Client *client = clients_.find(current); client && client->isApplicationWindow())
+            return windowElement(current);
+    }
+    if (!deepest)
+        return std::nullopt;
+    return windowElement(*deepest);
+}
+
+std::optional<platform::Pid> Accessibility::pid(const Element &element) {
+    if (element.kind == Element::Kind::application)
+        return static_cast<platform::Pid>(element.id);
+    if (auto window = windowOf(element))
+        return clients_.pidOf(*window);
+    return std::nullopt;
+}
+
+std::uint64_t Accessibility::hash(const Element &element) {
+    // Window ids fit in 32 bits and process ids in 22: the kind above them keeps
+    // elements of different kinds apart.
+    return static_cast<std::uint64_t>(element.kind) << 48 ^ static_cast<std::uint64_t>(element.id);
+}
+
+platform::ObserverResult Accessibility::createObserver(platform::Pid pid,
+                                                       std::function<void(const Element &)> callback) {
+    auto state = std::make_shared<ObserverState>(ObserverState{pid, std::move(callback)});
+    std::erase_if(observers_, [](const auto &observer) { return observer.expired(); });
+    observers_.push_back(state);
+    return {0, std::make_unique<Observer>(std::move(state))};
+}
+
+void Accessibility::windowsAppeared(const std::vector<Client> &added) {
+    for (const Client &client : added) {
+        if (!client.isApplicationWindow() || !client.pid)
+            continue;
+        for (const auto &weak : observers_) {
+            const auto state = weak.lock();
+            if (!state || state->pid != *client.pid || !state->registered || !state->scheduled)
+                continue;
+            // Delivered on the main queue, and only to an observer still scheduled then.
+            queue_.post([weak, window = client.window] {
+                if (const auto observer = weak.lock(); observer && observer->scheduled)
+                    observer->callback(windowElement(window));
+            });
+        }
+    }
+}
+
+std::optional<Rect> Accessibility::outerFrame(xcb_window_t window) {
+    xcb_connection_t *c = connection_.get();
+    const auto geometryCookie = xcb_get_geometry(c, window);
+    const auto originCookie = xcb_translate_coordinates(c, window, connection_.root(), 0, 0);
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+    Reply<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(c, originCookie, nullptr));
+    if (!geometry || !origin)
+        return std::nullopt;
+    const FrameExtents e = frameExtents(window);
+    const double border = geometry->border_width;
+    return Rect{origin->dst_x - border - e.left, origin->dst_y - border - e.top,
+                geometry->width + 2 * border + e.left + e.right,
+                geometry->height + 2 * border + e.top + e.bottom};
+}
+
+FrameExtents Accessibility::frameExtents(xcb_window_t window) {
+    const auto values = properties_.cardinals(window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL, 4, 4);
+    if (!values ||
+        std::any_of(values->begin(), values->end(), [](std::uint32_t v) { return v > maxFrameExtent; }))
+        return {};
+    const auto &v = *values;
+    return FrameExtents{double(v[0]), double(v[1]), double(v[2]), double(v[3])};
+}
+
+std::optional<bool> Accessibility::hasState(xcb_window_t window, const char *state) {
+    const auto states = properties_.atoms(window, "_NET_WM_STATE");
+    if (!states)
+        return std::nullopt;
+    return std::find(states->begin(), states->end(), connection_.atom(state)) != states->end();
+}
+
+std::optional<xcb_window_t> Accessibility::parentOf(xcb_window_t window) {
+    xcb_connection_t *c = connection_.get();
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+    if (!tree || tree->parent == XCB_WINDOW_NONE)
+        return std::nullopt;
+    return tree->parent;
+}
+
+bool Accessibility::isMaximized(xcb_window_t window) {
+    return hasState(window, "_NET_WM_STATE_MAXIMIZED_VERT").value_or(false) ||
+           hasState(window, "_NET_WM_STATE_MAXIMIZED_HORZ").value_or(false);
+}
+
+void Accessibility::unmaximize(xcb_window_t window) {
+    // A maximised window ignores moves until the window manager lets go of it.
+    if (!isMaximized(window))
+        return;
+    // Released, it wears other decorations: the size that follows must be worked out
+    // with the frame extents the window manager publishes afterwards, so watch for them.
+    const std::uint32_t propertyChanges = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection_.get(), window, XCB_CW_EVENT_MASK, &propertyChanges);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = connection_.atom("_NET_WM_STATE");
+    message.data.data32[0] = stateRemove;
+    message.data.data32[1] = connection_.atom("_NET_WM_STATE_MAXIMIZED_VERT");
+    message.data.data32[2] = connection_.atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+    message.data.data32[3] = sourceToolState;
+    xcb_send_event(connection_.get(), 0, connection_.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+
+    const xcb_atom_t extents = connection_.atom("_NET_FRAME_EXTENTS");
+    const xcb_atom_t state = connection_.atom("_NET_WM_STATE");
+    bool extentsPublished = false;
+    const auto released = [&](const xcb_generic_event_t &event) {
+        if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto &notify = reinterpret_cast<const xcb_property_notify_event_t &>(event);
+        if (notify.window != window)
+            return false;
+        extentsPublished = extentsPublished || notify.atom == extents;
+        return notify.atom == extents || notify.atom == state;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + unmaximizeWait;
+    while (!extentsPublished || isMaximized(window)) {
+        if (!connection_.awaitEvent(released, deadline)) {
+            Debug::log(
+                [] { return std::string("the window manager did not release a maximised window in time"); });
+            return;
+        }
+    }
+}
+
+void Accessibility::moveResize(xcb_window_t window, std::optional<Point> rootPosition,
+                               std::optional<Size> clientSize) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = connection_.atom("_NET_MOVERESIZE_WINDOW");
+    std::uint32_t flags = gravityNorthWest | sourceTool;
+    if (rootPosition) {
+        flags |= setPosition;
+        message.data.data32[1] = static_cast<std::uint32_t>(toCoordinate(rootPosition->x));
+        message.data.data32[2] = static_cast<std::uint32_t>(toCoordinate(rootPosition->y));
+    }
+    if (clientSize) {
+        flags |= setSize;
+        message.data.data32[3] = static_cast<std::uint32_t>(toLength(clientSize->width));
+        message.data.data32[4] = static_cast<std::uint32_t>(toLength(clientSize->height));
+    }
+    message.data.data32[0] = flags;
+    xcb_send_event(connection_.get(), 0, connection_.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(connection_.get());
+}
+
+} // namespace tessadex::x11

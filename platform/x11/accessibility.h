@@ -1,0 +1,80 @@
+#pragma once
+// Other applications' windows through EWMH and ICCCM, in the attribute vocabulary
+// the system speaks. An application element is a process id; a window element is an
+// X window id (a managed client, or any window met on the way up the tree).
+//
+//   "AXRole"           "AXWindow" for clients of _NET_CLIENT_LIST (docks and the desktop excluded)
+//   "AXSubrole"        "AXStandardWindow" for a normal, non-transient client, "AXDialog", "AXFloatingWindow"
+//   "AXMinimized"      _NET_WM_STATE_HIDDEN;  "AXFullScreen"  _NET_WM_STATE_FULLSCREEN
+//   "AXPosition"       top left of the outer frame (decorations included), accessibility space
+//   "AXSize"           size of the outer frame
+//   "AXParent"         the X parent;  "AXWindow"  the client a window lies in
+//   "AXWindows"        an application's clients;  "AXFocusedWindow"  its client that is active
+//
+// A window that has vanished answers nothing. Trust means that an EWMH window
+// manager runs: without one nothing moves windows on request.
+
+#include "platform/accessibility.h"
+#include "platform/main_queue.h"
+#include "platform/x11/client_list.h"
+#include "platform/x11/displays.h"
+
+#include <memory>
+#include <vector>
+
+namespace tessadex::x11 {
+
+// Outer frame edges the window manager adds around a client (_NET_FRAME_EXTENTS).
+struct FrameExtents {
+    double left = 0, right = 0, top = 0, bottom = 0;
+};
+
+class Accessibility : public platform::AccessibilityService {
+  public:
+    Accessibility(Connection &connection, Properties &properties, ClientList &clients,
+                  const Displays &displays, platform::MainQueue &queue);
+
+    bool isProcessTrusted(bool prompt) override;
+    platform::Element applicationElement(platform::Pid pid) override;
+    platform::Element systemWideElement() override;
+    void setMessagingTimeout(const platform::Element &element, float seconds) override;
+    std::optional<platform::AttributeValue> copyAttribute(const platform::Element &element,
+                                                          const std::string &name) override;
+    void setAttribute(const platform::Element &element, const std::string &name,
+                      const platform::AttributeValue &value) override;
+    std::optional<platform::Element> elementAtPosition(const platform::Element &systemWide, float x,
+                                                       float y) override;
+    std::optional<platform::Pid> pid(const platform::Element &element) override;
+    std::uint64_t hash(const platform::Element &element) override;
+    platform::ObserverResult createObserver(platform::Pid pid,
+                                            std::function<void(const platform::Element &)> callback) override;
+
+  private:
+    struct ObserverState;
+    class Observer;
+
+    std::optional<platform::AttributeValue> applicationAttribute(platform::Pid pid, const std::string &name);
+    std::optional<platform::AttributeValue> windowAttribute(xcb_window_t window, const std::string &name);
+    // The outer frame in root coordinates.
+    std::optional<Rect> outerFrame(xcb_window_t window);
+    FrameExtents frameExtents(xcb_window_t window);
+    // Whether _NET_WM_STATE lists the state (a window without the property has none);
+    // none when the window is gone.
+    std::optional<bool> hasState(xcb_window_t window, const char *state);
+    std::optional<xcb_window_t> parentOf(xcb_window_t window);
+    bool isMaximized(xcb_window_t window);
+    // Asks the window manager to release a maximised window and waits until it has.
+    void unmaximize(xcb_window_t window);
+    void moveResize(xcb_window_t window, std::optional<Point> rootPosition, std::optional<Size> clientSize);
+    void windowsAppeared(const std::vector<Client> &added);
+
+    Connection &connection_;
+    Properties &properties_;
+    ClientList &clients_;
+    const Displays &displays_;
+    platform::MainQueue &queue_;
+    std::vector<std::weak_ptr<ObserverState>> observers_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace tessadex::x11

@@ -1,0 +1,163 @@
+#include "platform/x11/hotkeys.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+namespace tessadex::x11 {
+
+namespace {
+
+constexpr xcb_keysym_t keysymReturn = 0xFF0D;
+constexpr xcb_keysym_t keysymNumLock = 0xFF7F;
+
+// Carbon modifier masks.
+constexpr std::uint32_t carbonCommand = 256;
+constexpr std::uint32_t carbonShift = 512;
+constexpr std::uint32_t carbonOption = 2048;
+constexpr std::uint32_t carbonControl = 4096;
+
+// The modifiers a combination is told apart by; locks and mouse buttons are not.
+constexpr std::uint16_t significantModifiers =
+    XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+
+struct KeysymDeleter {
+    void operator()(xcb_keycode_t *p) const { std::free(p); }
+};
+
+} // namespace
+
+std::optional<xcb_keysym_t> keysymForKeyCode(std::uint32_t keyCode) {
+    // Virtual key codes of the digit row (ANSI positions) and Return.
+    static constexpr std::array<std::pair<std::uint32_t, xcb_keysym_t>, 11> keys{{
+        {18, '1'},
+        {19, '2'},
+        {20, '3'},
+        {21, '4'},
+        {23, '5'},
+        {22, '6'},
+        {26, '7'},
+        {28, '8'},
+        {25, '9'},
+        {29, '0'},
+        {36, keysymReturn},
+    }};
+    auto it =
+        std::find_if(keys.begin(), keys.end(), [keyCode](const auto &key) { return key.first == keyCode; });
+    if (it == keys.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::uint16_t> modifiersForCarbonMask(std::uint32_t carbonMask) {
+    if (carbonMask & ~(carbonCommand | carbonShift | carbonOption | carbonControl))
+        return std::nullopt;
+    std::uint16_t modifiers = 0;
+    if (carbonMask & carbonControl)
+        modifiers |= XCB_MOD_MASK_CONTROL;
+    if (carbonMask & carbonOption)
+        modifiers |= XCB_MOD_MASK_1;
+    if (carbonMask & carbonShift)
+        modifiers |= XCB_MOD_MASK_SHIFT;
+    if (carbonMask & carbonCommand)
+        modifiers |= XCB_MOD_MASK_4;
+    return modifiers;
+}
+
+HotKeys::HotKeys(Connection &connection, platform::MainQueue &queue)
+    : connection_(connection), queue_(queue), symbols_(xcb_key_symbols_alloc(connection.get())),
+      numLock_(numLockMask()) {
+    connection_.addEventHandler([this](const xcb_generic_event_t &event) { handle(event); });
+}
+
+HotKeys::~HotKeys() {
+    xcb_key_symbols_free(symbols_);
+}
+
+void HotKeys::installHandler(std::function<void(std::uint32_t)> handler) {
+    handler_ = std::move(handler);
+}
+
+bool HotKeys::registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id) {
+    const auto keysym = keysymForKeyCode(keyCode);
+    const auto mask = modifiersForCarbonMask(modifiers);
+    if (!keysym || !mask || !symbols_)
+        return false;
+    std::unique_ptr<xcb_keycode_t, KeysymDeleter> keycodes(xcb_key_symbols_get_keycode(symbols_, *keysym));
+    if (!keycodes || keycodes.get()[0] == XCB_NO_SYMBOL)
+        return false;
+    const xcb_keycode_t keycode = keycodes.get()[0];
+
+    std::vector<std::uint16_t> variants{0, XCB_MOD_MASK_LOCK};
+    if (numLock_ != 0)
+        variants.insert(variants.end(), {numLock_, std::uint16_t(numLock_ | XCB_MOD_MASK_LOCK)});
+    xcb_connection_t *c = connection_.get();
+    std::vector<xcb_void_cookie_t> cookies;
+    for (std::uint16_t lock : variants)
+        cookies.push_back(xcb_grab_key_checked(c, 1, connection_.root(), *mask | lock, keycode,
+                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    // Another client holding any one variant (BadAccess) means the combination is
+    // taken: the variants that did succeed are given back.
+    std::vector<std::uint16_t> granted;
+    bool taken = false;
+    for (std::size_t i = 0; i < cookies.size(); ++i) {
+        if (Reply<xcb_generic_error_t> error{xcb_request_check(c, cookies[i])})
+            taken = true;
+        else
+            granted.push_back(variants[i]);
+    }
+    if (taken) {
+        // Given back before the answer: whoever asks next finds the combination free.
+        std::vector<xcb_void_cookie_t> releases;
+        for (std::uint16_t lock : granted)
+            releases.push_back(xcb_ungrab_key_checked(c, keycode, connection_.root(), *mask | lock));
+        for (auto cookie : releases)
+            Reply<xcb_generic_error_t>{xcb_request_check(c, cookie)};
+        return false;
+    }
+    grabs_.push_back({keycode, *mask, id});
+    return true;
+}
+
+void HotKeys::handle(const xcb_generic_event_t &event) {
+    if ((event.response_type & 0x7F) != XCB_KEY_PRESS)
+        return;
+    const auto &press = reinterpret_cast<const xcb_key_press_event_t &>(event);
+    const std::uint16_t modifiers = press.state & significantModifiers;
+    auto grab = std::find_if(grabs_.begin(), grabs_.end(), [&](const Grab &g) {
+        return g.keycode == press.detail && g.modifiers == modifiers;
+    });
+    if (grab == grabs_.end() || !handler_)
+        return;
+    // The command runs as its own task, after the events that came before it.
+    queue_.post([this, alive = std::weak_ptr<bool>(alive_), id = grab->id] {
+        if (!alive.expired() && handler_)
+            handler_(id);
+    });
+}
+
+std::uint16_t HotKeys::numLockMask() {
+    if (!symbols_)
+        return 0;
+    std::unique_ptr<xcb_keycode_t, KeysymDeleter> numLock(
+        xcb_key_symbols_get_keycode(symbols_, keysymNumLock));
+    if (!numLock)
+        return 0;
+    xcb_connection_t *c = connection_.get();
+    Reply<xcb_get_modifier_mapping_reply_t> mapping(
+        xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
+    if (!mapping)
+        return 0;
+    const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(mapping.get());
+    const int perModifier = mapping->keycodes_per_modifier;
+    for (int modifier = 0; modifier < 8; ++modifier)
+        for (int k = 0; k < perModifier; ++k) {
+            const xcb_keycode_t code = codes[modifier * perModifier + k];
+            for (const xcb_keycode_t *n = numLock.get(); code != 0 && *n != XCB_NO_SYMBOL; ++n)
+                if (*n == code)
+                    return static_cast<std::uint16_t>(1u << modifier);
+        }
+    return 0;
+}
+
+} // namespace tessadex::x11

@@ -1,0 +1,53 @@
+#pragma once
+// Global hotkeys as passive key grabs on the root window. The system names keys by
+// their virtual key codes and modifiers by the Carbon masks; both are translated to
+// the X keyboard here. Every combination is also grabbed with Caps Lock and Num Lock
+// on, so the locks do not get in the way.
+
+#include "platform/hotkeys.h"
+#include "platform/main_queue.h"
+#include "platform/x11/connection.h"
+
+#include <xcb/xcb_keysyms.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tessadex::x11 {
+
+// The keysym of a virtual key code: the digits 1 to 9 and 0, and Return.
+std::optional<xcb_keysym_t> keysymForKeyCode(std::uint32_t keyCode);
+// The X modifier mask of a Carbon mask (control, option = Alt/Mod1, shift, command =
+// Super/Mod4); none when it holds anything else.
+std::optional<std::uint16_t> modifiersForCarbonMask(std::uint32_t carbonMask);
+
+class HotKeys : public platform::HotKeyService {
+  public:
+    HotKeys(Connection &connection, platform::MainQueue &queue);
+    ~HotKeys() override;
+    HotKeys(const HotKeys &) = delete;
+    HotKeys &operator=(const HotKeys &) = delete;
+
+    void installHandler(std::function<void(std::uint32_t id)> handler) override;
+    bool registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id) override;
+
+  private:
+    struct Grab {
+        xcb_keycode_t keycode;
+        std::uint16_t modifiers;
+        std::uint32_t id;
+    };
+    void handle(const xcb_generic_event_t &event);
+    std::uint16_t numLockMask();
+
+    Connection &connection_;
+    platform::MainQueue &queue_;
+    xcb_key_symbols_t *symbols_;
+    std::uint16_t numLock_;
+    std::vector<Grab> grabs_;
+    std::function<void(std::uint32_t)> handler_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace tessadex::x11

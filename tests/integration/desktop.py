@@ -1,0 +1,323 @@
+"""A private X11 desktop for end-to-end tests, and Tessadex running on it.
+
+Each test module starts its own X server (Xvfb picks a free display and reports it
+through -displayfd), a window manager (openbox), the monitors it asks for and, when
+asked, a dock (trayer, which reserves a strip at the bottom of the first monitor).
+Every process is started here, tracked by its process id and ended by it. Children
+get a clean environment: the private display, a private XDG_CONFIG_HOME and runtime
+folder, and no session bus, so nothing reaches the user's own desktop.
+
+Tests wait for conditions with deadlines; nothing here sleeps for a fixed time to
+decide an outcome.
+"""
+
+import json
+import math
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BINARY = os.environ.get("TESSADEX_BINARY", "")
+LEAK_SUPPRESSIONS = os.path.join(HERE, "lsan.supp")
+
+START_TIMEOUT = 30.0  # seconds; a sanitizer build starts slowly on a busy machine
+ACTION_TIMEOUT = 10.0
+
+
+def wait_until(condition, what, timeout=ACTION_TIMEOUT):
+    """The first true value of condition(), polled until the deadline."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise AssertionError(f"gave up after {timeout:.0f} s waiting for {what}")
+        time.sleep(0.02)
+
+
+def end_process(process, timeout=10.0):
+    """Ends one process we started: SIGTERM, then SIGKILL after the deadline."""
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+    return process.returncode
+
+
+def round_half_away(value):
+    return math.floor(value + 0.5) if value >= 0 else -math.floor(-value + 0.5)
+
+
+def zone_frame(unit, visible, gap, primary_height):
+    """Where a zone puts a window, worked out independently of the program.
+
+    unit: ((x, y), (width, height)), fractions of the visible frame, y down.
+    visible: the monitor's visible frame (x, y, width, height) in root coordinates.
+    Answers the outer window frame in root coordinates: the full gap at the
+    display's edges, half a gap between zones, whole pixels rounded in the
+    program's own space (y up from the primary monitor's bottom), where it rounds."""
+    (ux, uy), (uw, uh) = unit
+    vx, vy, vw, vh = visible
+    vy_up = primary_height - (vy + vh)
+    left, right = vx + vw * ux, vx + vw * (ux + uw)
+    top, bottom = vy_up + vh - vh * uy, vy_up + vh - vh * (uy + uh)
+    left_inset = gap if ux <= 0.001 else gap / 2
+    right_inset = gap if ux + uw >= 0.999 else gap / 2
+    top_inset = gap if uy <= 0.001 else gap / 2
+    bottom_inset = gap if uy + uh >= 0.999 else gap / 2
+    x0, y0 = left + left_inset, bottom + bottom_inset
+    width = max(50, right - right_inset - x0)
+    height = max(50, top - top_inset - y0)
+    x, y, w, h = (round_half_away(v) for v in (x0, y0, width, height))
+    return (x, primary_height - (y + h), w, h)
+
+
+def expect_frame(desktop, window, expected):
+    """Waits until the window's outer frame reaches the expected one: the position
+    exactly; the size may fall short by less than one of the application's size
+    increments, its own choice."""
+    step_w, step_h = desktop.resize_increments(window)
+
+    def arrived():
+        x, y, w, h = desktop.outer_frame(window)
+        return (x, y) == tuple(expected[:2]) and expected[2] - step_w < w <= expected[2] \
+            and expected[3] - step_h < h <= expected[3]
+
+    try:
+        wait_until(arrived, f"the frame {expected}")
+    except AssertionError:
+        raise AssertionError(f"frame is {desktop.outer_frame(window)}, expected {expected}") from None
+
+
+class Desktop:
+    """Xvfb + openbox with monitors given as (name, x, y, width, height, output);
+    without window_manager, openbox starts only when start_window_manager() is called."""
+
+    def __init__(self, width, height, monitors, dock=False, window_manager=True):
+        self.size = (width, height)
+        self.monitors = monitors
+        self.dock = dock
+        self.window_manager = window_manager
+        self.processes = []
+        self.folder = None
+        self.display = None
+        self.server = None
+        self.env = None
+
+    # --- lifecycle ---
+
+    def start(self):
+        self.folder = tempfile.mkdtemp(prefix="tessadex-e2e-")
+        for sub in ("config", "home", "runtime"):
+            os.mkdir(os.path.join(self.folder, sub), 0o700)
+        self.display = self._start_server()
+        if self.display == os.environ.get("DISPLAY"):
+            raise RuntimeError("refusing to run on the user's own display " + self.display)
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "DISPLAY": self.display,
+            "HOME": os.path.join(self.folder, "home"),
+            "XDG_CONFIG_HOME": os.path.join(self.folder, "config"),
+            "XDG_RUNTIME_DIR": os.path.join(self.folder, "runtime"),
+            "LANG": "C.UTF-8",
+        }
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+            if name in os.environ:
+                self.env[name] = os.environ[name]
+        self.env["LSAN_OPTIONS"] = "suppressions=" + LEAK_SUPPRESSIONS
+        if self.window_manager:
+            self.start_window_manager()
+        for name, x, y, w, h, output in self.monitors:
+            self.set_monitor(name, x, y, w, h, output)
+        if self.dock:
+            self.spawn(["trayer", "--edge", "bottom", "--SetDockType", "true", "--SetPartialStrut", "true",
+                        "--widthtype", "request", "--height", "24", "--monitor", "primary"])
+            wait_until(self.dock_strut, "the dock to reserve its strip", START_TIMEOUT)
+
+    def start_window_manager(self):
+        self.spawn(["openbox"])
+        wait_until(self.window_manager_ready, "openbox to manage the screen", START_TIMEOUT)
+
+    def stop(self):
+        """Ends every process started here, newest first, then removes the folder."""
+        for process in reversed(self.processes):
+            end_process(process)
+        self.processes.clear()
+        if self.folder:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+    def _start_server(self):
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.size[0]}x{self.size[1]}x24",
+             "+extension", "RANDR", "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(server)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + START_TIMEOUT
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+            chunk = os.read(read_end, 16) if ready else b""
+            if not chunk:
+                os.close(read_end)
+                raise RuntimeError("Xvfb did not report a display number")
+            number += chunk
+        os.close(read_end)
+        self.server = server
+        return ":" + number.decode().strip()
+
+    # --- processes ---
+
+    def spawn(self, args, env=None, **kwargs):
+        """Starts a process on this desktop; it is ended by stop() unless ended before."""
+        kwargs.setdefault("stdout", subprocess.DEVNULL)
+        kwargs.setdefault("stderr", subprocess.DEVNULL)
+        process = subprocess.Popen(args, env={**self.env, **(env or {})}, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def run(self, *args):
+        """Runs a short command on this desktop and answers its output."""
+        return subprocess.run(list(args), env=self.env, check=True, capture_output=True, text=True,
+                              timeout=ACTION_TIMEOUT).stdout
+
+    # --- what the X server says ---
+
+    def root_property(self, name):
+        return self.run("xprop", "-root", name)
+
+    def window_manager_ready(self):
+        return "window id #" in self.root_property("_NET_SUPPORTING_WM_CHECK")
+
+    def active_window(self):
+        match = re.search(r"window id # (0x[0-9a-f]+)", self.root_property("_NET_ACTIVE_WINDOW"))
+        return int(match.group(1), 16) if match else None
+
+    def cardinals(self, window, name):
+        text = self.run("xprop", "-id", str(window), name)
+        if "=" not in text:
+            return None
+        return [int(v) for v in text.split("=", 1)[1].split(",")]
+
+    def dock_strut(self):
+        """The strut of the dock (12 values), once it has one."""
+        for window in self.client_windows():
+            if "_NET_WM_WINDOW_TYPE_DOCK" in self.run("xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE"):
+                return self.cardinals(window, "_NET_WM_STRUT_PARTIAL")
+        return None
+
+    def client_windows(self):
+        text = self.root_property("_NET_CLIENT_LIST")
+        return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", text)]
+
+    def set_monitor(self, name, x, y, w, h, output="none"):
+        # Physical sizes only matter for DPI: 96 dots per inch.
+        self.run("xrandr", "--setmonitor", name, f"{w}/{round(w * 25.4 / 96)}x{h}/{round(h * 25.4 / 96)}+{x}+{y}",
+                 output)
+
+    def delete_monitor(self, name):
+        self.run("xrandr", "--delmonitor", name)
+
+    def outer_frame(self, window):
+        """The window's frame with its decorations, root coordinates: (x, y, width, height)."""
+        info = self.run("xwininfo", "-id", str(window))
+        value = {key: int(re.search(rf"{key}:\s+(-?\d+)", info).group(1))
+                 for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height", "Border width")}
+        left, right, top, bottom = self.cardinals(window, "_NET_FRAME_EXTENTS") or (0, 0, 0, 0)
+        border = value["Border width"]
+        return (value["Absolute upper-left X"] - border - left, value["Absolute upper-left Y"] - border - top,
+                value["Width"] + 2 * border + left + right, value["Height"] + 2 * border + top + bottom)
+
+    def window_states(self, window):
+        return self.run("xprop", "-id", str(window), "_NET_WM_STATE")
+
+    def resize_increments(self, window):
+        hints = self.run("xprop", "-id", str(window), "WM_NORMAL_HINTS")
+        match = re.search(r"resize increment: (\d+) by (\d+)", hints)
+        return (int(match.group(1)), int(match.group(2))) if match else (1, 1)
+
+    # --- clients and input ---
+
+    def xterm(self, title, x, y):
+        """An xterm with a unique title at a position; answers its client window."""
+        self.spawn(["xterm", "-title", title, "-geometry", f"80x24+{x}+{y}"])
+        found = wait_until(lambda: self._search(title), f"the xterm {title!r} to be managed", START_TIMEOUT)
+        wait_until(lambda: found in self.client_windows() and self.cardinals(found, "_NET_FRAME_EXTENTS"),
+                   f"openbox to frame {title!r}", START_TIMEOUT)
+        return found
+
+    def _search(self, title):
+        result = subprocess.run(["xdotool", "search", "--name", f"^{re.escape(title)}$"], env=self.env,
+                                capture_output=True, text=True, timeout=ACTION_TIMEOUT)
+        ids = result.stdout.split()
+        return int(ids[0]) if ids else None
+
+    def activate(self, window):
+        self.run("xdotool", "windowactivate", "--sync", str(window))
+        wait_until(lambda: self.active_window() == window, f"window {window:#x} to become active")
+
+    def key(self, combination):
+        self.run("xdotool", "key", combination)
+
+    def double_click(self, x, y):
+        self.run("xdotool", "mousemove", str(x), str(y), "click", "--repeat", "2", "--delay", "80", "1")
+
+
+class Tessadex:
+    """The program on a desktop, with diagnostics on and written to a file."""
+
+    def __init__(self, desktop):
+        if not BINARY or not os.access(BINARY, os.X_OK):
+            raise RuntimeError("TESSADEX_BINARY must name the built program")
+        self.desktop = desktop
+        self.log_path = os.path.join(desktop.folder, f"tessadex-{time.monotonic_ns()}.log")
+        self._log = open(self.log_path, "wb")
+        self.process = desktop.spawn([BINARY], env={"TESSADEX_DEBUG": "1"}, stderr=self._log)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        end_process(self.process)
+        self._log.close()
+
+    @property
+    def config_path(self):
+        return os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "Tessadex", "config.json")
+
+    def log(self):
+        with open(self.log_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def wait_for_log(self, text, timeout=ACTION_TIMEOUT):
+        return wait_until(lambda: text in self.log(), f"the log line {text!r}; log so far:\n{self.log()}", timeout)
+
+    def wait_ready(self):
+        self.wait_for_log("launched; permission: true", START_TIMEOUT)
+
+    def config(self):
+        """The configuration file as it is on disk now; None while it is absent or partial."""
+        try:
+            with open(self.config_path, encoding="utf-8") as f:
+                return json.load(f)
+        except (FileNotFoundError, json.JSONDecodeError):
+            return None
+
+    def terminate(self):
+        """SIGTERM, then the exit status."""
+        self.process.send_signal(signal.SIGTERM)
+        try:
+            return self.process.wait(ACTION_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("tessadex did not exit after SIGTERM; log:\n" + self.log())

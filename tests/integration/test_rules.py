@@ -1,0 +1,64 @@
+"""App rules with real applications: a new xterm lands in its rule's zone, and
+Ctrl+Alt+0 puts ruled windows back."""
+
+import json
+import os
+import unittest
+import uuid
+
+from desktop import Desktop, Tessadex, expect_frame, wait_until, zone_frame
+
+HEIGHT = 1080
+WIDE = (0, 0, 3840, HEIGHT)
+
+desktop = Desktop(3840, HEIGHT, [("WIDE", *WIDE, "screen")])
+program = None
+
+
+def setUpModule():
+    global program
+    desktop.start()
+    # A first start writes the configuration; the rule is added to it as a user would.
+    with Tessadex(desktop) as first:
+        config = wait_until(lambda: (first.config() or {}).get("knownDisplays") and first.config(),
+                            "the configuration with the display")
+        assert first.terminate() == 0
+    config["rules"] = [{"id": str(uuid.uuid4()).upper(), "bundleID": "XTerm", "appName": "XTerm", "zoneNumber": 2,
+                        "enabled": True}]
+    with open(first.config_path, "w") as f:
+        json.dump(config, f)
+    program = Tessadex(desktop)
+    program.wait_ready()
+
+
+def tearDownModule():
+    try:
+        if program:
+            status = program.terminate()
+            assert status == 0, f"tessadex exited with {status} on SIGTERM"
+    finally:
+        desktop.stop()
+
+
+class Rules(unittest.TestCase):
+    def zone(self, number):
+        config = program.config()
+        layout = next(l for l in config["layouts"] if l["id"] == config["defaultUltrawideLayoutID"])
+        return zone_frame(layout["zones"][number - 1]["rect"], WIDE, config["gap"], HEIGHT)
+
+    def test_a_new_window_of_a_ruled_application_lands_in_its_zone(self):
+        window = desktop.xterm("ruled", 300, 300)
+        expect_frame(desktop, window, self.zone(2))
+        program.wait_for_log("placed XTerm launch window in zone 2")
+
+    def test_arrange_puts_ruled_windows_back(self):
+        window = desktop.xterm("moved away", 300, 300)
+        expect_frame(desktop, window, self.zone(2))
+        desktop.run("xdotool", "windowmove", str(window), "40", "600")
+        wait_until(lambda: desktop.outer_frame(window)[:2] != self.zone(2)[:2], "the window to leave its zone")
+        desktop.key("ctrl+alt+0")
+        expect_frame(desktop, window, self.zone(2))
+
+
+if __name__ == "__main__":
+    unittest.main()

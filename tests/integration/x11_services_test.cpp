@@ -1,0 +1,673 @@
+// The X11 services against a real, private X server. The test itself plays the
+// window manager and the applications: it creates the windows, publishes the EWMH
+// properties (client list, active window, frame extents, struts), receives the
+// requests a window manager receives, and sets RandR monitors. So every case is
+// exact and nothing depends on a real window manager's timing.
+
+#include "platform/sim/sim_desktop.h"
+#include "platform/x11/accessibility.h"
+#include "platform/x11/client_list.h"
+#include "platform/x11/displays.h"
+#include "platform/x11/hotkeys.h"
+#include "platform/x11/workspace.h"
+
+#include "edid_block.h"
+
+#include <gtest/gtest.h>
+
+#include <xcb/randr.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace tessadex::x11 {
+namespace {
+
+using platform::AttributeValue;
+using platform::Element;
+
+// --- the private X server ---
+
+class PrivateServer {
+  public:
+    // Xvfb on a free display, which it reports through -displayfd.
+    PrivateServer() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // The server ends with this test process, however that ends.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::dup2(fds[1], 3); // not close-on-exec: the server writes its display number here
+            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "2000x1000x24", "+extension", "RANDR",
+                     "-nolisten", "tcp", "-noreset", static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        pollfd readable{fds[0], POLLIN, 0};
+        while (pid_ > 0 && number.find('\n') == std::string::npos && ::poll(&readable, 1, 30000) > 0) {
+            char buffer[16];
+            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            number.append(buffer, std::size_t(n));
+        }
+        ::close(fds[0]);
+        if (number.find('\n') != std::string::npos)
+            display_ = ":" + number.substr(0, number.find('\n'));
+    }
+    ~PrivateServer() {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    const std::string &display() const { return display_; }
+
+  private:
+    pid_t pid_ = 0;
+    std::string display_;
+};
+
+PrivateServer *server = nullptr;
+
+// Runs a program (no shell) and answers its exit status.
+int run(std::vector<std::string> args) {
+    std::vector<char *> argv;
+    for (auto &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// --- the test's own client: applications and window manager in one ---
+
+class TestClient {
+  public:
+    TestClient() : c_(xcb_connect(server->display().c_str(), nullptr)) {
+        screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    }
+    ~TestClient() { xcb_disconnect(c_); }
+    xcb_connection_t *get() const { return c_; }
+    xcb_window_t root() const { return screen_->root; }
+
+    xcb_atom_t atom(const char *name) {
+        Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, std::uint16_t(std::strlen(name)), name), nullptr));
+        return r->atom;
+    }
+    xcb_window_t window(Rect r, xcb_window_t parent = 0) {
+        const xcb_window_t w = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, parent ? parent : root(), std::int16_t(r.x),
+                          std::int16_t(r.y), std::uint16_t(r.width), std::uint16_t(r.height), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, 0, nullptr);
+        xcb_map_window(c_, w);
+        return w;
+    }
+    void set(xcb_window_t w, const char *name, xcb_atom_t type, std::uint8_t format, const void *data,
+             std::size_t count) {
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom(name), type, format, std::uint32_t(count),
+                            data);
+    }
+    void cardinals(xcb_window_t w, const char *name, std::vector<std::uint32_t> values,
+                   xcb_atom_t type = XCB_ATOM_CARDINAL) {
+        set(w, name, type, 32, values.data(), values.size());
+    }
+    void atoms(xcb_window_t w, const char *name, const std::vector<const char *> &names) {
+        std::vector<std::uint32_t> values;
+        for (const char *n : names)
+            values.push_back(atom(n));
+        cardinals(w, name, values, XCB_ATOM_ATOM);
+    }
+    void text(xcb_window_t w, const char *name, xcb_atom_t type, const std::string &bytes) {
+        set(w, name, type, 8, bytes.data(), bytes.size());
+    }
+    void remove(xcb_window_t w, const char *name) { xcb_delete_property(c_, w, atom(name)); }
+    // What a window manager publishes: the check window and the client list.
+    void publishWindowManager() {
+        const xcb_window_t check = window({0, 0, 1, 1});
+        cardinals(check, "_NET_SUPPORTING_WM_CHECK", {check}, XCB_ATOM_WINDOW);
+        cardinals(root(), "_NET_SUPPORTING_WM_CHECK", {check}, XCB_ATOM_WINDOW);
+    }
+    void clientList(const std::vector<std::uint32_t> &windows) {
+        cardinals(root(), "_NET_CLIENT_LIST", windows, XCB_ATOM_WINDOW);
+    }
+    void sync() { free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+    // Becomes the window manager: requests sent to the root arrive here.
+    void redirectRoot() {
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+        xcb_change_window_attributes(c_, root(), XCB_CW_EVENT_MASK, &mask);
+        sync();
+    }
+    // The client messages that have arrived, in order.
+    std::vector<xcb_client_message_event_t> clientMessages() {
+        sync();
+        std::vector<xcb_client_message_event_t> messages;
+        while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(c_)})
+            if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE)
+                messages.push_back(*reinterpret_cast<xcb_client_message_event_t *>(event.get()));
+        return messages;
+    }
+    // The server's one output (Xvfb's "screen").
+    xcb_randr_output_t output() {
+        Reply<xcb_randr_get_screen_resources_reply_t> resources(
+            xcb_randr_get_screen_resources_reply(c_, xcb_randr_get_screen_resources(c_, root()), nullptr));
+        return xcb_randr_get_screen_resources_outputs(resources.get())[0];
+    }
+    void setEdid(const std::vector<std::uint8_t> &edid) {
+        xcb_randr_change_output_property(c_, output(), atom("EDID"), XCB_ATOM_INTEGER, 8,
+                                         XCB_PROP_MODE_REPLACE, std::uint32_t(edid.size()), edid.data());
+    }
+    void removeEdid() { xcb_randr_delete_output_property(c_, output(), atom("EDID")); }
+    // A monitor, shown by the server's output ("screen") or by none (a virtual
+    // monitor), set the way users set one: with xrandr.
+    void monitor(const std::string &name, Rect r, bool primary, bool onOutput) {
+        const auto size = [](double points) {
+            return std::to_string(int(points)) + "/" + std::to_string(int(points) / 4);
+        };
+        const std::string geometry = size(r.width) + "x" + size(r.height) + "+" + std::to_string(int(r.x)) +
+                                     "+" + std::to_string(int(r.y));
+        ASSERT_EQ(run({"xrandr", "-display", server->display(), "--setmonitor", (primary ? "*" : "") + name,
+                       geometry, onOutput ? "screen" : "none"}),
+                  0);
+    }
+    void deleteMonitor(const std::string &name) {
+        ASSERT_EQ(run({"xrandr", "-display", server->display(), "--delmonitor", name}), 0);
+    }
+    // A real key press and release through XTest, as a user would type it.
+    void type(const std::vector<xcb_keycode_t> &keys) {
+        for (auto k : keys)
+            xcb_test_fake_input(c_, XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        for (auto k = keys.rbegin(); k != keys.rend(); ++k)
+            xcb_test_fake_input(c_, XCB_KEY_RELEASE, *k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        sync();
+    }
+
+  private:
+    xcb_connection_t *c_;
+    xcb_screen_t *screen_;
+};
+
+// --- the services under test, fresh for each test ---
+
+class X11Services : public testing::Test {
+  protected:
+    static void SetUpTestSuite() { server = new PrivateServer; }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_FALSE(server->display().empty()) << "Xvfb did not start";
+        for (const char *name : {"_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK"})
+            wm.remove(wm.root(), name);
+        wm.sync();
+        std::string error;
+        connection = Connection::open(server->display(), error);
+        ASSERT_TRUE(connection) << error;
+        properties = std::make_unique<Properties>(*connection);
+        clients = std::make_unique<ClientList>(*connection, *properties);
+        displays = std::make_unique<Displays>(*connection, *properties, *clients, desktop.queue,
+                                              desktop.notifications);
+        // In the desktop's order: launches are announced before the windows that come with them.
+        workspace = std::make_unique<Workspace>(*connection, *clients, desktop.queue, [] {});
+        accessibility =
+            std::make_unique<Accessibility>(*connection, *properties, *clients, *displays, desktop.queue);
+    }
+
+    void TearDown() override {
+        // Created by this test's client: they go with its connection.
+        for (const auto &name : createdMonitors)
+            wm.deleteMonitor(name);
+        wm.removeEdid();
+        wm.sync();
+    }
+
+    // Everything the test client did has reached the services.
+    void settle() {
+        wm.sync();
+        free(xcb_get_input_focus_reply(connection->get(), xcb_get_input_focus(connection->get()), nullptr));
+        connection->dispatchEvents(false);
+        desktop.queue.runPending();
+    }
+
+    std::optional<AttributeValue> attribute(xcb_window_t w, const char *name) {
+        return accessibility->copyAttribute(Element{Element::Kind::node, w}, name);
+    }
+    void monitor(const char *name, Rect r, bool primary = false, bool onOutput = false) {
+        wm.monitor(name, r, primary, onOutput);
+        createdMonitors.push_back(name);
+    }
+
+    sim::SimDesktop desktop; // its queue and notification centre; the X11 services replace the rest
+    TestClient wm;
+    std::unique_ptr<Connection> connection;
+    std::unique_ptr<Properties> properties;
+    std::unique_ptr<ClientList> clients;
+    std::unique_ptr<Displays> displays;
+    std::unique_ptr<Accessibility> accessibility;
+    std::unique_ptr<Workspace> workspace;
+    std::vector<std::string> createdMonitors;
+};
+
+TEST_F(X11Services, TrustedExactlyWhileAnEwmhWindowManagerRuns) {
+    EXPECT_FALSE(accessibility->isProcessTrusted(false));
+    const xcb_window_t stale = wm.window({0, 0, 1, 1});
+    wm.cardinals(wm.root(), "_NET_SUPPORTING_WM_CHECK", {stale}, XCB_ATOM_WINDOW);
+    wm.sync();
+    EXPECT_FALSE(accessibility->isProcessTrusted(false))
+        << "a check window that does not name itself is stale";
+    wm.publishWindowManager();
+    wm.sync();
+    EXPECT_TRUE(accessibility->isProcessTrusted(false));
+}
+
+TEST_F(X11Services, RolesAndSubrolesFollowTheWindowType) {
+    struct Row {
+        const char *name;
+        std::vector<const char *> types;
+        bool transient;
+        std::optional<std::string> role, subrole;
+    };
+    const Row rows[] = {
+        {"untyped", {}, false, "AXWindow", "AXStandardWindow"},
+        {"untyped but transient", {}, true, "AXWindow", "AXDialog"},
+        {"normal", {"_NET_WM_WINDOW_TYPE_NORMAL"}, false, "AXWindow", "AXStandardWindow"},
+        {"unknown type first, then dialog",
+         {"_KDE_NET_WM_WINDOW_TYPE_OVERRIDE", "_NET_WM_WINDOW_TYPE_DIALOG"},
+         false,
+         "AXWindow",
+         "AXDialog"},
+        {"utility", {"_NET_WM_WINDOW_TYPE_UTILITY"}, false, "AXWindow", "AXFloatingWindow"},
+        {"dock", {"_NET_WM_WINDOW_TYPE_DOCK"}, false, std::nullopt, std::nullopt},
+        {"desktop", {"_NET_WM_WINDOW_TYPE_DESKTOP"}, false, std::nullopt, std::nullopt},
+    };
+    const xcb_window_t owner = wm.window({0, 0, 10, 10});
+    std::vector<std::uint32_t> list;
+    std::vector<xcb_window_t> windows;
+    for (const auto &row : rows) {
+        const xcb_window_t w = wm.window({10, 10, 100, 100});
+        if (!row.types.empty())
+            wm.atoms(w, "_NET_WM_WINDOW_TYPE", row.types);
+        if (row.transient)
+            wm.cardinals(w, "WM_TRANSIENT_FOR", {owner}, XCB_ATOM_WINDOW);
+        windows.push_back(w);
+        list.push_back(w);
+    }
+    wm.clientList(list);
+    settle();
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        const auto role = attribute(windows[i], "AXRole");
+        const auto subrole = attribute(windows[i], "AXSubrole");
+        EXPECT_EQ(role ? std::optional(std::get<std::string>(*role)) : std::nullopt, rows[i].role);
+        EXPECT_EQ(subrole ? std::optional(std::get<std::string>(*subrole)) : std::nullopt, rows[i].subrole);
+    }
+    EXPECT_FALSE(attribute(owner, "AXRole")) << "a window the window manager does not list";
+}
+
+TEST_F(X11Services, MinimisedAndFullScreenFromTheWindowState) {
+    const xcb_window_t w = wm.window({0, 0, 100, 100});
+    wm.clientList({w});
+    settle();
+    EXPECT_EQ(attribute(w, "AXMinimized"), AttributeValue(false)) << "no state at all";
+    wm.atoms(w, "_NET_WM_STATE", {"_NET_WM_STATE_HIDDEN"});
+    wm.sync();
+    EXPECT_EQ(attribute(w, "AXMinimized"), AttributeValue(true));
+    EXPECT_EQ(attribute(w, "AXFullScreen"), AttributeValue(false));
+    wm.atoms(w, "_NET_WM_STATE", {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_FULLSCREEN"});
+    wm.sync();
+    EXPECT_EQ(attribute(w, "AXMinimized"), AttributeValue(false));
+    EXPECT_EQ(attribute(w, "AXFullScreen"), AttributeValue(true));
+}
+
+TEST_F(X11Services, TheProcessComesFromTheWindowOrElseFromTheServer) {
+    struct Row {
+        const char *name;
+        std::function<void(xcb_window_t)> setPid;
+        platform::Pid expected;
+    };
+    const platform::Pid self = ::getpid();
+    const Row rows[] = {
+        {"_NET_WM_PID", [&](xcb_window_t w) { wm.cardinals(w, "_NET_WM_PID", {4242}); }, 4242},
+        {"none set", [](xcb_window_t) {}, self},
+        {"set as text", [&](xcb_window_t w) { wm.text(w, "_NET_WM_PID", XCB_ATOM_STRING, "4242"); }, self},
+        {"zero", [&](xcb_window_t w) { wm.cardinals(w, "_NET_WM_PID", {0}); }, self},
+        {"beyond any process id", [&](xcb_window_t w) { wm.cardinals(w, "_NET_WM_PID", {0xFFFFFFFF}); },
+         self},
+        {"two values",
+         [&](xcb_window_t w) {
+             wm.cardinals(w, "_NET_WM_PID", {4242, 4243});
+         },
+         self},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const xcb_window_t w = wm.window({0, 0, 10, 10});
+        row.setPid(w);
+        wm.sync();
+        EXPECT_EQ(accessibility->pid(Element{Element::Kind::node, w}), row.expected);
+    }
+}
+
+TEST_F(X11Services, OuterFramesInAccessibilitySpace) {
+    // The primary monitor is the right one: accessibility space starts at its top left.
+    monitor("SIDE", {0, 0, 1000, 1000});
+    monitor("MAIN", {1000, 200, 1000, 800}, true);
+    const xcb_window_t w = wm.window({1100, 250, 300, 200});
+    wm.clientList({w});
+    settle();
+    struct Row {
+        const char *name;
+        std::vector<std::uint32_t> extents;
+        Point position;
+        Size size;
+    };
+    const Row rows[] = {
+        {"with decorations", {2, 3, 20, 4}, {98, 30}, {305, 224}},
+        {"wrong length: no decorations", {2, 3, 20}, {100, 50}, {300, 200}},
+        {"absurd width: no decorations", {2, 3, 20, 100000}, {100, 50}, {300, 200}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        wm.cardinals(w, "_NET_FRAME_EXTENTS", row.extents);
+        wm.sync();
+        EXPECT_EQ(attribute(w, "AXPosition"), AttributeValue(row.position));
+        EXPECT_EQ(attribute(w, "AXSize"), AttributeValue(row.size));
+    }
+}
+
+TEST_F(X11Services, FrameWritesAskTheWindowManagerForTheClientGeometry) {
+    const xcb_window_t w = wm.window({100, 100, 300, 200});
+    wm.cardinals(w, "_NET_FRAME_EXTENTS", {1, 1, 20, 5});
+    wm.clientList({w});
+    wm.redirectRoot();
+    settle();
+    accessibility->setAttribute(Element{Element::Kind::node, w}, "AXPosition", Point{-40, 12});
+    accessibility->setAttribute(Element{Element::Kind::node, w}, "AXSize", Size{800, 600});
+    const auto messages = wm.clientMessages();
+    ASSERT_EQ(messages.size(), 2u);
+    const xcb_atom_t moveResize = wm.atom("_NET_MOVERESIZE_WINDOW");
+    // North-west gravity, from a tool; position then size.
+    EXPECT_EQ(messages[0].type, moveResize);
+    EXPECT_EQ(messages[0].window, w);
+    EXPECT_EQ(messages[0].data.data32[0], 1u | 1u << 8 | 1u << 9 | 2u << 12);
+    EXPECT_EQ(std::int32_t(messages[0].data.data32[1]), -40);
+    EXPECT_EQ(messages[0].data.data32[2], 12u);
+    EXPECT_EQ(messages[1].data.data32[0], 1u | 1u << 10 | 1u << 11 | 2u << 12);
+    EXPECT_EQ(messages[1].data.data32[3], 798u) << "the outer width without the side decorations";
+    EXPECT_EQ(messages[1].data.data32[4], 575u);
+}
+
+TEST_F(X11Services, AMaximisedWindowIsReleasedBeforeItMoves) {
+    const xcb_window_t w = wm.window({0, 0, 300, 200});
+    wm.atoms(w, "_NET_WM_STATE", {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+    wm.clientList({w});
+    wm.redirectRoot();
+    settle();
+    // This window manager never answers: the move goes out after a short wait all the same.
+    accessibility->setAttribute(Element{Element::Kind::node, w}, "AXPosition", Point{10, 10});
+    const auto messages = wm.clientMessages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].type, wm.atom("_NET_WM_STATE"));
+    EXPECT_EQ(messages[0].data.data32[0], 0u) << "remove";
+    EXPECT_EQ(messages[0].data.data32[1], wm.atom("_NET_WM_STATE_MAXIMIZED_VERT"));
+    EXPECT_EQ(messages[0].data.data32[2], wm.atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
+    EXPECT_EQ(messages[1].type, wm.atom("_NET_MOVERESIZE_WINDOW"));
+}
+
+TEST_F(X11Services, WritesToWindowsNotManagedAreIgnored) {
+    const xcb_window_t unmanaged = wm.window({0, 0, 300, 200});
+    wm.redirectRoot();
+    settle();
+    accessibility->setAttribute(Element{Element::Kind::node, unmanaged}, "AXPosition", Point{10, 10});
+    accessibility->setAttribute(Element{Element::Kind::application, 1}, "AXPosition", Point{10, 10});
+    EXPECT_TRUE(wm.clientMessages().empty());
+}
+
+TEST_F(X11Services, AVanishedWindowAnswersNothing) {
+    const xcb_window_t w = wm.window({0, 0, 300, 200});
+    wm.cardinals(w, "_NET_WM_PID", {4242});
+    wm.clientList({w});
+    settle();
+    xcb_destroy_window(wm.get(), w);
+    wm.sync();
+    const Element gone{Element::Kind::node, w};
+    for (const char *name : {"AXPosition", "AXSize", "AXParent", "AXWindow", "AXMinimized", "AXFullScreen"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(accessibility->copyAttribute(gone, name));
+    }
+    accessibility->setAttribute(gone, "AXPosition", Point{1, 1}); // no crash, nothing to check
+    EXPECT_FALSE(attribute(0xFFFFFFFF, "AXRole")) << "an id no window ever had";
+}
+
+TEST_F(X11Services, TheElementAtAPointIsTheClientUnderIt) {
+    // A decorated client: a frame on the root holding the client window.
+    const xcb_window_t frame = wm.window({100, 100, 400, 300});
+    const xcb_window_t client = wm.window({5, 25, 390, 270}, frame);
+    const xcb_window_t above = wm.window({450, 150, 200, 200}); // undecorated, over the frame's right part
+    wm.clientList({client, above});
+    settle();
+    const Element systemWide = accessibility->systemWideElement();
+    struct Row {
+        const char *name;
+        Point point;
+        std::optional<xcb_window_t> expected;
+    };
+    const Row rows[] = {
+        {"inside the client", {200, 200}, client},
+        {"on the frame's title bar", {200, 110}, frame},
+        {"where another window lies above", {470, 200}, above},
+        {"the bare root", {1500, 900}, std::nullopt},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto hit = accessibility->elementAtPosition(systemWide, float(row.point.x), float(row.point.y));
+        EXPECT_EQ(hit ? std::optional(xcb_window_t(hit->id)) : std::nullopt, row.expected);
+    }
+    // The walk up from the frame: its parent is the root, which has none.
+    EXPECT_EQ(attribute(frame, "AXParent"), AttributeValue(Element{Element::Kind::node, wm.root()}));
+    EXPECT_FALSE(attribute(wm.root(), "AXParent"));
+    // A window inside a client belongs to that client.
+    const xcb_window_t inner = wm.window({0, 0, 50, 50}, client);
+    wm.sync();
+    EXPECT_EQ(attribute(inner, "AXWindow"), AttributeValue(Element{Element::Kind::node, client}));
+}
+
+TEST_F(X11Services, ApplicationsAreTheProcessesOfTheClients) {
+    const xcb_window_t first = wm.window({0, 0, 10, 10});
+    const xcb_window_t dock = wm.window({0, 0, 10, 10});
+    const xcb_window_t other = wm.window({0, 0, 10, 10});
+    const xcb_window_t second = wm.window({0, 0, 10, 10});
+    for (auto [w, pid] : {std::pair{first, 1000u}, {dock, 1000u}, {second, 1000u}, {other, 2000u}})
+        wm.cardinals(w, "_NET_WM_PID", {pid});
+    wm.atoms(dock, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_DOCK"});
+    wm.text(first, "WM_CLASS", XCB_ATOM_STRING, std::string("edit\0Editor\0", 12));
+    wm.clientList({first, dock, other, second});
+    wm.cardinals(wm.root(), "_NET_ACTIVE_WINDOW", {other}, XCB_ATOM_WINDOW);
+    settle();
+
+    const auto apps = workspace->runningApplications();
+    ASSERT_EQ(apps.size(), 2u);
+    EXPECT_EQ(apps[0].processIdentifier, 1000);
+    EXPECT_EQ(apps[0].bundleIdentifier, "Editor");
+    EXPECT_EQ(apps[0].localizedName, "Editor");
+    EXPECT_EQ(apps[1].processIdentifier, 2000);
+    EXPECT_EQ(apps[1].bundleIdentifier, std::nullopt) << "no WM_CLASS";
+    EXPECT_EQ(workspace->frontmostApplication()->processIdentifier, 2000);
+
+    const auto windows = accessibility->copyAttribute(accessibility->applicationElement(1000), "AXWindows");
+    EXPECT_EQ(windows, AttributeValue(std::vector<Element>{{Element::Kind::node, first},
+                                                           {Element::Kind::node, second}}));
+    EXPECT_EQ(accessibility->copyAttribute(accessibility->applicationElement(2000), "AXFocusedWindow"),
+              AttributeValue(Element{Element::Kind::node, other}));
+    EXPECT_FALSE(accessibility->copyAttribute(accessibility->applicationElement(1000), "AXFocusedWindow"));
+}
+
+TEST_F(X11Services, LaunchTerminateAndNewWindowsAreReportedOnTheMainQueue) {
+    std::vector<std::string> events;
+    workspace->observeLaunch(
+        [&](const auto &app) { events.push_back("launch " + std::to_string(app.processIdentifier)); });
+    workspace->observeTerminate(
+        [&](const auto &app) { events.push_back("end " + std::to_string(app.processIdentifier)); });
+    auto watched = accessibility->createObserver(
+        3000, [&](const Element &w) { events.push_back("window " + std::to_string(w.id)); });
+    auto unscheduled =
+        accessibility->createObserver(3000, [&](const Element &) { events.push_back("unscheduled"); });
+    ASSERT_EQ(watched.error, 0);
+    const Element app = accessibility->applicationElement(3000);
+    EXPECT_EQ(watched.observer->addNotification(app, "AXTitleChanged"), -25207);
+    EXPECT_EQ(watched.observer->addNotification(accessibility->applicationElement(9), "AXWindowCreated"),
+              -25201);
+    ASSERT_EQ(watched.observer->addNotification(app, "AXWindowCreated"), 0);
+    watched.observer->schedule();
+    ASSERT_EQ(unscheduled.observer->addNotification(app, "AXWindowCreated"), 0);
+
+    const xcb_window_t a = wm.window({0, 0, 10, 10});
+    const xcb_window_t b = wm.window({0, 0, 10, 10});
+    wm.cardinals(a, "_NET_WM_PID", {3000});
+    wm.cardinals(b, "_NET_WM_PID", {3000});
+    wm.clientList({a});
+    wm.sync();
+    wm.clientList({a, b});
+    settle();
+    EXPECT_EQ(events, (std::vector<std::string>{"launch 3000", "window " + std::to_string(a),
+                                                "window " + std::to_string(b)}));
+
+    events.clear();
+    wm.clientList({b});
+    wm.sync();
+    wm.clientList({});
+    settle();
+    EXPECT_EQ(events, std::vector<std::string>{"end 3000"}) << "the process ends with its last window";
+}
+
+TEST_F(X11Services, MonitorsAndDockStrutsMakeTheDisplays) {
+    int announcements = 0;
+    desktop.notifications.observe(platform::screenParametersChanged, [&] { ++announcements; });
+    monitor("LEFT", {0, 0, 1000, 1000}, true, true);
+    monitor("RIGHT", {1000, 0, 1000, 1000});
+    settle();
+    EXPECT_EQ(announcements, 1) << "one announcement for the burst";
+    auto screens = displays->screens();
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[0].localizedName, "LEFT");
+    EXPECT_EQ(screens[1].localizedName, "RIGHT");
+    EXPECT_EQ(screens[1].frame, (Rect{1000, 0, 1000, 1000}));
+    EXPECT_EQ(screens[0].displayNumber, std::nullopt) << "an output without an EDID identifies nothing";
+    EXPECT_EQ(screens[1].displayNumber, std::nullopt);
+
+    const xcb_window_t dock = wm.window({1000, 960, 1000, 40});
+    wm.atoms(dock, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_DOCK"});
+    wm.cardinals(dock, "_NET_WM_STRUT_PARTIAL", {0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 1000, 1999});
+    wm.clientList({dock});
+    settle();
+    EXPECT_EQ(announcements, 2);
+    screens = displays->screens();
+    EXPECT_EQ(screens[0].visibleFrame, (Rect{0, 0, 1000, 1000}));
+    EXPECT_EQ(screens[1].visibleFrame, (Rect{1000, 40, 1000, 960}));
+
+    // The dock grows: watched on the dock itself.
+    wm.cardinals(dock, "_NET_WM_STRUT_PARTIAL", {0, 0, 0, 60, 0, 0, 0, 0, 0, 0, 1000, 1999});
+    settle();
+    EXPECT_EQ(announcements, 3);
+    EXPECT_EQ(displays->screens()[1].visibleFrame, (Rect{1000, 60, 1000, 940}));
+
+    // Nothing that changes the displays is announced.
+    wm.text(dock, "WM_NAME", XCB_ATOM_STRING, "panel");
+    settle();
+    EXPECT_EQ(announcements, 3);
+}
+
+TEST_F(X11Services, AMonitorWithAnEdidIsKnownByIt) {
+    wm.setEdid(edidBlock("DEL", 0xA0C4, 77, "DELL U2720Q"));
+    monitor("DP-1", {0, 0, 2000, 1000}, true, true);
+    settle();
+    const auto screens = displays->screens();
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_EQ(screens[0].localizedName, "DELL U2720Q");
+    EXPECT_EQ(screens[0].displayNumber, wm.output());
+    EXPECT_EQ(std::tuple(screens[0].vendor, screens[0].model, screens[0].serial),
+              std::tuple(0x10ACu, 0xA0C4u, 77u));
+    EXPECT_FALSE(screens[0].builtin) << "Xvfb's connector is no panel";
+
+    // The output's properties are watched: a block that is no EDID leaves only the name.
+    wm.setEdid(std::vector<std::uint8_t>(128, 0xAB));
+    settle();
+    EXPECT_EQ(displays->screens()[0].localizedName, "DP-1");
+    EXPECT_EQ(displays->screens()[0].displayNumber, std::nullopt);
+}
+
+TEST_F(X11Services, HotKeysAreGrabbedWholeOrNotAtAll) {
+    HotKeys hotkeys(*connection, desktop.queue);
+    std::vector<std::uint32_t> pressed;
+    hotkeys.installHandler([&](std::uint32_t id) { pressed.push_back(id); });
+    constexpr std::uint32_t controlOption = 6144;
+
+    ASSERT_TRUE(hotkeys.registerHotKey(18, controlOption, 7)); // ⌃⌥1
+    {
+        std::string error;
+        auto otherConnection = Connection::open(server->display(), error);
+        HotKeys otherProgram(*otherConnection, desktop.queue);
+        EXPECT_FALSE(otherProgram.registerHotKey(18, controlOption, 1)) << "held by the first";
+    }
+
+    // Another client holds only the Caps Lock variant of ⌃⌥2: the combination is
+    // taken, and the variants granted on the way are given back.
+    TestClient other;
+    xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(other.get());
+    const xcb_keycode_t two =
+        *std::unique_ptr<xcb_keycode_t, decltype(&free)>(xcb_key_symbols_get_keycode(symbols, '2'), &free);
+    const xcb_keycode_t one =
+        *std::unique_ptr<xcb_keycode_t, decltype(&free)>(xcb_key_symbols_get_keycode(symbols, '1'), &free);
+    const xcb_keycode_t control =
+        *std::unique_ptr<xcb_keycode_t, decltype(&free)>(xcb_key_symbols_get_keycode(symbols, 0xFFE3), &free);
+    const xcb_keycode_t alt =
+        *std::unique_ptr<xcb_keycode_t, decltype(&free)>(xcb_key_symbols_get_keycode(symbols, 0xFFE9), &free);
+    xcb_key_symbols_free(symbols);
+    const std::uint16_t controlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+    const auto grab = [&](std::uint16_t modifiers) {
+        Reply<xcb_generic_error_t> error{
+            xcb_request_check(other.get(), xcb_grab_key_checked(other.get(), 1, other.root(), modifiers, two,
+                                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC))};
+        return !error;
+    };
+    ASSERT_TRUE(grab(controlAlt | XCB_MOD_MASK_LOCK));
+    EXPECT_FALSE(hotkeys.registerHotKey(19, controlOption, 8));
+    EXPECT_TRUE(grab(controlAlt)) << "the plain variant was given back";
+
+    // A press of ⌃⌥1 reaches the handler with its id, on the main queue.
+    wm.type({control, alt, one});
+    settle();
+    EXPECT_EQ(pressed, std::vector<std::uint32_t>{7});
+}
+
+} // namespace
+} // namespace tessadex::x11

@@ -1,0 +1,288 @@
+// The pure parts of the X11 backend: what other clients and monitors report, checked
+// and turned into the values the system uses.
+
+#include "platform/x11/displays.h"
+#include "platform/x11/edid.h"
+#include "platform/x11/hotkeys.h"
+#include "platform/x11/properties.h"
+#include "platform/x11/workspace.h"
+
+#include "edid_block.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace tessadex::x11 {
+namespace {
+
+// --- EDID ---
+
+TEST(Edid, ReadsTheIdentityAndTheName) {
+    const auto edid = parseEdid(edidBlock("DEL", 0xA0C4, 0x3030354C, "DELL U2720Q"));
+    ASSERT_TRUE(edid);
+    EXPECT_EQ(edid->vendor, 0x10ACu); // "DEL"
+    EXPECT_EQ(edid->model, 0xA0C4u);
+    EXPECT_EQ(edid->serial, 0x3030354Cu);
+    EXPECT_EQ(edid->name, "DELL U2720Q");
+}
+
+TEST(Edid, RejectsWhatIsNoBaseBlock) {
+    auto good = edidBlock("ABC", 1, 2, "Panel");
+    struct Row {
+        const char *name;
+        std::vector<std::uint8_t> bytes;
+    };
+    auto badChecksum = good;
+    badChecksum[20] ^= 1;
+    auto badHeader = good;
+    badHeader[0] = 1;
+    const Row rows[] = {
+        {"empty", {}},
+        {"short", std::vector<std::uint8_t>(good.begin(), good.begin() + 127)},
+        {"checksum", badChecksum},
+        {"header", badHeader},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(parseEdid(row.bytes));
+    }
+}
+
+TEST(Edid, ANameWithControlCharactersOrNoneGivesNoName) {
+    auto withControl = edidBlock("ABC", 1, 2, "Bad\x01Name");
+    EXPECT_EQ(parseEdid(withControl)->name, std::nullopt);
+    EXPECT_EQ(parseEdid(edidBlock("ABC", 1, 0, ""))->name, std::nullopt);
+    EXPECT_EQ(parseEdid(edidBlock("ABC", 1, 0, ""))->serial, 0u);
+}
+
+// --- property values ---
+
+PropertyValue cardinalsValue(std::vector<std::uint32_t> items, xcb_atom_t type = XCB_ATOM_CARDINAL) {
+    PropertyValue v;
+    v.type = type;
+    v.format = 32;
+    v.bytes.resize(items.size() * 4);
+    if (!items.empty())
+        std::memcpy(v.bytes.data(), items.data(), v.bytes.size());
+    return v;
+}
+
+PropertyValue textValue(const std::string &text, xcb_atom_t type) {
+    PropertyValue v;
+    v.type = type;
+    v.format = 8;
+    v.bytes.assign(text.begin(), text.end());
+    return v;
+}
+
+TEST(Properties, CardinalsOfTheRightTypeFormatAndCount) {
+    EXPECT_EQ(asCardinals(cardinalsValue({1, 2, 3, 4}), XCB_ATOM_CARDINAL, 4, 4),
+              (std::vector<std::uint32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(asCardinals(cardinalsValue({}), XCB_ATOM_CARDINAL, 0, 8), std::vector<std::uint32_t>{})
+        << "an empty list";
+
+    auto truncated = cardinalsValue({1, 2, 3, 4});
+    truncated.truncated = true;
+    auto eightBit = cardinalsValue({1});
+    eightBit.format = 8;
+    struct Row {
+        const char *name;
+        PropertyValue value;
+    };
+    const Row rows[] = {
+        {"wrong type", cardinalsValue({1, 2, 3, 4}, XCB_ATOM_WINDOW)},
+        {"too few", cardinalsValue({1, 2, 3})},
+        {"too many", cardinalsValue({1, 2, 3, 4, 5})},
+        {"longer than the read's bound", truncated},
+        {"wrong format", eightBit},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(asCardinals(row.value, XCB_ATOM_CARDINAL, 4, 4), std::nullopt);
+    }
+}
+
+TEST(Properties, NamesAreUtf8WhenValidElseLatin1) {
+    EXPECT_EQ(textFromBytes("Grüße"), "Grüße");
+    struct Row {
+        const char *name;
+        std::string bytes;
+        std::string text;
+    };
+    const Row invalid[] = {
+        {"lone continuation byte", "a\x80", "a\u0080"},
+        {"cut short", "\xE2\x82", "\u00E2\u0082"},
+        {"overlong slash", "\xC0\xAF", "\u00C0\u00AF"},
+        {"surrogate", "\xED\xA0\x80", "\u00ED\u00A0\u0080"},
+        {"beyond Unicode", "\xF4\x90\x80\x80", "\u00F4\u0090\u0080\u0080"},
+        {"not a lead byte", "caf\xE9", "café"},
+    };
+    for (const auto &row : invalid) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(isValidUtf8(row.bytes));
+        EXPECT_EQ(textFromBytes(row.bytes), row.text);
+        EXPECT_TRUE(isValidUtf8(textFromBytes(row.bytes)));
+    }
+}
+
+TEST(Properties, Latin1TextAndWmClassBecomeUtf8) {
+    EXPECT_EQ(asLatin1(textValue("caf\xE9", XCB_ATOM_STRING)), "café");
+    EXPECT_EQ(asWmClass(textValue(std::string("xterm\0XTerm\0", 12), XCB_ATOM_STRING)),
+              (std::pair<std::string, std::string>{"xterm", "XTerm"}));
+    EXPECT_EQ(asWmClass(textValue("no separator", XCB_ATOM_STRING)), std::nullopt);
+    EXPECT_EQ(asWmClass(textValue(std::string("a\0b", 3), XCB_ATOM_CARDINAL)), std::nullopt);
+}
+
+// --- displays ---
+
+Monitor monitor(std::string name, Rect frame, bool primary = false) {
+    Monitor m;
+    m.name = std::move(name);
+    m.frame = frame;
+    m.primary = primary;
+    return m;
+}
+
+TEST(Displays, PrimaryFirstInScreenSpace) {
+    // A 1920 x 1080 primary on the right of a taller monitor whose top is higher.
+    const auto screens =
+        layoutScreens({monitor("LEFT", {0, 0, 1200, 1920}), monitor("MAIN", {1200, 600, 1920, 1080}, true)},
+                      {}, 3120, 1920);
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[0].localizedName, "MAIN");
+    EXPECT_EQ(screens[0].frame, (Rect{0, 0, 1920, 1080}));
+    EXPECT_EQ(screens[1].frame, (Rect{-1200, -240, 1200, 1920}));
+    EXPECT_EQ(screens[1].visibleFrame, screens[1].frame);
+}
+
+TEST(Displays, WithoutAPrimaryTheFirstLeads) {
+    const auto screens =
+        layoutScreens({monitor("A", {0, 0, 800, 600}), monitor("B", {800, 0, 800, 600})}, {}, 1600, 600);
+    EXPECT_EQ(screens[0].localizedName, "A");
+    EXPECT_EQ(screens[1].frame, (Rect{800, 0, 800, 600}));
+}
+
+TEST(Displays, StrutsNarrowOnlyTheMonitorsTheyCross) {
+    const std::vector<Monitor> monitors{monitor("LEFT", {0, 0, 1920, 1080}, true),
+                                        monitor("RIGHT", {1920, 0, 1920, 1080})};
+    struct Row {
+        const char *name;
+        std::vector<std::uint32_t> strut;
+        Rect left, right; // visible frames, screen space
+    };
+    const Row rows[] = {
+        {"bottom dock on the left monitor",
+         {0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 900, 1000},
+         {0, 24, 1920, 1056},
+         {1920, 0, 1920, 1080}},
+        {"top panel across both",
+         {0, 0, 30, 0, 0, 0, 0, 0, 0, 3839, 0, 0},
+         {0, 0, 1920, 1050},
+         {1920, 0, 1920, 1050}},
+        {"left dock", {48, 0, 0, 0, 0, 1079, 0, 0, 0, 0, 0, 0}, {48, 0, 1872, 1080}, {1920, 0, 1920, 1080}},
+        {"right dock on the right monitor",
+         {0, 64, 0, 0, 0, 0, 100, 500, 0, 0, 0, 0},
+         {0, 0, 1920, 1080},
+         {1920, 0, 1856, 1080}},
+        {"the older four-value form spans whole edges",
+         {0, 0, 0, 40},
+         {0, 40, 1920, 1040},
+         {1920, 40, 1920, 1040}},
+        {"a dock claiming everything is ignored",
+         {0, 0, 1080, 0, 0, 0, 0, 0, 0, 3839, 0, 0},
+         {0, 0, 1920, 1080},
+         {1920, 0, 1920, 1080}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto strut = strutFrom(row.strut, 3840, 1080);
+        ASSERT_TRUE(strut);
+        const auto screens = layoutScreens(monitors, {*strut}, 3840, 1080);
+        EXPECT_EQ(screens[0].visibleFrame, row.left);
+        EXPECT_EQ(screens[1].visibleFrame, row.right);
+    }
+    EXPECT_EQ(strutFrom({1, 2, 3}, 3840, 1080), std::nullopt);
+}
+
+TEST(Displays, IdentityComesFromTheEdidAndTheConnector) {
+    Monitor panel = monitor("eDP-1", {0, 0, 2560, 1600}, true);
+    panel.output = 66;
+    panel.connector = "eDP-1";
+    panel.edid = Edid{0x30E4, 0x0612, 0, "Built-in"};
+    Monitor external = monitor("DP-2", {2560, 0, 3840, 2160});
+    external.output = 70;
+    external.connector = "DP-2";
+    external.edid = Edid{0x10AC, 0xA0C4, 12345, std::nullopt};
+    Monitor noEdid = monitor("HDMI-1", {6400, 0, 1920, 1080});
+    noEdid.output = 72;
+    noEdid.connector = "HDMI-1";
+    const Monitor virtualMonitor = monitor("RIGHT", {8320, 0, 1920, 1080});
+
+    const auto s = layoutScreens({panel, external, noEdid, virtualMonitor}, {}, 10240, 2160);
+    EXPECT_EQ(s[0].localizedName, "Built-in");
+    EXPECT_TRUE(s[0].builtin);
+    EXPECT_EQ(s[0].displayNumber, 66u);
+    EXPECT_EQ(s[1].localizedName, "DP-2") << "no EDID name: the monitor's own";
+    EXPECT_FALSE(s[1].builtin);
+    EXPECT_EQ(s[1].displayNumber, 70u);
+    EXPECT_EQ(std::tuple(s[1].vendor, s[1].model, s[1].serial), std::tuple(0x10ACu, 0xA0C4u, 12345u));
+    // Without an EDID nothing identifies the monitor but its name: no number.
+    for (const auto &screen : {s[2], s[3]}) {
+        SCOPED_TRACE(screen.localizedName);
+        EXPECT_EQ(screen.displayNumber, std::nullopt);
+        EXPECT_EQ(std::tuple(screen.vendor, screen.model, screen.serial), std::tuple(0u, 0u, 0u));
+    }
+}
+
+TEST(Displays, SameScreensComparesEveryField) {
+    const auto a = layoutScreens({monitor("A", {0, 0, 800, 600}, true)}, {}, 800, 600);
+    auto renamed = a;
+    renamed[0].localizedName = "B";
+    auto narrower = a;
+    narrower[0].visibleFrame.width = 700;
+    EXPECT_TRUE(sameScreens(a, a));
+    EXPECT_FALSE(sameScreens(a, renamed));
+    EXPECT_FALSE(sameScreens(a, narrower));
+    EXPECT_FALSE(sameScreens(a, {}));
+}
+
+// --- hotkeys ---
+
+TEST(HotKeys, VirtualKeyCodesOfTheDigitsAndReturn) {
+    const std::pair<std::uint32_t, xcb_keysym_t> rows[] = {{18, '1'}, {19, '2'}, {20, '3'},   {21, '4'},
+                                                           {23, '5'}, {22, '6'}, {26, '7'},   {28, '8'},
+                                                           {25, '9'}, {29, '0'}, {36, 0xFF0D}};
+    for (const auto &[code, keysym] : rows) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(keysymForKeyCode(code), keysym);
+    }
+    EXPECT_EQ(keysymForKeyCode(0), std::nullopt) << "the A key is not offered";
+}
+
+TEST(HotKeys, CarbonMasksBecomeXModifiers) {
+    EXPECT_EQ(modifiersForCarbonMask(6144), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
+    EXPECT_EQ(modifiersForCarbonMask(6656), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT);
+    EXPECT_EQ(modifiersForCarbonMask(256), XCB_MOD_MASK_4);
+    EXPECT_EQ(modifiersForCarbonMask(0), 0);
+    EXPECT_EQ(modifiersForCarbonMask(1024), std::nullopt) << "caps lock is no hotkey modifier";
+}
+
+// --- workspace ---
+
+TEST(Workspace, SystemVersionFromTheKernelRelease) {
+    const auto v = parseSystemVersion("6.1.0-18-amd64");
+    EXPECT_EQ(std::tuple(v.major, v.minor, v.patch), std::tuple(6, 1, 0));
+    const auto partial = parseSystemVersion("5.15");
+    EXPECT_EQ(std::tuple(partial.major, partial.minor, partial.patch), std::tuple(5, 15, 0));
+    const auto junk = parseSystemVersion("unknown");
+    EXPECT_EQ(std::tuple(junk.major, junk.minor, junk.patch), std::tuple(0, 0, 0));
+}
+
+} // namespace
+} // namespace tessadex::x11
