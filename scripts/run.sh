@@ -10,15 +10,8 @@ packages=(build-essential cmake pkg-config nlohmann-json3-dev
           qt6-base-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev fonts-dejavu-core
           libxcb1-dev libxcb-randr0-dev libxcb-res0-dev libxcb-keysyms1-dev
           x11-utils x11-xserver-utils xvfb openbox trayer xterm xdotool xdg-utils)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+source scripts/lib/install-packages.sh
+install_packages "${packages[@]}"
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTESSADEX_BENCHMARKS=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target tessadex

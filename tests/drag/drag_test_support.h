@@ -1,23 +1,17 @@
 #pragma once
-// Shared pieces of the drag tests: readable rectangles in failure messages, row
-// names for tables, and the layout the tests drag over.
+// Shared pieces of the drag tests: the layout the tests drag over.
 
 #include "config/model.h"
 
+#include "support/printing.h"
+
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 namespace tessadex {
 
-inline void PrintTo(const Rect& r, std::ostream* os) {
-    *os << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
-}
-
 namespace testing_support {
-
-template <typename Row> std::string rowName(const ::testing::TestParamInfo<Row>& row) { return row.param.name; }
 
 inline ZoneLayout thirds() {
     ZoneLayout layout;
