@@ -26,7 +26,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -667,6 +670,27 @@ TEST_F(X11Services, HotKeysAreGrabbedWholeOrNotAtAll) {
     wm.type({control, alt, one});
     settle();
     EXPECT_EQ(pressed, std::vector<std::uint32_t>{7});
+}
+
+TEST_F(X11Services, OpenHandsLocationsToXdgOpenButNotOnesThatCannotExistHere) {
+    // A stand-in xdg-open that records what it was asked to open.
+    const std::filesystem::path bin = std::filesystem::temp_directory_path() / ("tessadex-open-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(bin);
+    const auto log = bin / "opened";
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$1\" >> '" << log.string() << "'\n";
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+
+    EXPECT_FALSE(workspace->open("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"));
+    EXPECT_FALSE(workspace->open("/System/Applications/System Settings.app"));
+    EXPECT_TRUE(workspace->open(bin.string()));
+
+    ::setenv("PATH", path.c_str(), 1);
+    std::ifstream in(log);
+    std::string opened((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(opened, bin.string() + "\n");
+    std::filesystem::remove_all(bin);
 }
 
 } // namespace
