@@ -2,15 +2,14 @@
 // The status item's menu, rebuilt from scratch each time it opens, as plain values:
 // the tray view shows the items and sends the chosen one back to perform().
 
+#include "platform/menu.h"
 #include "platform/platform.h"
 #include "platform/workspace.h"
 #include "settings/settings_tab.h"
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace tessadex {
@@ -20,47 +19,11 @@ class ConfigStore;
 class RuleEngine;
 class ZoneShare;
 
-enum class MenuAction {
-    none,
-    zoneFromMenu,
-    fillFromMenu,
-    arrangeNow,
-    stopSharing,
-    shareFromMenu,
-    setRuleFromMenu,
-    setDisplayLayout,
-    grantAccess,
-    toggleDrag,
-    openSettings,
-    checkForUpdates,
-    quit,
-};
-
-// Modifier masks of key equivalents, as modifier-flag bits.
-inline constexpr std::uint64_t controlOptionMask = 786432;       // control + option
-inline constexpr std::uint64_t controlOptionShiftMask = 917504;  // control + option + shift
-inline constexpr std::uint64_t commandMask = 0x100000;
-
-struct MenuItem {
-    std::string title;
-    MenuAction action = MenuAction::none;
-    std::int64_t tag = 0;
-    // A pair of strings for share and layout items, the application for rule items.
-    std::variant<std::monostate, std::vector<std::string>, platform::RunningApplication> representedObject;
-    std::string keyEquivalent; // empty for none; "\r" is Return
-    std::uint64_t modifierMask = commandMask;
-    bool on = false;
-    bool enabled = true;
-    bool separator = false;
-    std::vector<MenuItem> submenu;
-
-    static MenuItem separatorItem() {
-        MenuItem item;
-        item.separator = true;
-        return item;
-    }
-    bool operator==(const MenuItem&) const = default;
-};
+using platform::commandMask;
+using platform::controlOptionMask;
+using platform::controlOptionShiftMask;
+using platform::MenuAction;
+using platform::MenuItem;
 
 class StatusMenu {
 public:

@@ -16,7 +16,7 @@ std::optional<std::uint32_t> displayID(const platform::Screen& screen) { return 
 std::string key(const platform::Screen& screen) {
     // Built from hardware identity only, so assignments survive rearranging and
     // reconnecting; identical monitors that report the same serial share one key.
-    if (!displayID(screen)) return "name:" + screen.localizedName;
+    if (!displayID(screen) || !screen.identified) return "name:" + screen.localizedName;
     if (screen.builtin) return "builtin";
     return std::to_string(screen.vendor) + "-" + std::to_string(screen.model) + "-" +
            std::to_string(screen.serial);

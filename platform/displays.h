@@ -14,8 +14,12 @@ struct Screen {
     Rect frame;        // whole display, screen space (origin bottom left of the primary, y up)
     Rect visibleFrame; // the part windows may use, screen space
     std::string localizedName;
-    // The system display number; none for a display the system gives no number.
+    // The system display number, by which capture finds the display; none for a
+    // display the system gives no number.
     std::optional<std::uint32_t> displayNumber;
+    // Whether the display identifies itself (built-in flag, vendor, model and serial).
+    // One that does not is known by its name, so that two such displays stay apart.
+    bool identified = true;
     bool builtin = false;
     std::uint32_t vendor = 0; // 0 where the display reports none
     std::uint32_t model = 0;

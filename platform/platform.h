@@ -15,6 +15,7 @@
 #include "platform/notification_center.h"
 #include "platform/panels.h"
 #include "platform/preferences.h"
+#include "platform/status_item.h"
 #include "platform/updates.h"
 #include "platform/workspace.h"
 
@@ -37,6 +38,7 @@ struct Platform {
     PanelService& panels;
     CaptureService& capture;
     AlertService& alerts;
+    StatusItem& statusItem;
 };
 
 // The installed platform. Using it before one is installed is a programming error.

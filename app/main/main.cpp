@@ -3,17 +3,14 @@
 // until a Quit, SIGTERM or SIGINT, or the loss of the X server. Every way out saves
 // the configuration at once.
 
-#include "app/app_delegate.h"
+#include "app/application.h"
 #include "app/debug.h"
-#include "app/updates.h"
 #include "config/config_store.h"
-#include "geometry/displays.h"
 #include "platform/qt/linux_desktop.h"
 #include "platform/qt/status_icon.h"
 #include "platform/qt/termination_signals.h"
 #include "rules/rule_engine.h"
-#include "share/zone_share_control.h"
-#include "windows/ax.h"
+#include "share/zone_share.h"
 #include "windows/hot_key_center.h"
 
 #include <QApplication>
@@ -21,7 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
+#include <functional>
+#include <optional>
 #include <string>
 
 using namespace tessadex;
@@ -41,24 +39,6 @@ its configuration in $XDG_CONFIG_HOME/Tessadex/config.json (~/.config by default
 Set TESSADEX_DEBUG to any value to write diagnostics to standard error.
 )";
 
-// Sharing a zone needs screen capture and the mirror window, which this build does
-// not have yet: a share command answers with the alert sound, like any command that
-// cannot act.
-class ZoneShareUnavailable final : public ZoneShareControl {
-  public:
-    explicit ZoneShareUnavailable(platform::Workspace &workspace) : workspace_(workspace) {}
-    void toggle(std::int64_t zoneIndex, const platform::Screen &) override {
-        Debug::log([&] {
-            return "zone sharing is not available in this build (zone " + std::to_string(zoneIndex + 1) + ")";
-        });
-        workspace_.beep();
-    }
-    void stop() override {}
-
-  private:
-    platform::Workspace &workspace_;
-};
-
 // The store to save when the process ends from inside the event loop: Qt ends it
 // itself (exit status 1) when its own connection to the X server breaks.
 ConfigStore *storeToSaveAtExit = nullptr;
@@ -66,26 +46,6 @@ ConfigStore *storeToSaveAtExit = nullptr;
 void saveAtExit() {
     if (storeToSaveAtExit)
         storeToSaveAtExit->saveNow();
-}
-
-std::string describe(const Rect &frame) {
-    std::ostringstream text;
-    text << "(" << frame.x << ", " << frame.y << ", " << frame.width << ", " << frame.height << ")";
-    return text.str();
-}
-
-void logLaunch(const ConfigStore &store) {
-    Debug::log([&] {
-        return std::string("launched; permission: ") + (AX::isTrusted(false) ? "true" : "false") +
-               "; config: " + store.fileURL().string();
-    });
-    for (const auto &screen : platform::current().displays.screens()) {
-        Debug::log([&] {
-            const auto layout = store.layout(screen);
-            return "display " + screen.localizedName + " key " + Displays::key(screen) + " frame " +
-                   describe(screen.frame) + " layout: " + (layout ? layout->name : "off");
-        });
-    }
 }
 
 } // namespace
@@ -124,13 +84,16 @@ int main(int argc, char **argv) {
     platform::Platform &platform = desktop.platform();
 
     ConfigStore &store = ConfigStore::shared();
-    ZoneShareUnavailable zoneShare(platform.workspace);
-    AppDelegate delegate(platform, store, HotKeyCenter::shared(), RuleEngine::shared(), zoneShare);
-
+    // There is no settings window in this build yet: a request for it is only noted.
+    const auto showSettings = [](std::optional<SettingsTab>) {
+        Debug::log([] { return std::string("the settings window is not available in this build"); });
+    };
     // The termination path: stop sharing, write what waits for its delayed save, leave.
-    const auto terminate = [&](int status) {
-        delegate.stopSharing();
-        store.saveNow();
+    std::function<void(int)> terminate;
+    Application program(platform, store, HotKeyCenter::shared(), RuleEngine::shared(), ZoneShare::shared(),
+                        QApplication::applicationName().toStdString(), showSettings, [&] { terminate(0); });
+    terminate = [&](int status) {
+        program.applicationWillTerminate();
         QCoreApplication::exit(status);
     };
     storeToSaveAtExit = &store;
@@ -138,30 +101,11 @@ int main(int argc, char **argv) {
     qt::TerminationSignals termination([&] { terminate(0); });
     // Losing the X server is a failure of the session, reported as such.
     desktop.onServerLost([&] { terminate(1); });
-    qt::StatusIcon statusIcon(
-        [&](QMenu &menu) { menu.addAction(QStringLiteral("Quit Tessadex"), [&] { terminate(0); }); });
     Debug::log([] {
         return std::string("system tray: ") + (qt::StatusIcon::trayAvailable() ? "present" : "absent");
     });
 
-    delegate.registerHotKeys();
-    store.rememberConnectedDisplays();
-    Updates::start();
-    logLaunch(store);
-
-    // Without a window manager nothing can be moved yet: wait for one to start.
-    platform::TaskHandle trustPoll;
-    if (AX::isTrusted(false)) {
-        RuleEngine::shared().start();
-    } else {
-        trustPoll = platform.mainQueue.repeatEvery(2.0, [&trustPoll] {
-            if (!AX::isTrusted(false))
-                return;
-            trustPoll->cancel();
-            RuleEngine::shared().start();
-            Debug::log([] { return std::string("permission granted"); });
-        });
-    }
+    program.applicationDidFinishLaunching();
 
     const int status = QApplication::exec();
     // The platform the store saves through ends with this function.

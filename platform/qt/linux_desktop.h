@@ -7,14 +7,17 @@
 #include "platform/posix/json_preferences.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/system_clock.h"
-#include "platform/qt/not_yet_available.h"
 #include "platform/qt/packaged_updates.h"
+#include "platform/qt/panels.h"
 #include "platform/qt/qt_alerts.h"
 #include "platform/qt/qt_main_queue.h"
+#include "platform/qt/status_icon.h"
 #include "platform/x11/accessibility.h"
+#include "platform/x11/capture.h"
 #include "platform/x11/client_list.h"
 #include "platform/x11/displays.h"
 #include "platform/x11/hotkeys.h"
+#include "platform/x11/input.h"
 #include "platform/x11/workspace.h"
 
 #include <QMetaObject>
@@ -55,10 +58,11 @@ class LinuxDesktop {
     x11::Accessibility accessibility_{*connection_, properties_, clients_, displays_, queue_};
     x11::HotKeys hotkeys_{*connection_, queue_};
     PackagedUpdates updates_{files_};
-    NoMouseMonitors input_;
-    NoPanels panels_;
-    NoCapture capture_;
+    x11::Input input_{*connection_, displays_, queue_};
+    QtPanels panels_{connection_.get(), &displays_};
+    x11::Capture capture_{*connection_, displays_, queue_};
     QtAlerts alerts_;
+    StatusIcon statusItem_;
     platform::Platform platform_;
 
     QSocketNotifier notifier_;

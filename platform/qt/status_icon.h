@@ -1,23 +1,41 @@
 #pragma once
-// The program's icon in the system tray, with a menu built afresh each time it opens.
-// Without a tray the icon waits: it appears when a tray starts.
+// The program's item in the system tray: an icon we draw for each symbol, and a
+// menu rebuilt from the system's menu each time it opens. Without a tray the icon
+// waits: it appears when a tray starts.
+
+#include "platform/status_item.h"
 
 #include <QMenu>
+#include <QString>
 #include <QSystemTrayIcon>
 
-#include <functional>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace tessadex::qt {
 
-class StatusIcon {
+// A key equivalent as a menu shows it: "Ctrl+Alt+1", "Ctrl+Q", "Ctrl+Alt+Return".
+QString keyText(const std::string &keyEquivalent, std::uint64_t modifierMask);
+
+// Fills a menu with the items (submenus included); choosing one hands it to `choose`.
+void fillMenu(QMenu &menu, const std::vector<platform::MenuItem> &items,
+              const std::function<void(const platform::MenuItem &)> &choose);
+
+class StatusIcon : public platform::StatusItem {
   public:
-    // `buildMenu` fills the emptied menu just before it opens.
-    explicit StatusIcon(std::function<void(QMenu &)> buildMenu);
+    StatusIcon();
+
+    void setSymbol(const std::string &name, const std::string &accessibilityDescription,
+                   bool redTint) override;
+    void setMenu(platform::MenuProvider provider) override;
 
     static bool trayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
   private:
-    std::function<void(QMenu &)> buildMenu_;
+    void rebuild();
+
+    platform::MenuProvider provider_;
     QMenu menu_;
     QSystemTrayIcon icon_;
 };

@@ -73,7 +73,7 @@ std::filesystem::path makeTemporaryFolder() {
 SimDesktop::SimDesktop()
     : root(makeTemporaryFolder()), files(root),
       platform{displays, queue, notifications, files, preferences, queue, accessibility, workspace, hotkeys, updates,
-               input, panels, capture, alerts} {
+               input, panels, capture, alerts, statusItem} {
     platform::install(&platform);
 }
 

@@ -2,7 +2,7 @@
 // The simulated desktop: displays set by the test, a main queue driven by a virtual
 // clock, files in a private temporary folder with injectable failures, the
 // former version's preferences read from that folder, and simulated accessibility,
-// workspace, hotkeys and update component. Constructing one installs it
+// workspace, hotkeys, update component and status item. Constructing one installs it
 // as the current platform; destroying it uninstalls it and removes the folder.
 
 #include "platform/platform.h"
@@ -14,6 +14,7 @@
 #include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/sim_input.h"
 #include "platform/sim/sim_panels.h"
+#include "platform/sim/sim_status_item.h"
 #include "platform/sim/sim_updates.h"
 #include "platform/sim/sim_workspace.h"
 
@@ -111,6 +112,7 @@ public:
     SimPanels panels;
     SimCapture capture{queue, displays};
     SimAlerts alerts;
+    SimStatusItem statusItem;
     platform::Platform platform;
 };
 

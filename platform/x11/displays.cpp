@@ -70,10 +70,12 @@ std::vector<platform::Screen> layoutScreens(std::vector<Monitor> monitors, const
         s.frame = toScreenSpace(m.frame, *primary);
         s.visibleFrame = toScreenSpace(visibleRect(m.frame, struts, rootWidth, rootHeight), *primary);
         s.localizedName = m.edid && m.edid->name ? *m.edid->name : m.name;
-        // Only a monitor that identifies itself gets a number, so that monitors without
-        // an EDID are told apart by their names rather than all sharing "0-0-0".
-        if (m.output && m.edid) {
-            s.displayNumber = *m.output;
+        // Every monitor gets a number, so that it can be captured: its output, or for a
+        // virtual monitor its name's atom. Only one with an EDID identifies itself;
+        // the others are known by their names rather than all sharing "0-0-0".
+        s.displayNumber = m.output ? *m.output : m.nameAtom;
+        s.identified = m.output && m.edid;
+        if (s.identified) {
             s.builtin = isBuiltinConnector(m.connector);
             s.vendor = m.edid->vendor;
             s.model = m.edid->model;
@@ -100,6 +102,7 @@ bool sameScreens(const std::vector<platform::Screen> &a, const std::vector<platf
                       [](const platform::Screen &x, const platform::Screen &y) {
                           return x.frame == y.frame && x.visibleFrame == y.visibleFrame &&
                                  x.localizedName == y.localizedName && x.displayNumber == y.displayNumber &&
+                                 x.identified == y.identified &&
                                  x.builtin == y.builtin && x.vendor == y.vendor && x.model == y.model &&
                                  x.serial == y.serial;
                       });
@@ -229,6 +232,7 @@ std::vector<Monitor> Displays::readMonitors(const Size &rootSize) const {
             continue;
         Monitor m;
         m.name = textFromBytes(connection_.atomName(info->name));
+        m.nameAtom = info->name;
         m.frame = Rect{double(info->x), double(info->y), double(info->width), double(info->height)};
         m.primary = info->primary != 0;
         if (xcb_randr_monitor_info_outputs_length(info) > 0) {

@@ -27,6 +27,7 @@ struct Monitor {
     std::optional<std::uint32_t> output; // the first output showing it; none for a virtual monitor
     std::string connector;               // that output's name ("eDP-1", "HDMI-2", …)
     std::optional<Edid> edid;
+    std::uint32_t nameAtom = 0; // the atom of the name
 };
 
 // Space a dock reserves along the root window's edges (the twelve values of

@@ -59,6 +59,12 @@ platform::Screen unnumbered(bool builtin) {
     return s;
 }
 
+platform::Screen unidentified() {
+    auto s = external("HDMI-1", 72, 0, 0, 0);
+    s.identified = false;
+    return s;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, DisplayKey,
     ::testing::Values(KeyRow{"NoNumberUsesName", unnumbered(false), "name:Sidecar Display", false},
@@ -69,6 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyRow{"ExternalFullWidthNumbers",
                              external("X", 3, std::numeric_limits<std::uint32_t>::max(), 1007, 4294967294u),
                              "4294967295-1007-4294967294", false},
+                      // Numbered for capture but with no identity of its own: known by name.
+                      KeyRow{"NumberedButUnidentifiedUsesName", unidentified(), "name:HDMI-1", false},
                       KeyRow{"MovedAndRenumberedKeepsKey",
                              external("DELL moved", 77, 16, 25, 0, {-2560, 300, 3840, 2160}), "16-25-0", false}),
     rowName<KeyRow>);

@@ -584,8 +584,10 @@ TEST_F(X11Services, MonitorsAndDockStrutsMakeTheDisplays) {
     EXPECT_EQ(screens[0].localizedName, "LEFT");
     EXPECT_EQ(screens[1].localizedName, "RIGHT");
     EXPECT_EQ(screens[1].frame, (Rect{1000, 0, 1000, 1000}));
-    EXPECT_EQ(screens[0].displayNumber, std::nullopt) << "an output without an EDID identifies nothing";
-    EXPECT_EQ(screens[1].displayNumber, std::nullopt);
+    EXPECT_FALSE(screens[0].identified) << "an output without an EDID identifies nothing";
+    EXPECT_FALSE(screens[1].identified);
+    EXPECT_TRUE(screens[0].displayNumber && screens[1].displayNumber) << "but both can be captured";
+    EXPECT_NE(screens[0].displayNumber, screens[1].displayNumber);
 
     const xcb_window_t dock = wm.window({1000, 960, 1000, 40});
     wm.atoms(dock, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_DOCK"});
@@ -625,7 +627,7 @@ TEST_F(X11Services, AMonitorWithAnEdidIsKnownByIt) {
     wm.setEdid(std::vector<std::uint8_t>(128, 0xAB));
     settle();
     EXPECT_EQ(displays->screens()[0].localizedName, "DP-1");
-    EXPECT_EQ(displays->screens()[0].displayNumber, std::nullopt);
+    EXPECT_FALSE(displays->screens()[0].identified);
 }
 
 TEST_F(X11Services, HotKeysAreGrabbedWholeOrNotAtAll) {

@@ -222,7 +222,8 @@ TEST(Displays, IdentityComesFromTheEdidAndTheConnector) {
     Monitor noEdid = monitor("HDMI-1", {6400, 0, 1920, 1080});
     noEdid.output = 72;
     noEdid.connector = "HDMI-1";
-    const Monitor virtualMonitor = monitor("RIGHT", {8320, 0, 1920, 1080});
+    Monitor virtualMonitor = monitor("RIGHT", {8320, 0, 1920, 1080});
+    virtualMonitor.nameAtom = 301;
 
     const auto s = layoutScreens({panel, external, noEdid, virtualMonitor}, {}, 10240, 2160);
     EXPECT_EQ(s[0].localizedName, "Built-in");
@@ -232,10 +233,14 @@ TEST(Displays, IdentityComesFromTheEdidAndTheConnector) {
     EXPECT_FALSE(s[1].builtin);
     EXPECT_EQ(s[1].displayNumber, 70u);
     EXPECT_EQ(std::tuple(s[1].vendor, s[1].model, s[1].serial), std::tuple(0x10ACu, 0xA0C4u, 12345u));
-    // Without an EDID nothing identifies the monitor but its name: no number.
+    EXPECT_TRUE(s[0].identified && s[1].identified);
+    // Without an EDID nothing identifies the monitor but its name; it still has a
+    // number for capture: its output's, or a virtual monitor's name atom.
+    EXPECT_EQ(s[2].displayNumber, 72u);
+    EXPECT_EQ(s[3].displayNumber, 301u);
     for (const auto &screen : {s[2], s[3]}) {
         SCOPED_TRACE(screen.localizedName);
-        EXPECT_EQ(screen.displayNumber, std::nullopt);
+        EXPECT_FALSE(screen.identified);
         EXPECT_EQ(std::tuple(screen.vendor, screen.model, screen.serial), std::tuple(0u, 0u, 0u));
     }
 }

@@ -1,0 +1,108 @@
+#include "app/application.h"
+
+#include "app/debug.h"
+#include "app/permission.h"
+#include "app/updates.h"
+#include "config/config_store.h"
+#include "geometry/displays.h"
+#include "rules/rule_engine.h"
+#include "share/zone_share.h"
+#include "windows/ax.h"
+
+#include <sstream>
+
+namespace tessadex {
+
+namespace {
+
+constexpr const char* accessibilityDescription = "Tessadex";
+
+// A frame as the diagnostics write it: (x, y, width, height).
+std::string describe(const Rect& frame) {
+    std::ostringstream text;
+    text << "(" << frame.x << ", " << frame.y << ", " << frame.width << ", " << frame.height << ")";
+    return text.str();
+}
+
+} // namespace
+
+Application::Application(platform::Platform& platform, ConfigStore& store, HotKeyCenter& hotKeys,
+                         RuleEngine& ruleEngine, ZoneShare& zoneShare, std::string ownBundleIdentifier,
+                         StatusMenu::ShowSettings showSettings, std::function<void()> quit)
+    : platform_(platform), store_(store), ruleEngine_(ruleEngine), zoneShare_(zoneShare),
+      showSettings_(std::move(showSettings)), delegate_(platform, store, hotKeys, ruleEngine, zoneShare),
+      snapper_(platform, store),
+      menu_(platform, store, delegate_, ruleEngine, zoneShare, std::move(ownBundleIdentifier), showSettings_,
+            std::move(quit)) {}
+
+Application::~Application() {
+    if (trustTimer_) trustTimer_->cancel();
+    if (shareObserver_) platform_.notifications.remove(*shareObserver_);
+}
+
+void Application::applicationDidFinishLaunching() {
+    platform_.statusItem.setSymbol(idleSymbol, accessibilityDescription, false);
+    platform_.statusItem.setMenu({
+        [alive = std::weak_ptr<bool>(alive_), this] {
+            return alive.expired() ? std::vector<MenuItem>{} : menu_.menuNeedsUpdate();
+        },
+        [alive = std::weak_ptr<bool>(alive_), this](const MenuItem& item) {
+            if (!alive.expired()) menu_.perform(item);
+        },
+    });
+    delegate_.registerHotKeys();
+    shareObserver_ = platform_.notifications.observe(tessadexShareChanged, [this] { showShareState(); });
+    store_.rememberConnectedDisplays();
+    snapper_.start();
+    Updates::start();
+    logLaunch();
+
+    if (AX::isTrusted(false)) {
+        ruleEngine_.start();
+        return;
+    }
+    showSettings_(SettingsTab::general);
+    Permission::request();
+    trustTimer_ = platform_.mainQueue.repeatEvery(trustPollInterval, [this] { trustTick(); });
+}
+
+bool Application::applicationShouldHandleReopen(bool /*hasVisibleWindows*/) {
+    showSettings_(std::nullopt);
+    return true;
+}
+
+void Application::applicationWillTerminate() {
+    zoneShare_.stop();
+    store_.saveNow();
+}
+
+void Application::showShareState() {
+    if (zoneShare_.isSharing())
+        platform_.statusItem.setSymbol(sharingSymbol, accessibilityDescription, true);
+    else
+        platform_.statusItem.setSymbol(idleSymbol, accessibilityDescription, false);
+}
+
+void Application::logLaunch() const {
+    Debug::log([&] {
+        return std::string("launched; permission: ") + (AX::isTrusted(false) ? "true" : "false") +
+               "; config: " + store_.fileURL().string();
+    });
+    for (const auto& screen : platform_.displays.screens()) {
+        Debug::log([&] {
+            const auto layout = store_.layout(screen);
+            return "display " + screen.localizedName + " key " + Displays::key(screen) + " frame " +
+                   describe(screen.frame) + " layout: " + (layout ? layout->name : "off");
+        });
+    }
+}
+
+void Application::trustTick() {
+    if (!AX::isTrusted(false)) return;
+    trustTimer_->cancel();
+    trustTimer_.reset();
+    ruleEngine_.start();
+    Debug::log([] { return std::string("permission granted"); });
+}
+
+} // namespace tessadex

@@ -1,0 +1,490 @@
+#include "platform/qt/panels.h"
+
+#include "platform/qt/pixel_surface.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QCloseEvent>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPalette>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace tessadex::qt {
+
+namespace {
+
+// Fills at least this opaque stay in the shaped picture; fainter ones are tints
+// that only a compositor can show.
+constexpr double solidFillAlpha = 0.5;
+// Pixels at least this opaque belong to the shape (edges of lines and glyphs
+// fainter than this are cut off).
+constexpr int shapeAlphaThreshold = 96;
+
+QRectF flipped(const Rect &rect, double height) {
+    return QRectF(rect.minX(), height - rect.maxY(), rect.w(), rect.h());
+}
+
+QPainterPath roundedPath(const Rect &rect, double radius, double height) {
+    QPainterPath path;
+    path.addRoundedRect(flipped(rect, height), radius, radius);
+    return path;
+}
+
+void paint(QPainter &painter, const platform::Drawing &drawing, double height) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    for (const auto &shape : drawing.shapes) {
+        if (const auto *fill = std::get_if<platform::Fill>(&shape)) {
+            painter.fillPath(roundedPath(fill->rect, fill->cornerRadius, height), colour(fill->colour));
+        } else if (const auto *stroke = std::get_if<platform::Stroke>(&shape)) {
+            QPen pen(colour(stroke->colour), stroke->lineWidth);
+            pen.setJoinStyle(Qt::MiterJoin);
+            painter.strokePath(roundedPath(stroke->rect, stroke->cornerRadius, height), pen);
+        } else if (const auto *text = std::get_if<platform::Text>(&shape)) {
+            const QFont font = systemFont(text->font);
+            painter.setFont(font);
+            painter.setPen(colour(text->colour));
+            // The measured box's bottom edge lies at the origin; the baseline sits the
+            // font's descent above it.
+            const double baseline = height - text->origin.y - QFontMetricsF(font).descent();
+            painter.drawText(QPointF(text->origin.x, baseline), QString::fromStdString(text->text));
+        }
+    }
+}
+
+bool faint(const platform::Shape &shape) {
+    const auto *fill = std::get_if<platform::Fill>(&shape);
+    return fill && fill->colour.alpha < solidFillAlpha;
+}
+
+// Qt's own connection to the X server, where its writes to our windows are queued;
+// none on other platforms.
+xcb_connection_t *qtConnection() {
+    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+} // namespace
+
+QFont systemFont(const platform::Font &font) {
+    QFont qfont = QApplication::font();
+    // Points of this system are pixels of the screen.
+    qfont.setPixelSize(std::max(1, static_cast<int>(std::lround(font.size))));
+    qfont.setWeight(font.weight == platform::FontWeight::semibold ? QFont::DemiBold : QFont::Normal);
+    return qfont;
+}
+
+QColor colour(const platform::Colour &c) {
+    QColor base;
+    switch (c.name) {
+    case platform::ColourName::black:
+        base = Qt::black;
+        break;
+    case platform::ColourName::white:
+        base = Qt::white;
+        break;
+    case platform::ColourName::systemRed:
+        base = QColor(255, 59, 48);
+        break;
+    case platform::ColourName::accent:
+        base = QGuiApplication::palette().color(QPalette::Highlight);
+        break;
+    }
+    base.setAlphaF(static_cast<float>(std::clamp(c.alpha, 0.0, 1.0)));
+    return base;
+}
+
+QImage renderDrawing(const platform::Drawing &drawing, const QSize &size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paint(painter, drawing, size.height());
+    return image;
+}
+
+ShapedPicture renderShaped(const platform::Drawing &drawing, const QSize &size) {
+    platform::Drawing solid = drawing;
+    std::erase_if(solid.shapes, faint);
+    QImage image = renderDrawing(solid, size).convertToFormat(QImage::Format_ARGB32);
+    QImage mask(size, QImage::Format_MonoLSB);
+    mask.setColor(0, qRgb(255, 255, 255)); // outside the shape
+    mask.setColor(1, qRgb(0, 0, 0));       // inside
+    mask.fill(0);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        uchar *bits = mask.scanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) >= shapeAlphaThreshold) {
+                line[x] |= 0xFF000000u;
+                bits[x >> 3] = static_cast<uchar>(bits[x >> 3] | (1u << (x & 7)));
+            } else {
+                line[x] = 0;
+            }
+        }
+    }
+    return {image, QRegion(QBitmap::fromImage(mask))};
+}
+
+QRect rootRect(const Rect &screenRect, const Rect &primaryRoot) {
+    const double x = primaryRoot.x + screenRect.minX();
+    const double y = primaryRoot.y + primaryRoot.height - screenRect.maxY();
+    return QRect(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)),
+                 static_cast<int>(std::lround(screenRect.w())), static_cast<int>(std::lround(screenRect.h())));
+}
+
+// --- panels ---
+
+class PanelWidget : public QWidget {
+  public:
+    PanelWidget()
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                               Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput |
+                               Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_X11DoNotAcceptFocus);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setPicture(QImage picture) {
+        picture_ = std::move(picture);
+        update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, picture_);
+    }
+
+  private:
+    QImage picture_;
+};
+
+class QtPanel : public platform::Panel {
+  public:
+    explicit QtPanel(QtPanels &owner) : owner_(owner) { owner_.panels_.push_back(this); }
+    ~QtPanel() override { std::erase(owner_.panels_, this); }
+    QtPanel(const QtPanel &) = delete;
+    QtPanel &operator=(const QtPanel &) = delete;
+
+    Rect frame() const override { return frame_; }
+    void setFrame(const Rect &frame) override {
+        if (frame == frame_)
+            return;
+        const bool resized = frame.size() != frame_.size();
+        frame_ = frame;
+        widget_.setGeometry(owner_.toRoot(frame_));
+        if (resized)
+            stale_ = true;
+        if (visible_)
+            refresh();
+    }
+    void setDrawing(platform::Drawing drawing) override {
+        if (drawing == drawing_)
+            return;
+        drawing_ = std::move(drawing);
+        stale_ = true;
+        if (visible_)
+            refresh();
+    }
+    bool isVisible() const override { return visible_; }
+    void orderFrontRegardless() override {
+        visible_ = true;
+        refresh();
+        widget_.show();
+        widget_.raise();
+    }
+    void orderOut() override {
+        visible_ = false;
+        widget_.hide();
+    }
+
+    bool showsOn(std::uint32_t window) const { return widget_.internalWinId() == window; }
+    void raise() {
+        if (visible_)
+            widget_.raise();
+    }
+
+  private:
+    // Paints again only when the drawing, the size or the compositor has changed.
+    void refresh() {
+        const bool translucent = owner_.compositing();
+        if (!stale_ && translucent == translucent_)
+            return;
+        stale_ = false;
+        translucent_ = translucent;
+        const QSize size = owner_.toRoot(frame_).size();
+        if (translucent_) {
+            widget_.clearMask();
+            widget_.setPicture(renderDrawing(drawing_, size));
+        } else {
+            ShapedPicture shaped = renderShaped(drawing_, size);
+            widget_.setMask(shaped.region);
+            widget_.setPicture(std::move(shaped.image));
+        }
+    }
+
+    QtPanels &owner_;
+    PanelWidget widget_;
+    Rect frame_;
+    platform::Drawing drawing_;
+    bool visible_ = false;
+    bool stale_ = true;
+    bool translucent_ = true;
+};
+
+// --- frame view ---
+
+class FrameWidget : public QWidget {
+  public:
+    FrameWidget() { setAttribute(Qt::WA_OpaquePaintEvent); }
+    void setSurface(std::shared_ptr<const platform::FrameSurface> surface) {
+        surface_ = std::move(surface);
+        update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::black);
+        const auto *picture = dynamic_cast<const PixelSurface *>(surface_.get());
+        if (!picture || picture->width() <= 0 || picture->height() <= 0)
+            return;
+        // Wraps the capture's buffer: nothing is copied.
+        const QImage image(picture->pixels(), picture->width(), picture->height(), picture->bytesPerLine(),
+                           QImage::Format_RGB32);
+        const double scale = std::min(width() / double(image.width()), height() / double(image.height()));
+        const QSizeF fitted(image.width() * scale, image.height() * scale);
+        const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, image);
+    }
+
+  private:
+    std::shared_ptr<const platform::FrameSurface> surface_;
+};
+
+class QtFrameView : public platform::FrameView {
+  public:
+    void setContents(std::shared_ptr<const platform::FrameSurface> surface) override {
+        widget_->setSurface(std::move(surface));
+    }
+    FrameWidget *widget() const { return widget_.get(); }
+
+  private:
+    std::unique_ptr<FrameWidget> widget_ = std::make_unique<FrameWidget>();
+};
+
+// --- the titled window ---
+
+class MirrorWidget : public QWidget {
+  public:
+    MirrorWidget() {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    std::function<void()> aboutToClose;
+
+  protected:
+    void closeEvent(QCloseEvent *event) override {
+        if (aboutToClose)
+            aboutToClose();
+        QWidget::closeEvent(event);
+    }
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::black); }
+};
+
+class QtWindow : public platform::Window {
+  public:
+    QtWindow(QtPanels &owner, const Rect &contentRect) : owner_(owner) {
+        widget_.aboutToClose = [this] { closing(); };
+        widget_.setGeometry(owner_.toRoot(contentRect));
+    }
+    ~QtWindow() override { releaseView(); }
+    QtWindow(const QtWindow &) = delete;
+    QtWindow &operator=(const QtWindow &) = delete;
+
+    void setTitle(const std::string &title) override { widget_.setWindowTitle(QString::fromStdString(title)); }
+    void setContentAspectRatio(const Size &ratio) override {
+        aspect_ = ratio;
+        applyAspectHint();
+    }
+    Rect frameRectForContentRect(const Rect &contentRect) const override {
+        const QMargins m = margins();
+        return Rect{contentRect.x - m.left(), contentRect.y - m.bottom(), contentRect.width + m.left() + m.right(),
+                    contentRect.height + m.top() + m.bottom()};
+    }
+    void setFrame(const Rect &frame) override {
+        const QMargins m = margins();
+        const QRect outer = owner_.toRoot(frame);
+        widget_.resize(outer.width() - m.left() - m.right(), outer.height() - m.top() - m.bottom());
+        // A top-level window's position is that of its frame.
+        widget_.move(outer.topLeft());
+        applyAspectHint();
+    }
+    void setContentView(platform::FrameView &view) override {
+        auto *frameView = dynamic_cast<QtFrameView *>(&view);
+        if (!frameView)
+            return;
+        releaseView();
+        view_ = frameView->widget();
+        widget_.layout()->addWidget(view_);
+        view_->show();
+    }
+    void orderFrontRegardless() override {
+        if (closed_)
+            return;
+        widget_.show();
+        widget_.raise();
+        applyAspectHint();
+    }
+    void setWillClose(std::function<void()> handler) override { willClose_ = std::move(handler); }
+    void close() override { widget_.close(); }
+
+  private:
+    QMargins margins() const {
+        if (widget_.isVisible() && widget_.frameGeometry() != widget_.geometry()) {
+            const QRect outer = widget_.frameGeometry();
+            const QRect inner = widget_.geometry();
+            owner_.windowMargins_ = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                                             outer.right() - inner.right(), outer.bottom() - inner.bottom());
+        }
+        return owner_.windowMargins_;
+    }
+    void closing() {
+        if (closed_)
+            return;
+        closed_ = true;
+        if (auto handler = std::exchange(willClose_, nullptr))
+            handler();
+        releaseView();
+    }
+    // The view is its creator's: it leaves with the window, not with it.
+    void releaseView() {
+        if (!view_)
+            return;
+        view_->hide();
+        view_->setParent(nullptr);
+        view_ = nullptr;
+    }
+    // Asks the window manager to keep the content's width : height when the user
+    // resizes (the aspect fields of WM_NORMAL_HINTS). Written on Qt's connection, after
+    // Qt's own size hints, which it rewrites whenever it moves or resizes the window.
+    void applyAspectHint() {
+        xcb_connection_t *c = qtConnection();
+        if (!c || !aspect_ || aspect_->width <= 0 || aspect_->height <= 0)
+            return;
+        const auto window = static_cast<xcb_window_t>(widget_.winId());
+        constexpr std::uint32_t hintCount = 18;
+        std::uint32_t hints[hintCount] = {};
+        x11::Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, hintCount),
+            nullptr));
+        if (reply && reply->format == 32 && reply->type == XCB_ATOM_WM_SIZE_HINTS) {
+            const auto count = std::min<std::uint32_t>(hintCount, reply->value_len);
+            std::copy_n(static_cast<const std::uint32_t *>(xcb_get_property_value(reply.get())), count, hints);
+        }
+        constexpr std::uint32_t programAspect = 1u << 7;
+        constexpr double scale = 10000;
+        const auto numerator = static_cast<std::uint32_t>(std::lround(aspect_->width / aspect_->height * scale));
+        hints[0] |= programAspect;
+        hints[11] = hints[13] = numerator;
+        hints[12] = hints[14] = static_cast<std::uint32_t>(scale);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                            hintCount, hints);
+        xcb_flush(c);
+    }
+
+    QtPanels &owner_;
+    MirrorWidget widget_;
+    QPointer<FrameWidget> view_; // none once its frame view is gone
+    std::optional<Size> aspect_;
+    std::function<void()> willClose_;
+    bool closed_ = false;
+};
+
+// --- the service ---
+
+QtPanels::QtPanels(x11::Connection *connection, const x11::Displays *displays)
+    : connection_(connection), displays_(displays) {
+    if (!connection_)
+        return;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection_->get()));
+    int screenNumber = 0;
+    for (; it.rem > 0 && it.data->root != connection_->root(); xcb_screen_next(&it))
+        ++screenNumber;
+    compositorSelection_ = connection_->atom("_NET_WM_CM_S" + std::to_string(screenNumber));
+    // A window raised or mapped over the panels: they go back on top.
+    connection_->selectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    connection_->addEventHandler([this, alive = std::weak_ptr<bool>(alive_)](const xcb_generic_event_t &event) {
+        if (alive.expired())
+            return;
+        const auto type = event.response_type & 0x7F;
+        if (type == XCB_CONFIGURE_NOTIFY)
+            raiseShownPanels(reinterpret_cast<const xcb_configure_notify_event_t &>(event).window);
+        else if (type == XCB_MAP_NOTIFY)
+            raiseShownPanels(reinterpret_cast<const xcb_map_notify_event_t &>(event).window);
+    });
+}
+
+QtPanels::~QtPanels() = default;
+
+Size QtPanels::measure(const std::string &text, const platform::Font &font) const {
+    const QSizeF size = QFontMetricsF(systemFont(font)).size(Qt::TextSingleLine, QString::fromStdString(text));
+    return {size.width(), size.height()};
+}
+
+std::unique_ptr<platform::Panel> QtPanels::createPanel() { return std::make_unique<QtPanel>(*this); }
+
+std::unique_ptr<platform::Window> QtPanels::createWindow(const Rect &contentRect) {
+    return std::make_unique<QtWindow>(*this, contentRect);
+}
+
+std::unique_ptr<platform::FrameView> QtPanels::createFrameView() { return std::make_unique<QtFrameView>(); }
+
+Rect QtPanels::primaryRoot() const {
+    if (!displays_)
+        return {};
+    const auto screens = displays_->screens();
+    if (screens.empty())
+        return {};
+    const Point origin = displays_->primaryOrigin();
+    return Rect{origin.x, origin.y, screens.front().frame.w(), screens.front().frame.h()};
+}
+
+QRect QtPanels::toRoot(const Rect &screenRect) const { return rootRect(screenRect, primaryRoot()); }
+
+bool QtPanels::compositing() const {
+    if (!connection_)
+        return true;
+    xcb_connection_t *c = connection_->get();
+    x11::Reply<xcb_get_selection_owner_reply_t> reply(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, compositorSelection_), nullptr));
+    return reply && reply->owner != XCB_WINDOW_NONE;
+}
+
+void QtPanels::raiseShownPanels(std::uint32_t coveringWindow) {
+    const bool ours = std::any_of(panels_.begin(), panels_.end(),
+                                  [&](const QtPanel *panel) { return panel->showsOn(coveringWindow); });
+    if (ours)
+        return;
+    for (QtPanel *panel : panels_)
+        panel->raise();
+}
+
+} // namespace tessadex::qt

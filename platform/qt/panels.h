@@ -1,0 +1,78 @@
+#pragma once
+// Panels, the titled mirror window and its frame view on an X11 desktop, drawn with
+// QPainter. A panel is an override-redirect window that lets every click through
+// and that we keep on top ourselves. Under a compositor it is translucent; without
+// one an ARGB window shows opaque, so it is cut to the shape of what is drawn
+// (outlines, labels, solid fills) and the faint tints are left out.
+
+#include "platform/panels.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/displays.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QMargins>
+#include <QRect>
+#include <QRegion>
+
+#include <memory>
+#include <vector>
+
+namespace tessadex::qt {
+
+QFont systemFont(const platform::Font &font);
+QColor colour(const platform::Colour &colour);
+
+// The drawing painted over transparency, in an image of the panel's size.
+QImage renderDrawing(const platform::Drawing &drawing, const QSize &size);
+
+// What a panel shows without a compositor: the drawing without fills fainter than
+// half opacity, every remaining pixel opaque, and the region those pixels cover.
+struct ShapedPicture {
+    QImage image;
+    QRegion region;
+};
+ShapedPicture renderShaped(const platform::Drawing &drawing, const QSize &size);
+
+// A screen-space rectangle (origin at the bottom left of the primary monitor, y up)
+// in root coordinates, given the primary monitor's frame in root coordinates.
+QRect rootRect(const Rect &screenRect, const Rect &primaryRoot);
+
+class QtPanel;
+class QtWindow;
+
+class QtPanels : public platform::PanelService {
+  public:
+    // Without a connection (Qt's offscreen platform) panels are always translucent and
+    // where they land on screen means nothing.
+    explicit QtPanels(x11::Connection *connection = nullptr, const x11::Displays *displays = nullptr);
+    ~QtPanels() override;
+    QtPanels(const QtPanels &) = delete;
+    QtPanels &operator=(const QtPanels &) = delete;
+
+    Size measure(const std::string &text, const platform::Font &font) const override;
+    std::unique_ptr<platform::Panel> createPanel() override;
+    std::unique_ptr<platform::Window> createWindow(const Rect &contentRect) override;
+    std::unique_ptr<platform::FrameView> createFrameView() override;
+
+  private:
+    friend class QtPanel;
+    friend class QtWindow;
+    QRect toRoot(const Rect &screenRect) const;
+    Rect primaryRoot() const;
+    // Whether a compositing manager owns the _NET_WM_CM_S<screen> selection.
+    bool compositing() const;
+    // Another window came over the shown panels: they go back on top.
+    void raiseShownPanels(std::uint32_t coveringWindow);
+
+    x11::Connection *connection_;
+    const x11::Displays *displays_;
+    xcb_atom_t compositorSelection_ = XCB_ATOM_NONE;
+    std::vector<QtPanel *> panels_;
+    // The title bar and borders the window manager last put around a window of ours.
+    QMargins windowMargins_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace tessadex::qt

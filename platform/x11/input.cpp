@@ -1,0 +1,189 @@
+#include "platform/x11/input.h"
+
+#include "app/debug.h"
+
+#include <xcb/xinput.h>
+
+namespace tessadex::x11 {
+
+namespace {
+
+constexpr std::uint32_t leftButton = 1;
+
+// The drag-modifier flag bits.
+constexpr std::uint64_t shiftFlag = 0x20000;
+constexpr std::uint64_t controlFlag = 0x40000;
+constexpr std::uint64_t optionFlag = 0x80000;
+constexpr std::uint64_t commandFlag = 0x100000;
+
+// The raw events wanted, for the master devices only: each event once.
+struct RawEventMask {
+    xcb_input_event_mask_t head{XCB_INPUT_DEVICE_ALL_MASTER, 1};
+    std::uint32_t bits = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
+                         XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
+};
+
+} // namespace
+
+std::uint64_t flagsFromModifiers(std::uint16_t mask) {
+    std::uint64_t flags = 0;
+    if (mask & XCB_MOD_MASK_SHIFT)
+        flags |= shiftFlag;
+    if (mask & XCB_MOD_MASK_CONTROL)
+        flags |= controlFlag;
+    if (mask & XCB_MOD_MASK_1)
+        flags |= optionFlag;
+    if (mask & XCB_MOD_MASK_4)
+        flags |= commandFlag;
+    return flags;
+}
+
+Point screenPoint(Point root, const Rect &primary) {
+    return Point{root.x - primary.minX(), primary.maxY() - root.y};
+}
+
+Input::Input(Connection &connection, const Displays &displays, platform::MainQueue &queue)
+    : connection_(connection), displays_(displays), queue_(queue) {
+    xcb_connection_t *c = connection_.get();
+    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(c, &xcb_input_id);
+    Reply<xcb_input_xi_query_version_reply_t> version;
+    if (extension && extension->present)
+        version.reset(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
+    // Raw events reach the root regardless of other clients' grabs from 2.1 on.
+    if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 1)) {
+        Debug::log([] { return std::string("XInput 2.1 is missing: global mouse monitors stay silent"); });
+        return;
+    }
+    inputOpcode_ = extension->major_opcode;
+    const RawEventMask mask;
+    xcb_input_xi_select_events(c, connection_.root(), 1, &mask.head);
+    connection_.addEventHandler([this](const xcb_generic_event_t &event) { handle(event); });
+    connection_.flush();
+    if (const auto pointer = queryPointer())
+        flags_ = flagsFromModifiers(pointer->mask);
+}
+
+Input::~Input() {
+    if (sampling_)
+        sampling_->cancel();
+}
+
+platform::MonitorToken Input::addGlobalMonitor(platform::MouseEvent event, std::function<void()> handler) {
+    monitors_.emplace_back(event, std::move(handler));
+    return monitors_.size();
+}
+
+std::uint64_t Input::modifierFlags() const {
+    const auto pointer = queryPointer();
+    return pointer ? flagsFromModifiers(pointer->mask) : flags_;
+}
+
+Point Input::mouseLocation() const {
+    const auto pointer = queryPointer();
+    const Point root = pointer ? pointer->root : lastRoot_;
+    const auto screens = displays_.screens();
+    if (screens.empty())
+        return screenPoint(root, Rect{0, 0, double(connection_.rootWidth()), double(connection_.rootHeight())});
+    const Point origin = displays_.primaryOrigin();
+    const Rect &primary = screens.front().frame;
+    return screenPoint(root, Rect{origin.x, origin.y, primary.w(), primary.h()});
+}
+
+std::optional<Input::Pointer> Input::queryPointer() const {
+    xcb_connection_t *c = connection_.get();
+    Reply<xcb_query_pointer_reply_t> reply(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, connection_.root()), nullptr));
+    if (!reply)
+        return std::nullopt;
+    return Pointer{Point{double(reply->root_x), double(reply->root_y)}, reply->mask};
+}
+
+void Input::handle(const xcb_generic_event_t &event) {
+    if ((event.response_type & 0x7F) != XCB_GE_GENERIC)
+        return;
+    const auto &generic = reinterpret_cast<const xcb_ge_generic_event_t &>(event);
+    if (generic.extension != inputOpcode_)
+        return;
+    // Each runs as its own task, in the order the events came.
+    std::function<void()> work;
+    switch (generic.event_type) {
+    case XCB_INPUT_RAW_BUTTON_PRESS:
+    case XCB_INPUT_RAW_BUTTON_RELEASE: {
+        const auto &button = reinterpret_cast<const xcb_input_raw_button_press_event_t &>(event);
+        if (button.detail != leftButton)
+            return;
+        if (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS)
+            work = [this] { leftButtonPressed(); };
+        else
+            work = [this] { leftButtonReleased(); };
+        break;
+    }
+    case XCB_INPUT_RAW_KEY_PRESS:
+    case XCB_INPUT_RAW_KEY_RELEASE:
+        work = [this] { keysChanged(); };
+        break;
+    default:
+        return;
+    }
+    queue_.post([alive = std::weak_ptr<bool>(alive_), work = std::move(work)] {
+        if (!alive.expired())
+            work();
+    });
+}
+
+void Input::leftButtonPressed() {
+    if (leftDown_)
+        return;
+    leftDown_ = true;
+    if (const auto pointer = queryPointer())
+        lastRoot_ = pointer->root;
+    sampling_ = queue_.repeatEvery(samplingInterval, [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.expired())
+            sample();
+    });
+    deliver(platform::MouseEvent::leftMouseDown);
+}
+
+void Input::leftButtonReleased() {
+    // A release without a press (the button was down before we started, or the
+    // release came twice) ends nothing.
+    if (!leftDown_)
+        return;
+    // Where the pointer ended up counts as part of the drag.
+    sample();
+    leftDown_ = false;
+    sampling_->cancel();
+    sampling_.reset();
+    deliver(platform::MouseEvent::leftMouseUp);
+}
+
+void Input::keysChanged() {
+    // The state itself, not a count of presses and releases: a release may come twice.
+    const auto pointer = queryPointer();
+    if (!pointer)
+        return;
+    const std::uint64_t flags = flagsFromModifiers(pointer->mask);
+    if (flags == flags_)
+        return;
+    flags_ = flags;
+    deliver(platform::MouseEvent::flagsChanged);
+}
+
+void Input::sample() {
+    const auto pointer = queryPointer();
+    if (!pointer || pointer->root == lastRoot_)
+        return;
+    lastRoot_ = pointer->root;
+    deliver(platform::MouseEvent::leftMouseDragged);
+}
+
+void Input::deliver(platform::MouseEvent event) {
+    // By index: a handler may add monitors while the event is delivered.
+    for (std::size_t i = 0; i < monitors_.size(); ++i)
+        if (monitors_[i].first == event) {
+            auto handler = monitors_[i].second;
+            handler();
+        }
+}
+
+} // namespace tessadex::x11

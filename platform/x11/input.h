@@ -1,0 +1,69 @@
+#pragma once
+// Global mouse monitors from XInput2 raw events on the root window: they reach us
+// whatever window has the pointer or a grab, and nothing is taken from the other
+// clients. Raw events carry neither a position nor modifiers, so both come from a
+// pointer query. While the left button is held the pointer is also sampled on a
+// timer: absolute XTest moves (and some drivers) produce no raw motion at all.
+
+#include "platform/input.h"
+#include "platform/main_queue.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/displays.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tessadex::x11 {
+
+// The drag-modifier flag bits of an X modifier mask: Shift, Control, Alt (Mod1) and
+// Super (Mod4); locks and buttons are left out.
+std::uint64_t flagsFromModifiers(std::uint16_t mask);
+// A root-window point in screen space, hung from the primary monitor's frame (root
+// coordinates).
+Point screenPoint(Point root, const Rect &primary);
+
+class Input : public platform::InputService {
+  public:
+    // The drag is sampled at most this often.
+    static constexpr double samplingInterval = 1.0 / 120;
+
+    Input(Connection &connection, const Displays &displays, platform::MainQueue &queue);
+    ~Input() override;
+    Input(const Input &) = delete;
+    Input &operator=(const Input &) = delete;
+
+    platform::MonitorToken addGlobalMonitor(platform::MouseEvent event, std::function<void()> handler) override;
+    std::uint64_t modifierFlags() const override;
+    Point mouseLocation() const override;
+
+  private:
+    struct Pointer {
+        Point root;
+        std::uint16_t mask = 0;
+    };
+    std::optional<Pointer> queryPointer() const;
+    void handle(const xcb_generic_event_t &event);
+    void leftButtonPressed();
+    void leftButtonReleased();
+    void keysChanged();
+    // Reports a drag when the pointer has moved since it was last seen.
+    void sample();
+    void deliver(platform::MouseEvent event);
+
+    Connection &connection_;
+    const Displays &displays_;
+    platform::MainQueue &queue_;
+    std::uint8_t inputOpcode_ = 0; // 0 without XInput 2.2: the monitors never fire
+    std::vector<std::pair<platform::MouseEvent, std::function<void()>>> monitors_;
+    bool leftDown_ = false;
+    Point lastRoot_;
+    std::uint64_t flags_ = 0; // as last reported
+    platform::TaskHandle sampling_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace tessadex::x11

@@ -1,0 +1,193 @@
+#include "app/application.h"
+
+#include "config/config_store.h"
+#include "config/layout_templates.h"
+#include "platform/sim/sim_desktop.h"
+#include "rules/rule_engine.h"
+#include "share/zone_share.h"
+#include "windows/hot_key_center.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace tessadex {
+namespace {
+
+platform::Screen display(Rect frame, std::string name, std::uint32_t number) {
+    auto s = sim::makeScreen(frame, frame, std::move(name), number);
+    s.vendor = 16;
+    s.model = number;
+    return s;
+}
+
+const platform::Screen mainDisplay = display({0, 0, 1920, 1080}, "Main", 1);
+const platform::Screen sideDisplay = display({1920, 0, 1280, 1024}, "Side", 2);
+const std::string mainKey = "16-1-0";
+constexpr platform::Pid editorPid = 300;
+const platform::RunningApplication editor{"org.example.editor", "Editor", editorPid, platform::ActivationPolicy::regular};
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+// The main display has the "Thirds" layout, the side one none; the editor runs with
+// an enabled rule, so a started rule engine observes it.
+class ApplicationTest : public ::testing::Test {
+protected:
+    ApplicationTest() {
+        desktop.displays.set({mainDisplay, sideDisplay});
+        desktop.capture.permitted = true;
+        desktop.workspace.addRunning(editor);
+        store.update([&](TessadexConfig& c) {
+            const ZoneLayout layout = LayoutTemplates::layout(*LayoutTemplates::named("Thirds"));
+            c.layouts.push_back(layout);
+            c.displayAssignments[mainKey] = layout.id.string();
+            c.rules.push_back(AppRule{Uuid::random(), "org.example.editor", "Editor", 2, std::nullopt, true});
+        });
+        desktop.queue.advance(5); // the configuration is on disk; nothing is pending
+    }
+
+    bool ruleEngineStarted() const { return desktop.accessibility.scheduledObservers(editorPid) == 1; }
+
+    const platform::MenuItem& itemTitled(const std::string& title) const {
+        const auto items = desktop.statusItem.open();
+        const auto found = std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.title == title; });
+        if (found == items.end()) throw std::runtime_error("no menu item " + title);
+        chosen = *found;
+        return chosen;
+    }
+
+    sim::SimDesktop desktop;
+    ConfigStore store{desktop.platform};
+    HotKeyCenter hotKeys{desktop.hotkeys};
+    RuleEngine engine{desktop.platform, store};
+    ZoneShare share{desktop.platform, store};
+    std::vector<std::optional<SettingsTab>> settingsShown;
+    int quits = 0;
+    std::unique_ptr<Application> app = std::make_unique<Application>(
+        desktop.platform, store, hotKeys, engine, share, "tessadex",
+        [this](std::optional<SettingsTab> tab) { settingsShown.push_back(tab); }, [this] { ++quits; });
+    mutable platform::MenuItem chosen;
+};
+
+TEST_F(ApplicationTest, LaunchWithThePermissionSetsEverythingUpAndNeverWaits) {
+    testing::internal::CaptureStderr();
+    app->applicationDidFinishLaunching();
+    desktop.queue.advance(10);
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(desktop.statusItem.symbol, "rectangle.split.3x1");
+    EXPECT_EQ(desktop.statusItem.description, "Tessadex");
+    EXPECT_FALSE(desktop.statusItem.red);
+    EXPECT_EQ(desktop.hotkeys.registrations.size(), 21u);
+    EXPECT_EQ(store.config().knownDisplays, (std::map<std::string, std::string>{{mainKey, "Main"}, {"16-2-0", "Side"}}));
+    EXPECT_EQ(desktop.updates.state.controllersCreated, 1);
+    EXPECT_TRUE(ruleEngineStarted());
+    EXPECT_EQ(desktop.accessibility.prompts, 0);
+    EXPECT_TRUE(settingsShown.empty());
+
+    EXPECT_NE(log.find("launched; permission: true; config: " + store.fileURL().string() + "\n"), std::string::npos)
+        << log;
+    const auto mainLine = log.find("display Main key 16-1-0 frame (0, 0, 1920, 1080) layout: Thirds\n");
+    const auto sideLine = log.find("display Side key 16-2-0 frame (1920, 0, 1280, 1024) layout: off\n");
+    EXPECT_NE(mainLine, std::string::npos) << log;
+    EXPECT_NE(sideLine, std::string::npos) << log;
+    EXPECT_LT(mainLine, sideLine) << "displays in the platform's order";
+    EXPECT_EQ(log.find("permission granted"), std::string::npos);
+    EXPECT_EQ(desktop.queue.pendingCount(), 0u) << "no timer waits for the permission";
+}
+
+TEST_F(ApplicationTest, LaunchWithoutThePermissionAsksAndStartsTheRulesOnceItIsGranted) {
+    desktop.accessibility.trusted = false;
+    testing::internal::CaptureStderr();
+    app->applicationDidFinishLaunching();
+
+    EXPECT_EQ(settingsShown, (std::vector<std::optional<SettingsTab>>{SettingsTab::general}));
+    EXPECT_EQ(desktop.accessibility.prompts, 1);
+    EXPECT_FALSE(desktop.workspace.openAttempts.empty()) << "the system settings are asked to open";
+    EXPECT_EQ(desktop.statusItem.symbol, "rectangle.split.3x1") << "the status item is there regardless";
+    EXPECT_EQ(desktop.hotkeys.registrations.size(), 21u);
+
+    desktop.queue.advance(5);
+    EXPECT_FALSE(ruleEngineStarted());
+
+    desktop.accessibility.trusted = true;
+    desktop.queue.advance(Application::trustPollInterval);
+    EXPECT_TRUE(ruleEngineStarted());
+    desktop.queue.advance(30);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("launched; permission: false;"), std::string::npos) << log;
+    EXPECT_EQ(occurrences(log, "permission granted\n"), 1u) << log;
+    EXPECT_EQ(desktop.queue.pendingCount(), 0u) << "the timer has stopped";
+    EXPECT_EQ(desktop.accessibility.prompts, 1) << "asked once only";
+}
+
+TEST_F(ApplicationTest, TheTrustTimerEndsWithTheApplication) {
+    desktop.accessibility.trusted = false;
+    app->applicationDidFinishLaunching();
+    app.reset();
+    desktop.accessibility.trusted = true;
+    desktop.queue.advance(10);
+    EXPECT_FALSE(ruleEngineStarted());
+    EXPECT_EQ(desktop.queue.pendingCount(), 0u);
+}
+
+TEST_F(ApplicationTest, TheSymbolShowsWhetherAZoneIsShared) {
+    app->applicationDidFinishLaunching();
+    share.start(1, mainDisplay);
+    desktop.queue.advance(1);
+    ASSERT_TRUE(share.isSharing());
+    EXPECT_EQ(desktop.statusItem.symbol, "rectangle.inset.filled.and.person.filled");
+    EXPECT_TRUE(desktop.statusItem.red);
+    EXPECT_EQ(desktop.statusItem.description, "Tessadex");
+
+    share.stop();
+    EXPECT_EQ(desktop.statusItem.symbol, "rectangle.split.3x1");
+    EXPECT_FALSE(desktop.statusItem.red);
+}
+
+TEST_F(ApplicationTest, TerminationStopsTheShareAndSavesAnEditStillWaitingForItsSave) {
+    app->applicationDidFinishLaunching();
+    share.start(0, mainDisplay);
+    desktop.queue.advance(1);
+    ASSERT_TRUE(share.isSharing());
+    store.update([](TessadexConfig& c) { c.gap = 21; });
+
+    app->applicationWillTerminate();
+
+    EXPECT_FALSE(share.isSharing());
+    EXPECT_EQ(desktop.statusItem.symbol, "rectangle.split.3x1");
+    const ConfigStore reloaded{desktop.platform};
+    EXPECT_EQ(reloaded.config().gap, 21);
+}
+
+TEST_F(ApplicationTest, ReopeningBringsUpTheSettingsWindowAsItWas) {
+    app->applicationDidFinishLaunching();
+    EXPECT_TRUE(app->applicationShouldHandleReopen(false));
+    EXPECT_EQ(settingsShown, (std::vector<std::optional<SettingsTab>>{std::nullopt}));
+}
+
+TEST_F(ApplicationTest, TheStatusItemOpensTheStatusMenuAndRunsTheChosenItem) {
+    desktop.hotkeys.heldElsewhere = {{18, 6144}, {19, 6144}}; // ⌃⌥1 and ⌃⌥2
+    app->applicationDidFinishLaunching();
+
+    EXPECT_EQ(itemTitled("In use by another app: ⌃⌥1 ⌃⌥2").enabled, false);
+    desktop.statusItem.choose(itemTitled("Settings…"));
+    EXPECT_EQ(settingsShown, (std::vector<std::optional<SettingsTab>>{std::nullopt}));
+    desktop.statusItem.choose(itemTitled("Quit Tessadex"));
+    EXPECT_EQ(quits, 1);
+
+    // Once the application is gone its menu is empty and choices do nothing.
+    const platform::MenuItem quit = itemTitled("Quit Tessadex");
+    app.reset();
+    EXPECT_TRUE(desktop.statusItem.open().empty());
+    desktop.statusItem.choose(quit);
+    EXPECT_EQ(quits, 1);
+}
+
+} // namespace
+} // namespace tessadex

@@ -1,0 +1,413 @@
+// The mouse monitors and the screen capture against a real, private X server. Input
+// comes through XTest, as xdotool sends it; pictures are of windows the test paints.
+// Two monitors make screen space differ from root coordinates: LEFT (with an EDID,
+// so it has a display number) at root (0,100) 1000 × 900, and the primary RIGHT at
+// root (1000,0) 1000 × 1000.
+
+#include "platform/sim/sim_desktop.h"
+#include "platform/x11/capture.h"
+#include "platform/x11/client_list.h"
+#include "platform/x11/displays.h"
+#include "platform/x11/input.h"
+
+#include "edid_block.h"
+#include "private_server.h"
+
+#include <gtest/gtest.h>
+
+#include <xcb/randr.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tessadex::x11 {
+namespace {
+
+using platform::MouseEvent;
+
+// --- the private X server ---
+
+// Runs a program (no shell), its output dropped, and answers its exit status.
+int run(std::vector<std::string> args) {
+    std::vector<char *> argv;
+    for (auto &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+using testing_support::PrivateServer;
+PrivateServer *server = nullptr;
+
+// --- the user: input through XTest, windows to look at ---
+
+class User {
+  public:
+    User() : c_(xcb_connect(server->display().c_str(), nullptr)) {
+        screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        symbols_ = xcb_key_symbols_alloc(c_);
+    }
+    ~User() {
+        xcb_key_symbols_free(symbols_);
+        xcb_disconnect(c_);
+    }
+    User(const User &) = delete;
+    User &operator=(const User &) = delete;
+
+    void moveTo(int x, int y) { fake(XCB_MOTION_NOTIFY, 0, x, y); }
+    // Moves by an offset, the way a real mouse reports its motion.
+    void moveBy(int dx, int dy) { fake(XCB_MOTION_NOTIFY, 1, dx, dy); }
+    void press(std::uint8_t button) { fake(XCB_BUTTON_PRESS, button); }
+    void release(std::uint8_t button) { fake(XCB_BUTTON_RELEASE, button); }
+    void keyDown(xcb_keysym_t keysym) { fake(XCB_KEY_PRESS, keycode(keysym)); }
+    void keyUp(xcb_keysym_t keysym) { fake(XCB_KEY_RELEASE, keycode(keysym)); }
+
+    // A window of one colour (0xRRGGBB), unmanaged: it lies exactly where it is put.
+    xcb_window_t paint(int x, int y, int width, int height, std::uint32_t colour, xcb_window_t parent = 0) {
+        const xcb_window_t w = xcb_generate_id(c_);
+        const std::uint32_t values[] = {colour, 1};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, parent ? parent : screen_->root, std::int16_t(x),
+                          std::int16_t(y), std::uint16_t(width), std::uint16_t(height), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(c_, w);
+        sync();
+        return w;
+    }
+    void repaint(xcb_window_t w, std::uint32_t colour) {
+        xcb_change_window_attributes(c_, w, XCB_CW_BACK_PIXEL, &colour);
+        xcb_clear_area(c_, 0, w, 0, 0, 0, 0);
+        sync();
+    }
+    void sync() { free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+
+    void setEdid(const std::vector<std::uint8_t> &edid) {
+        Reply<xcb_randr_get_screen_resources_reply_t> resources(xcb_randr_get_screen_resources_reply(
+            c_, xcb_randr_get_screen_resources(c_, screen_->root), nullptr));
+        const char name[] = "EDID";
+        Reply<xcb_intern_atom_reply_t> atom(
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::uint16_t(std::strlen(name)), name), nullptr));
+        xcb_randr_change_output_property(c_, xcb_randr_get_screen_resources_outputs(resources.get())[0],
+                                         atom->atom, XCB_ATOM_INTEGER, 8, XCB_PROP_MODE_REPLACE,
+                                         std::uint32_t(edid.size()), edid.data());
+        sync();
+    }
+
+  private:
+    void fake(std::uint8_t type, std::uint8_t detail, int x = 0, int y = 0) {
+        xcb_test_fake_input(c_, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? screen_->root : XCB_NONE,
+                            std::int16_t(x), std::int16_t(y), 0);
+        sync();
+    }
+    xcb_keycode_t keycode(xcb_keysym_t keysym) {
+        std::unique_ptr<xcb_keycode_t, decltype(&free)> codes(xcb_key_symbols_get_keycode(symbols_, keysym), &free);
+        return codes ? codes.get()[0] : XCB_NO_SYMBOL;
+    }
+
+    xcb_connection_t *c_;
+    xcb_screen_t *screen_;
+    xcb_key_symbols_t *symbols_;
+};
+
+// --- the services under test, fresh for each test ---
+
+constexpr std::uint32_t red = 0xFF0000, blue = 0x0000FF, green = 0x00FF00;
+
+class X11InputAndCapture : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        server = new PrivateServer("2000x1000x24");
+        if (server->display().empty())
+            return;
+        User user;
+        user.setEdid(edidBlock("TSX", 7, 42, "Left"));
+        run({"xrandr", "-display", server->display(), "--setmonitor", "LEFT", "1000/250x900/225+0+100",
+             "screen"});
+        run({"xrandr", "-display", server->display(), "--setmonitor", "*RIGHT", "1000/250x1000/250+1000+0",
+             "none"});
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_FALSE(server->display().empty()) << "Xvfb did not start";
+        std::string error;
+        connection = Connection::open(server->display(), error);
+        ASSERT_TRUE(connection) << error;
+        properties = std::make_unique<Properties>(*connection);
+        clients = std::make_unique<ClientList>(*connection, *properties);
+        displays = std::make_unique<Displays>(*connection, *properties, *clients, desktop.queue,
+                                              desktop.notifications);
+        input = std::make_unique<Input>(*connection, *displays, desktop.queue);
+        capture = std::make_unique<Capture>(*connection, *displays, desktop.queue);
+        user = std::make_unique<User>();
+        const auto screens = displays->screens();
+        ASSERT_EQ(screens.size(), 2u);
+        ASSERT_EQ(screens[0].localizedName, "RIGHT");
+        ASSERT_TRUE(screens[0].displayNumber && screens[1].displayNumber) << "every monitor can be captured";
+        right = *screens[0].displayNumber;
+        left = *screens[1].displayNumber;
+    }
+
+    // Everything the user did has reached the services and their tasks have run.
+    void settle() {
+        user->sync();
+        free(xcb_get_input_focus_reply(connection->get(), xcb_get_input_focus(connection->get()), nullptr));
+        connection->dispatchEvents(false);
+        desktop.queue.runPending();
+    }
+
+    sim::SimDesktop desktop; // its queue and clock; the X11 services replace the rest
+    std::unique_ptr<Connection> connection;
+    std::unique_ptr<Properties> properties;
+    std::unique_ptr<ClientList> clients;
+    std::unique_ptr<Displays> displays;
+    std::unique_ptr<Input> input;
+    std::unique_ptr<Capture> capture;
+    std::unique_ptr<User> user;
+    std::uint32_t left = 0;  // display number of LEFT (with an EDID)
+    std::uint32_t right = 0; // display number of RIGHT (without one)
+};
+
+// --- mouse monitors ---
+
+struct Seen {
+    std::string event;
+    Point at;
+    bool operator==(const Seen &) const = default;
+};
+
+void PrintTo(const Seen &seen, std::ostream *os) {
+    *os << seen.event << " at (" << seen.at.x << ", " << seen.at.y << ")";
+}
+
+TEST_F(X11InputAndCapture, ALeftDragReachesTheMonitorsInOrderInScreenSpace) {
+    std::vector<Seen> seen;
+    for (const auto &[event, name] : {std::pair{MouseEvent::leftMouseDown, "down"},
+                                      std::pair{MouseEvent::leftMouseDragged, "dragged"},
+                                      std::pair{MouseEvent::leftMouseUp, "up"}})
+        input->addGlobalMonitor(event, [&, name] { seen.push_back({name, input->mouseLocation()}); });
+    const auto sample = [&] {
+        settle();
+        desktop.queue.advance(Input::samplingInterval);
+    };
+
+    user->moveTo(300, 400);
+    user->press(3);
+    user->release(3);
+    sample();
+    EXPECT_TRUE(seen.empty()) << "the right button is no drag";
+
+    user->press(1);
+    settle();
+    user->moveTo(350, 420); // absolute: no raw motion, only the sampling sees it
+    sample();
+    sample(); // the pointer rests: no drag reported
+    user->moveBy(10, 0);
+    sample();
+    user->moveTo(400, 450);
+    user->release(1); // released before the next sample: the last position still counts
+    settle();
+    user->moveTo(500, 500);
+    sample();
+
+    // Root (x, y) is screen (x − 1000, 1000 − y): the primary monitor is RIGHT.
+    const std::vector<Seen> expected{{"down", {-700, 600}},
+                                     {"dragged", {-650, 580}},
+                                     {"dragged", {-640, 580}},
+                                     {"dragged", {-600, 550}},
+                                     {"up", {-600, 550}}};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(X11InputAndCapture, HeldModifierKeysAreTheFlags) {
+    struct Row {
+        const char *name;
+        xcb_keysym_t key;
+        std::uint64_t flag;
+    };
+    const Row rows[] = {
+        {"shift", 0xFFE1, 0x20000},
+        {"control", 0xFFE3, 0x40000},
+        {"alt is option", 0xFFE9, 0x80000},
+        {"super is command", 0xFFEB, 0x100000},
+    };
+    std::vector<std::uint64_t> changes;
+    input->addGlobalMonitor(MouseEvent::flagsChanged, [&] { changes.push_back(input->modifierFlags()); });
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        changes.clear();
+        user->keyDown(row.key);
+        settle();
+        EXPECT_EQ(input->modifierFlags(), row.flag);
+        // xdotool releases a key twice: still one change.
+        user->keyUp(row.key);
+        user->keyUp(row.key);
+        settle();
+        EXPECT_EQ(input->modifierFlags(), 0u);
+        EXPECT_EQ(changes, (std::vector<std::uint64_t>{row.flag, 0}));
+    }
+
+    // Shift held before the press is seen by the press's monitor.
+    std::uint64_t atPress = 0;
+    input->addGlobalMonitor(MouseEvent::leftMouseDown, [&] { atPress = input->modifierFlags(); });
+    changes.clear();
+    // The flags are read when the event is handled: each step reaches us before the next.
+    user->keyDown(0xFFE1);
+    settle();
+    user->press(1);
+    settle();
+    user->release(1);
+    user->keyDown('a'); // a key that is no modifier changes no flags
+    user->keyUp('a');
+    settle();
+    user->keyUp(0xFFE1);
+    settle();
+    EXPECT_EQ(atPress, 0x20000u);
+    EXPECT_EQ(changes, (std::vector<std::uint64_t>{0x20000, 0}));
+}
+
+// --- capture ---
+
+// A stream's frames as its output receives them.
+struct Frames {
+    std::vector<platform::CapturedFrame> all;
+    std::function<void(const platform::CapturedFrame &)> output() {
+        return [this](const platform::CapturedFrame &frame) { all.push_back(frame); };
+    }
+    const CapturedImage *picture(std::size_t i) const {
+        return dynamic_cast<const CapturedImage *>(all.at(i).surface.get());
+    }
+};
+
+platform::StreamConfiguration configuration(Rect source, std::int64_t width, std::int64_t height) {
+    platform::StreamConfiguration c;
+    c.sourceRect = source;
+    c.width = width;
+    c.height = height;
+    c.minimumFrameInterval = 1.0 / 30;
+    return c;
+}
+
+constexpr std::uint32_t opaque = 0xFF000000;
+
+TEST_F(X11InputAndCapture, TheShareableDisplaysAreAllMonitorsWithOrWithoutAnEdid) {
+    std::vector<platform::ShareableDisplay> shared;
+    capture->getShareableContent(false, false, [&](const auto &result) {
+        shared = std::get<platform::ShareableContent>(result).displays;
+    });
+    EXPECT_TRUE(shared.empty()) << "completes later, on the main queue";
+    desktop.queue.runPending();
+    EXPECT_EQ(shared, (std::vector<platform::ShareableDisplay>{{right}, {left}}));
+    EXPECT_TRUE(capture->preflightScreenCaptureAccess()) << "X11 has no screen-recording permission";
+}
+
+TEST_F(X11InputAndCapture, FramesHaveTheOutputSizeAndThePaintedPixels) {
+    // Red with a blue right half, at root (100,100): LEFT's own (100,0).
+    const xcb_window_t painted = user->paint(100, 100, 200, 100, red);
+    user->paint(100, 0, 100, 100, blue, painted);
+    struct Row {
+        const char *name;
+        int width, height;
+    };
+    const Row rows[] = {{"as large", 200, 100}, {"halved", 100, 50}, {"doubled", 400, 200}, {"squeezed", 50, 100}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Frames frames;
+        std::optional<std::optional<platform::CaptureError>> started;
+        auto stream = capture->createStream({{left}, {}}, configuration({100, 0, 200, 100}, row.width, row.height),
+                                            [](const auto &) { ADD_FAILURE() << "the stream stopped"; });
+        ASSERT_FALSE(stream->addOutput(frames.output()));
+        stream->startCapture([&](const auto &error) { started = error; });
+        desktop.queue.runPending();
+        ASSERT_TRUE(started) << "completes on the main queue";
+        ASSERT_FALSE(*started) << **started;
+        ASSERT_EQ(frames.all.size(), 1u);
+        EXPECT_EQ(frames.all[0].status, platform::FrameStatus::complete);
+        const CapturedImage *picture = frames.picture(0);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->width(), row.width);
+        EXPECT_EQ(picture->height(), row.height);
+        const int w = row.width, h = row.height;
+        EXPECT_EQ(picture->pixel(0, 0), opaque | red);
+        EXPECT_EQ(picture->pixel(w / 2 - 1, h - 1), opaque | red);
+        EXPECT_EQ(picture->pixel(w / 2, 0), opaque | blue);
+        EXPECT_EQ(picture->pixel(w - 1, h - 1), opaque | blue);
+        stream->stopCapture(nullptr);
+        desktop.queue.runPending();
+    }
+}
+
+TEST_F(X11InputAndCapture, AStreamFollowsTheScreenUntilItStops) {
+    const xcb_window_t painted = user->paint(1200, 0, 100, 100, red); // on LEFT's right, so not captured
+    const xcb_window_t shown = user->paint(10, 110, 40, 40, red);     // LEFT's own (10,10)
+    Frames frames;
+    auto stream = capture->createStream({{left}, {}}, configuration({10, 10, 40, 40}, 40, 40), [](const auto &) {});
+    ASSERT_FALSE(stream->addOutput(frames.output()));
+    stream->startCapture([](const auto &) {});
+    desktop.queue.runPending();
+    ASSERT_EQ(frames.all.size(), 1u);
+
+    user->repaint(painted, blue);
+    desktop.queue.advance(1.0 / 30);
+    ASSERT_EQ(frames.all.size(), 2u);
+    EXPECT_EQ(frames.all[1].status, platform::FrameStatus::idle) << "nothing changed in the zone";
+    EXPECT_FALSE(frames.all[1].surface);
+
+    user->repaint(shown, green);
+    desktop.queue.advance(1.0 / 30);
+    ASSERT_EQ(frames.all.size(), 3u);
+    EXPECT_EQ(frames.all[2].status, platform::FrameStatus::complete);
+    ASSERT_TRUE(frames.picture(2));
+    EXPECT_EQ(frames.picture(2)->pixel(20, 20), opaque | green);
+
+    bool stopped = false;
+    stream->stopCapture([&](const auto &error) { stopped = !error; });
+    desktop.queue.advance(1);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(frames.all.size(), 3u) << "no frames after the stop";
+}
+
+TEST_F(X11InputAndCapture, AStartFailsOffTheSharedDisplays) {
+    struct Row {
+        const char *name;
+        std::uint32_t display;
+        Rect source;
+    };
+    const Row rows[] = {{"a display that is not connected", left + 1000, {0, 0, 100, 100}},
+                        {"a rectangle beside the display", left, {1200, 0, 100, 100}}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Frames frames;
+        std::optional<platform::CaptureError> error;
+        auto stream = capture->createStream({{row.display}, {}}, configuration(row.source, 100, 100),
+                                            [](const auto &) {});
+        ASSERT_FALSE(stream->addOutput(frames.output()));
+        stream->startCapture([&](const auto &e) { error = e; });
+        desktop.queue.advance(1);
+        EXPECT_TRUE(error);
+        EXPECT_TRUE(frames.all.empty());
+    }
+}
+
+} // namespace
+} // namespace tessadex::x11
