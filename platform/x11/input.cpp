@@ -60,7 +60,19 @@ Input::Input(Connection &connection, const Displays &displays, platform::MainQue
     connection_.addEventHandler([this](const xcb_generic_event_t &event) { handle(event); });
     connection_.flush();
     if (const auto pointer = queryPointer())
-        flags_ = flagsFromModifiers(pointer->mask);
+        initialModifiers_ = pointer->mask;
+    flags_ = flagsFromModifiers(initialModifiers_);
+    // Which keys are modifiers: eight rows (shift, lock, control, mod1 … mod5).
+    Reply<xcb_get_modifier_mapping_reply_t> mapping(
+        xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
+    if (mapping) {
+        const xcb_keycode_t *keys = xcb_get_modifier_mapping_keycodes(mapping.get());
+        const int perModifier = mapping->keycodes_per_modifier;
+        for (int modifier = 0; modifier < 8; ++modifier)
+            for (int i = 0; i < perModifier; ++i)
+                if (const xcb_keycode_t key = keys[modifier * perModifier + i])
+                    modifierOfKey_[key] = static_cast<std::uint16_t>(1u << modifier);
+    }
 }
 
 Input::~Input() {
@@ -73,9 +85,16 @@ platform::MonitorToken Input::addGlobalMonitor(platform::MouseEvent event, std::
     return monitors_.size();
 }
 
-std::uint64_t Input::modifierFlags() const {
-    const auto pointer = queryPointer();
-    return pointer ? flagsFromModifiers(pointer->mask) : flags_;
+std::uint64_t Input::modifierFlags() const { return flagsFromModifiers(heldModifiers()); }
+
+std::uint16_t Input::heldModifiers() const {
+    if (!keysSeen_)
+        return initialModifiers_;
+    std::uint16_t mask = 0;
+    for (const std::uint32_t key : heldKeys_)
+        if (const auto it = modifierOfKey_.find(key); it != modifierOfKey_.end())
+            mask |= it->second;
+    return mask;
 }
 
 Point Input::mouseLocation() const {
@@ -119,9 +138,12 @@ void Input::handle(const xcb_generic_event_t &event) {
         break;
     }
     case XCB_INPUT_RAW_KEY_PRESS:
-    case XCB_INPUT_RAW_KEY_RELEASE:
-        work = [this] { keysChanged(); };
+    case XCB_INPUT_RAW_KEY_RELEASE: {
+        const auto &key = reinterpret_cast<const xcb_input_raw_key_press_event_t &>(event);
+        const bool down = generic.event_type == XCB_INPUT_RAW_KEY_PRESS;
+        work = [this, keycode = key.detail, down] { keyChanged(keycode, down); };
         break;
+    }
     default:
         return;
     }
@@ -157,12 +179,17 @@ void Input::leftButtonReleased() {
     deliver(platform::MouseEvent::leftMouseUp);
 }
 
-void Input::keysChanged() {
-    // The state itself, not a count of presses and releases: a release may come twice.
-    const auto pointer = queryPointer();
-    if (!pointer)
-        return;
-    const std::uint64_t flags = flagsFromModifiers(pointer->mask);
+void Input::keyChanged(std::uint32_t keycode, bool down) {
+    // From the first key event on, the events tell the state. (Which of several
+    // keys of one modifier was held at start is unknown: guessing could leave a
+    // modifier stuck, so the start state is dropped.)
+    keysSeen_ = true;
+    // A set, not a count: a release may come twice.
+    if (down)
+        heldKeys_.insert(keycode);
+    else
+        heldKeys_.erase(keycode);
+    const std::uint64_t flags = modifierFlags();
     if (flags == flags_)
         return;
     flags_ = flags;

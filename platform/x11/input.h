@@ -12,8 +12,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -49,7 +51,9 @@ class Input : public platform::InputService {
     void handle(const xcb_generic_event_t &event);
     void leftButtonPressed();
     void leftButtonReleased();
-    void keysChanged();
+    void keyChanged(std::uint32_t keycode, bool down);
+    // The modifier bits of the keys held now, as the events told them.
+    std::uint16_t heldModifiers() const;
     // Reports a drag when the pointer has moved since it was last seen.
     void sample();
     void deliver(platform::MouseEvent event);
@@ -62,6 +66,13 @@ class Input : public platform::InputService {
     bool leftDown_ = false;
     Point lastRoot_;
     std::uint64_t flags_ = 0; // as last reported
+    // Modifier state follows the key events in their order, so a drop handled late
+    // still sees the keys as they were when the button came up. Until the first key
+    // event, the state the server reported at start stands.
+    std::uint16_t initialModifiers_ = 0;
+    std::map<std::uint32_t, std::uint16_t> modifierOfKey_; // keycode → its modifier bit
+    std::set<std::uint32_t> heldKeys_;
+    bool keysSeen_ = false;
     platform::TaskHandle sampling_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

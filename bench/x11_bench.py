@@ -1,0 +1,456 @@
+#!/usr/bin/env python3
+"""Tessadex on a real X server: shortcut latency, drag and share CPU, start-up and memory.
+
+Run (a Release build; needs Xvfb, openbox, xterm, xdotool, xprop, xwininfo, xrandr):
+
+    cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+    cmake --build build-bench -j2 --target tessadex
+    python3 bench/x11_bench.py build-bench/tessadex
+
+Everything runs on a private desktop from tests/integration/desktop.py: its own Xvfb
+(3840x1080, one monitor, so the ultrawide layouts apply), openbox, private
+XDG_CONFIG_HOME; every process is ended by its id at the end. The program runs with
+TESSADEX_DEBUG=1 (its log lines mark readiness and the drag's target zones).
+
+What it prints (CPU is utime+stime of /proc/<pid>/stat as % of one core; the X server's
+share is shown beside it, since drawing happens there):
+  start to ready     program start until the config file exists and until the log line
+                     "launched; permission:", first with no config, then with one
+  RSS / CPU idle     VmRSS 3 s after ready; CPU over the next 5 s
+  shortcut / raw     ctrl+alt+1 / ctrl+alt+2 (Halves layout) until the window's outer frame
+                     is the zone frame, against a _NET_MOVERESIZE_WINDOW sent from here to
+                     the other zone and polled the same way, 20 of each, alternating zones
+                     and order; medians, the median of the pairwise ratios (goal <= 1.3)
+  drag               10 s each at 240 motion events a second, button 1 held on an xterm's
+                     title bar: shift held with the target zone fixed (the overlay shows but
+                     has nothing new to draw), shift held sweeping across the middle (the
+                     target changes), then shift released (no overlay: the floor)
+  share              10 s each of sharing zone 1 (Halves on 3840x1080: 1908x1064 with the
+                     default gap) at 30 fps, with the zone still and with a clock redrawn
+                     in it every 30 ms (goal <= 15 %); RSS after it
+
+Keys, the button and the motion go through XTEST from a minimal X protocol client in this
+file (what xdotool does, without a process start per event, which would dominate the
+timings and cap the motion rate); the same client polls window geometry with two round
+trips per poll, 1 ms apart. Figures depend on the machine's load: note `uptime` with them.
+Not part of CTest.
+"""
+
+import importlib.util
+import json
+import os
+import socket
+import statistics
+import struct
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+spec = importlib.util.spec_from_file_location(
+    "desktop", os.path.join(HERE, "..", "tests", "integration", "desktop.py"))
+desktop_module = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(desktop_module)
+Desktop, wait_until, zone_frame = desktop_module.Desktop, desktop_module.wait_until, desktop_module.zone_frame
+
+WIDTH, HEIGHT = 3840, 1080
+REPETITIONS = 20
+SETTLE = 0.2  # seconds between moves
+DRAG_SECONDS, DRAG_RATE = 10.0, 240
+SHARE_SECONDS = 10.0
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+class XClient:
+    """Just enough of the X protocol: atoms, client messages, geometry, XTEST input."""
+
+    def __init__(self, display):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.connect("/tmp/.X11-unix/X" + display.lstrip(":").split(".")[0])
+        self.sock.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))
+        head = self._read(8)
+        if head[0] != 1:
+            raise RuntimeError("X server refused the connection")
+        body = self._read(struct.unpack_from("<H", head, 6)[0] * 4)
+        vendor_length, = struct.unpack_from("<H", body, 16)
+        formats = body[21]
+        self.min_keycode, self.max_keycode = body[26], body[27]
+        screen = 32 + (vendor_length + 3) // 4 * 4 + 8 * formats
+        self.root, = struct.unpack_from("<I", body, screen)
+        self.xtest = self._extension(b"XTEST")
+        self.keycodes = self._keycodes()
+        self.move_resize_atom = self.atom("_NET_MOVERESIZE_WINDOW")
+
+    def _read(self, n):
+        data = b""
+        while len(data) < n:
+            chunk = self.sock.recv(n - len(data))
+            if not chunk:
+                raise RuntimeError("X server closed the connection")
+            data += chunk
+        return data
+
+    def _request(self, data):
+        """Sends a request that has a reply; answers the reply, skipping events."""
+        self.sock.sendall(data)
+        while True:
+            packet = self._read(32)
+            if packet[0] == 0:
+                raise RuntimeError(f"X error {packet[1]} for request {data[0]}")
+            if packet[0] == 1:
+                return packet + self._read(struct.unpack_from("<I", packet, 4)[0] * 4)
+
+    @staticmethod
+    def _padded(name):
+        return name + b"\0" * (-len(name) % 4)
+
+    def _extension(self, name):
+        reply = self._request(struct.pack("<BxHH2x", 98, 2 + (len(name) + 3) // 4, len(name)) + self._padded(name))
+        if not reply[8]:
+            raise RuntimeError("the X server has no XTEST")
+        return reply[9]
+
+    def atom(self, name):
+        name = name.encode()
+        reply = self._request(struct.pack("<BBHH2x", 16, 0, 2 + (len(name) + 3) // 4, len(name)) + self._padded(name))
+        return struct.unpack_from("<I", reply, 8)[0]
+
+    def _keycodes(self):
+        count = self.max_keycode - self.min_keycode + 1
+        reply = self._request(struct.pack("<BxHBB2x", 101, 2, self.min_keycode, count))
+        per = reply[1]
+        codes = {}
+        for index in range(count * per):
+            keysym, = struct.unpack_from("<I", reply, 32 + 4 * index)
+            codes.setdefault(keysym, self.min_keycode + index // per)
+        return codes
+
+    def _fake(self, kind, detail, x=0, y=0):
+        self.sock.sendall(struct.pack("<BBHBBxxII8xhh7xB", self.xtest, 2, 9, kind, detail, 0, 0, x, y, 0))
+
+    KEYSYMS = {"ctrl": 0xFFE3, "alt": 0xFFE9, "shift": 0xFFE1}
+
+    def _code(self, key):
+        return self.keycodes[self.KEYSYMS.get(key) or ord(key)]
+
+    def key_down(self, key):
+        self._fake(2, self._code(key))
+
+    def key_up(self, key):
+        self._fake(3, self._code(key))
+
+    def press(self, combination):
+        keys = combination.split("+")
+        for key in keys:
+            self.key_down(key)
+        for key in reversed(keys):
+            self.key_up(key)
+
+    def button(self, down):
+        self._fake(4 if down else 5, 1)
+
+    def move_pointer(self, x, y, relative=False):
+        self._fake(6, 1 if relative else 0, x, y)
+
+    def move_resize(self, window, x, y, width, height):
+        """_NET_MOVERESIZE_WINDOW as a tool sends it: the outer frame's top left, the client's size."""
+        flags = 1 | 0xF << 8 | 2 << 12
+        event = struct.pack("<BBHII5i", 33, 32, 0, window, self.move_resize_atom, flags, x, y,
+                            width, height)
+        mask = 1 << 19 | 1 << 20
+        self.sock.sendall(struct.pack("<BBHII", 25, 0, 11, self.root, mask) + event)
+
+    def client_geometry(self, window):
+        """(x, y, width, height, border) of a window, position in root coordinates."""
+        g = self._request(struct.pack("<BxHI", 14, 2, window))
+        t = self._request(struct.pack("<BxHIIhh", 40, 4, window, self.root, 0, 0))
+        width, height, border = struct.unpack_from("<HHH", g, 16)
+        x, y = struct.unpack_from("<hh", t, 12)
+        return x, y, width, height, border
+
+    def close(self):
+        self.sock.close()
+
+
+class Probe:
+    """A window's outer frame read fast; its decorations do not change while it is not maximised."""
+
+    def __init__(self, desktop, x, window):
+        self.x, self.window = x, window
+        self.extents = desktop.cardinals(window, "_NET_FRAME_EXTENTS") or [0, 0, 0, 0]
+        self.increments = desktop.resize_increments(window)
+
+    def frame(self):
+        x, y, w, h, b = self.x.client_geometry(self.window)
+        left, right, top, bottom = self.extents
+        return x - b - left, y - b - top, w + 2 * b + left + right, h + 2 * b + top + bottom
+
+    def at(self, expected):
+        """Position exact; size short by less than one resize increment, the application's choice."""
+        x, y, w, h = self.frame()
+        return (x, y) == tuple(expected[:2]) and expected[2] - self.increments[0] < w <= expected[2] \
+            and expected[3] - self.increments[1] < h <= expected[3]
+
+    def time_until(self, expected, start):
+        deadline = start + 5.0
+        while not self.at(expected):
+            if time.perf_counter() > deadline:
+                raise AssertionError(f"frame {self.frame()} never reached {expected}")
+            time.sleep(0.001)
+        return time.perf_counter() - start
+
+    def client_size(self, outer):
+        left, right, top, bottom = self.extents
+        return outer[2] - left - right, outer[3] - top - bottom
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS  # utime, stime
+
+
+def rss_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+
+
+def cpu_percent_during(pids, seconds, work=None):
+    """CPU of each process as % of one core over a span, with work(deadline) running in it (or idle)."""
+    cpu, wall = [cpu_seconds(pid) for pid in pids], time.perf_counter()
+    if work:
+        work(wall + seconds)
+    else:
+        time.sleep(seconds)
+    elapsed = time.perf_counter() - wall
+    return [100 * (cpu_seconds(pid) - before) / elapsed for pid, before in zip(pids, cpu)]
+
+
+class Program:
+    def __init__(self, desktop, binary):
+        self.desktop = desktop
+        self.config_path = os.path.join(desktop.env["XDG_CONFIG_HOME"], "Tessadex", "config.json")
+        self.log_path = os.path.join(desktop.folder, f"bench-{time.monotonic_ns()}.log")
+        self._log = open(self.log_path, "wb")
+        self.started = time.perf_counter()
+        self.process = desktop.spawn([binary], env={"TESSADEX_DEBUG": "1"}, stderr=self._log)
+        self.pid = self.process.pid
+
+    def log(self):
+        with open(self.log_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def wait_ready(self):
+        """Seconds from start until the config file exists and until the launch line."""
+        config_at = ready_at = None
+        deadline = self.started + 30
+        while ready_at is None or config_at is None:
+            now = time.perf_counter()
+            if config_at is None and os.path.exists(self.config_path):
+                config_at = now - self.started
+            if ready_at is None and "launched; permission:" in self.log():
+                ready_at = now - self.started
+            if now > deadline or self.process.poll() is not None:
+                raise AssertionError("the program did not get ready; log:\n" + self.log())
+            time.sleep(0.002)
+        return config_at, ready_at
+
+    def wait_for_log(self, text, timeout=10):
+        try:
+            wait_until(lambda: text in self.log(), f"the log line {text!r}", timeout)
+        except AssertionError as error:
+            raise AssertionError(f"{error}; log:\n{self.log()[-3000:]}") from None
+
+    def stop(self):
+        desktop_module.end_process(self.process)
+        self._log.close()
+
+
+def use_halves(config_path):
+    with open(config_path, encoding="utf-8") as f:
+        config = json.load(f)
+    config["defaultUltrawideLayoutID"] = next(l["id"] for l in config["layouts"] if l["name"] == "Halves")
+    with open(config_path, "w", encoding="utf-8") as f:
+        json.dump(config, f)
+    return config
+
+
+def shortcut_against_raw(desktop, x, zones):
+    window = desktop.xterm("bench moves", 300, 300)
+    desktop.activate(window)
+    probe = Probe(desktop, x, window)
+    x.press("ctrl+alt+2")
+    probe.time_until(zones[1], time.perf_counter())
+    shortcut, raw = [], []
+
+    def by_shortcut(zone):
+        start = time.perf_counter()
+        x.press(f"ctrl+alt+{zone + 1}")
+        shortcut.append(probe.time_until(zones[zone], start))
+        # The program writes the frame twice (position and size, then again); the
+        # repeat must land before the next move, or it would undo that move.
+        time.sleep(SETTLE)
+
+    def by_message(zone):
+        target = zones[zone]
+        start = time.perf_counter()
+        x.move_resize(window, target[0], target[1], *probe.client_size(target))
+        raw.append(probe.time_until(target, start))
+        time.sleep(SETTLE)
+
+    # Every move goes to the other zone; each kind alternates its target and goes first every other time.
+    for i in range(REPETITIONS):
+        if i % 2 == 0:
+            by_shortcut(0)
+            by_message(1)
+        else:
+            by_message(0)
+            by_shortcut(1)
+    ratios = [s / r for s, r in zip(shortcut, raw)]
+    return statistics.median(shortcut), statistics.median(raw), statistics.median(ratios), \
+        statistics.median(shortcut) / statistics.median(raw)
+
+
+def motion(x, span, seconds_per_sweep):
+    """work(deadline) for cpu_percent_during: DRAG_RATE relative motion events a second,
+    sweeping span pixels right and back, one pixel of vertical jitter; answers the rate it kept."""
+    steps_per_sweep = int(DRAG_RATE * seconds_per_sweep)
+    step_x = max(1, round(span / steps_per_sweep))
+
+    def work(deadline):
+        step, start = 0, time.perf_counter()
+        while time.perf_counter() < deadline:
+            delay = start + step / DRAG_RATE - time.perf_counter()
+            if delay > 0:
+                time.sleep(delay)
+            rightwards = (step // steps_per_sweep) % 2 == 0
+            x.move_pointer(step_x if rightwards else -step_x, 1 if step % 2 else -1, relative=True)
+            step += 1
+        work.rate = step / (time.perf_counter() - start)
+
+    return work
+
+
+def drag_cpu(desktop, x, program):
+    """Three spans of one drag of an xterm's title bar: with the overlay and the target
+    zone fixed, with the overlay and the target changing, and without the modifier (no overlay).
+    Answers rows of (what, program %, X server %, events a second, target changes)."""
+    window = desktop.xterm("bench drag", 400, 300)
+    desktop.activate(window)
+    left, top, width, _ = Probe(desktop, x, window).frame()
+    extents = desktop.cardinals(window, "_NET_FRAME_EXTENTS")
+    x.move_pointer(left + width // 2, top + extents[2] // 2)
+    time.sleep(0.2)
+    # openbox moves a window only for a plain drag of its title bar, so shift comes once
+    # the move is under way; the first steps start both openbox's move and the program's drag.
+    x.button(True)
+    for _ in range(20):
+        x.move_pointer(2, 0, relative=True)
+        time.sleep(1 / DRAG_RATE)
+    x.key_down("shift")
+
+    def dragging():
+        x.move_pointer(2, 0, relative=True)
+        return "target zones" in program.log()
+
+    wait_until(dragging, "the overlay")
+    pids = [program.pid, desktop.server.pid]
+    spans = [
+        ("drag, overlay, target fixed", motion(x, 240, 0.25)),  # stays well inside zone 1
+        ("drag, overlay, target changing", motion(x, 1920, 2.0)),  # across the middle of the screen
+        ("drag without the modifier (no overlay)", motion(x, 1920, 2.0)),
+    ]
+    rows = []
+    for name, work in spans:
+        if name.startswith("drag without"):
+            x.key_up("shift")
+        changes = program.log().count("target zones")
+        program_cpu, server_cpu = cpu_percent_during(pids, DRAG_SECONDS, work)
+        rows.append((name, program_cpu, server_cpu, work.rate, program.log().count("target zones") - changes))
+    x.key_down("shift")
+    x.move_pointer(2, 0, relative=True)
+    time.sleep(0.3)
+    x.button(False)
+    program.wait_for_log("snapping to zones")
+    x.key_up("shift")
+    return rows
+
+
+def share_cpu(desktop, x, program, zone):
+    x.press("ctrl+alt+shift+1")
+    program.wait_for_log("sharing zone 1")
+    time.sleep(1.0)  # the mirror window's first paint settles
+    mirror = next((desktop.outer_frame(w) for w in desktop.client_windows()
+                   if desktop.cardinals(w, "_NET_WM_PID") == [program.pid]), None)
+    pids = [program.pid, desktop.server.pid]
+    still = cpu_percent_during(pids, SHARE_SECONDS)
+    clock = desktop.spawn(["xterm", "-title", "bench clock", "-geometry", f"60x10+{zone[0] + 40}+{zone[1] + 60}",
+                           "-e", "sh", "-c", "while :; do date +%T.%N; sleep 0.03; done"])
+    wait_until(lambda: desktop._search("bench clock"), "the clock xterm", 30)
+    time.sleep(1.0)
+    changing = cpu_percent_during(pids, SHARE_SECONDS)
+    desktop_module.end_process(clock)
+    x.press("ctrl+alt+shift+1")
+    return still, changing, mirror
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build-bench", "tessadex"))
+    if not os.access(binary, os.X_OK):
+        sys.exit(f"no program at {binary}; build it first (see the header)")
+    desktop = Desktop(WIDTH, HEIGHT, [("WIDE", 0, 0, WIDTH, HEIGHT, "screen")])
+    rows = []
+    x = program = None
+    try:
+        desktop.start()
+        program = Program(desktop, binary)
+        config_at, ready_at = program.wait_ready()
+        rows.append(("start to config file (no config yet)", f"{config_at * 1000:.0f} ms", ""))
+        rows.append(("start to 'launched; permission:' (no config yet)", f"{ready_at * 1000:.0f} ms", ""))
+        time.sleep(3)
+        rows.append(("RSS idle, 3 s after ready", f"{rss_kib(program.pid) / 1024:.1f} MiB", ""))
+        rows.append(("CPU idle, 5 s", f"{cpu_percent_during([program.pid], 5)[0]:.2f} % of a core", ""))
+        program.stop()
+
+        config = use_halves(program.config_path)
+        program = Program(desktop, binary)
+        _, ready_at = program.wait_ready()
+        rows.append(("start to 'launched; permission:' (config on disk)", f"{ready_at * 1000:.0f} ms", ""))
+        layout = next(l for l in config["layouts"] if l["name"] == "Halves")
+        zones = [zone_frame(z["rect"], (0, 0, WIDTH, HEIGHT), config["gap"], HEIGHT) for z in layout["zones"]]
+
+        x = XClient(desktop.display)
+        short, raw, ratio, ratio_of_medians = shortcut_against_raw(desktop, x, zones)
+        rows.append(("shortcut to zone frame, median", f"{short * 1000:.1f} ms", f"{REPETITIONS} runs"))
+        rows.append(("raw _NET_MOVERESIZE_WINDOW, median", f"{raw * 1000:.1f} ms", "same run, same polling"))
+        rows.append(("shortcut / raw, median of ratios", f"{ratio:.2f}", "goal <= 1.3"))
+        rows.append(("shortcut / raw, ratio of medians", f"{ratio_of_medians:.2f}", ""))
+
+        for name, program_cpu, server_cpu, rate, changes in drag_cpu(desktop, x, program):
+            rows.append((name, f"{program_cpu:.2f} % of a core",
+                         f"{DRAG_SECONDS:.0f} s at {rate:.0f} events/s, {changes} target changes; "
+                         f"Xvfb {server_cpu:.1f} %"))
+
+        (still, still_server), (changing, changing_server), mirror = share_cpu(desktop, x, program, zones[0])
+        size = f"{zones[0][2]}x{zones[0][3]}"
+        rows.append((f"CPU sharing a {size} zone at 30 fps, still", f"{still:.1f} % of a core",
+                     f"goal <= 15 %; Xvfb {still_server:.1f} %"))
+        rows.append((f"CPU sharing a {size} zone, redrawn every 30 ms", f"{changing:.1f} % of a core",
+                     f"goal <= 15 %; Xvfb {changing_server:.1f} %"))
+        rows.append(("mirror window (outer frame)", str(mirror), ""))
+        rows.append(("RSS after the share", f"{rss_kib(program.pid) / 1024:.1f} MiB", ""))
+    finally:
+        if x:
+            x.close()
+        if program:
+            program.stop()
+        desktop.stop()
+
+    load = open("/proc/loadavg").read().split()[:3]
+    print(f"machine: {os.cpu_count()} cores, load average {' '.join(load)} at the end")
+    width = max(len(r[0]) for r in rows)
+    for name, value, note in rows:
+        print(f"{name:<{width}}  {value:>18}  {note}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,104 @@
+"""Dragging a real xterm by its title bar with Shift held: the overlay shows while
+the pointer is over a zone, and the window lands in that zone, in a span of two
+zones near their shared edge, or on the whole display at its top.
+
+The screen is one ultrawide monitor, 3840 x 1080, so it has the default layout.
+Openbox does not start a move when Shift is already held on the title bar, so Shift
+goes down once the move has started, as a user of that window manager would do it.
+Expected frames are worked out here from the layout on disk and the gap.
+"""
+
+import itertools
+import re
+import unittest
+
+from desktop import Desktop, Tessadex, expect_frame, wait_until, zone_frame
+from panels import shown_panels
+
+WIDE = (0, 0, 3840, 1080)
+
+desktop = Desktop(3840, 1080, [("WIDE", *WIDE, "screen")])
+program = None
+
+
+def setUpModule():
+    global program
+    desktop.start()
+    program = Tessadex(desktop)
+    program.wait_ready()
+
+
+def tearDownModule():
+    try:
+        if program:
+            status = program.terminate()
+            assert status == 0, f"tessadex exited with {status} on SIGTERM"
+    finally:
+        desktop.stop()
+
+
+def pointer(*args):
+    desktop.run("xdotool", *(str(a) for a in args))
+
+
+class Drag(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        config = program.config()
+        layout = next(l for l in config["layouts"] if l["id"] == config["defaultUltrawideLayoutID"])
+        cls.zones = [zone["rect"] for zone in layout["zones"]]
+        cls.gap = config["gap"]
+        assert config["dragEnabled"] and config["dragModifier"] == "shift", config
+
+    def test_dropping_on_a_zone_a_span_and_the_top_of_the_display(self):
+        zone1, zone2 = self.zones[0], self.zones[1]
+        shared_edge = round(WIDE[2] * (zone1[0][0] + zone1[1][0]))
+        rows = [
+            ("inside zone 1", (400, 540), [1], zone1),
+            ("near the edge zones 1 and 2 share", (shared_edge + 15, 540), [1, 2],
+             ((zone1[0][0], 0), (zone1[1][0] + zone2[1][0], 1))),
+            ("in the strip at the top: the whole display", (1900, 10), [1, 2, 3], ((0, 0), (1, 1))),
+        ]
+        for name, (x, y), indices, unit in rows:
+            with self.subTest(name):
+                window = desktop.xterm(f"dragged {name}", 1500, 300)
+                self.drag_with_shift(window, x, y, indices)
+                expect_frame(desktop, window, zone_frame(unit, WIDE, self.gap, WIDE[3]))
+                wait_until(lambda: not shown_panels(desktop), "the overlay to go away after the drop")
+
+    def drag_with_shift(self, window, x, y, indices):
+        """Presses on the title bar, moves a little, presses Shift, moves to (x, y),
+        checks the target and the overlay there, and releases the button, then Shift."""
+        left, top, width, _ = desktop.outer_frame(window)
+        title_bar = desktop.cardinals(window, "_NET_FRAME_EXTENTS")[2]
+        log_mark = len(program.log())
+        pointer("mousemove", left + width // 2, top + title_bar // 2, "mousedown", "1")
+        try:
+            for step in range(1, 4):
+                pointer("mousemove", left + width // 2 - 10 * step, top + title_bar // 2 + 5 * step)
+            wait_until(lambda: desktop.outer_frame(window)[:2] != (left, top), "openbox to move the window")
+            pointer("keydown", "shift")
+            expected = "target zones [" + ", ".join(map(str, indices)) + "]"
+            # The program compares the window's frame at each movement, and openbox
+            # moves the window a moment after it: like a hand, the pointer never
+            # stays quite still, so the movement after openbox's shows the drag.
+            positions = itertools.cycle([(x, y), (x + 1, y)])
+
+            def aimed():
+                pointer("mousemove", *next(positions))
+                targets = re.findall(r"target zones \[[0-9, ]*\]", program.log()[log_mark:])
+                return targets and targets[-1] == expected
+
+            wait_until(aimed, f"{expected!r} as the last target; log:\n{program.log()[log_mark:]}")
+            wait_until(lambda: WIDE in shown_panels(desktop), "the overlay over the display while dragging")
+            pointer("mouseup", "1")
+            # The program reads Shift when it handles the release, not as it was at
+            # the release: Shift stays down until the drop has been handled.
+            wait_until(lambda: re.search("snapping to zones|mouse up without snapping", program.log()[log_mark:]),
+                       "the program to handle the drop")
+        finally:
+            pointer("mouseup", "1", "keyup", "shift")
+
+
+if __name__ == "__main__":
+    unittest.main()
