@@ -14,12 +14,16 @@ void ZoneOverlay::show(const platform::Screen& screen, const ZoneLayout& layout,
         const Rect frame = Geometry::frame(normalized, screen, gap);
         return Rect{frame.x - offset.x, frame.y - offset.y, frame.width, frame.height};
     };
-    view_.zones.clear();
-    for (const auto& zone : layout.zones) view_.zones.push_back(local(zone.rect));
-    view_.highlight = local(target.rect);
-    view_.highlighted = {target.indices.begin(), target.indices.end()};
+    ZoneOverlayView next;
+    for (const auto& zone : layout.zones) next.zones.push_back(local(zone.rect));
+    next.highlight = local(target.rect);
+    next.highlighted = {target.indices.begin(), target.indices.end()};
 
-    panel_->setDrawing(view_.draw(Rect{0, 0, screen.frame.w(), screen.frame.h()}, panels_));
+    // Every mouse movement of a drag lands here: draw only when what shows changes.
+    if (next != view_) {
+        view_ = std::move(next);
+        panel_->setDrawing(view_.draw(Rect{0, 0, screen.frame.w(), screen.frame.h()}, panels_));
+    }
     if (!panel_->isVisible()) panel_->orderFrontRegardless();
 }
 

@@ -27,6 +27,8 @@ public:
 
     // The drawing for a view of these bounds.
     platform::Drawing draw(const Rect& bounds, const platform::TextMeasurer& measurer) const;
+
+    bool operator==(const ZoneOverlayView&) const = default;
 };
 
 } // namespace tessadex

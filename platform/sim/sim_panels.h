@@ -23,12 +23,16 @@ public:
 
     Rect frame() const override { return frame_; }
     void setFrame(const Rect& frame) override { frame_ = frame; }
-    void setDrawing(platform::Drawing drawing) override { drawing_ = std::move(drawing); }
+    void setDrawing(platform::Drawing drawing) override {
+        drawing_ = std::move(drawing);
+        ++drawingsSet;
+    }
     bool isVisible() const override { return visible_; }
     void orderFrontRegardless() override { visible_ = true; }
     void orderOut() override { visible_ = false; }
 
     const platform::Drawing& drawing() const { return drawing_; }
+    int drawingsSet = 0; // how often a drawing was handed over
 
 private:
     SimPanels& owner_;
