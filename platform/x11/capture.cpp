@@ -258,10 +258,19 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
 } // namespace
 
 void scaleInto(const std::uint32_t *source, int width, int height, int stride, CapturedImage &image) {
+    std::uint32_t *out = image.data();
+    if (image.width() == width && image.height() == height) {
+        // Same size, the usual case: a straight copy the compiler vectorises.
+        for (int y = 0; y < height; ++y, out += width) {
+            const std::uint32_t *in = source + std::ptrdiff_t(y) * stride;
+            for (int x = 0; x < width; ++x)
+                out[x] = in[x] | opaque;
+        }
+        return;
+    }
     std::vector<int> columns(std::size_t(image.width()));
     for (int x = 0; x < image.width(); ++x)
         columns[std::size_t(x)] = int((std::int64_t(x) * 2 + 1) * width / (std::int64_t(image.width()) * 2));
-    std::uint32_t *out = image.data();
     for (int y = 0; y < image.height(); ++y) {
         const int row = int((std::int64_t(y) * 2 + 1) * height / (std::int64_t(image.height()) * 2));
         const std::uint32_t *in = source + std::ptrdiff_t(row) * stride;
