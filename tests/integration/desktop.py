@@ -321,3 +321,21 @@ class Tessadex:
             return self.process.wait(ACTION_TIMEOUT)
         except subprocess.TimeoutExpired:
             raise AssertionError("tessadex did not exit after SIGTERM; log:\n" + self.log())
+
+
+def start_tessadex(desktop):
+    """Starts the desktop, then the program, and waits until it is ready."""
+    desktop.start()
+    program = Tessadex(desktop)
+    program.wait_ready()
+    return program
+
+
+def stop_tessadex(desktop, program):
+    """Ends the program, which must exit 0 on SIGTERM, then the desktop."""
+    try:
+        if program:
+            status = program.terminate()
+            assert status == 0, f"tessadex exited with {status} on SIGTERM"
+    finally:
+        desktop.stop()

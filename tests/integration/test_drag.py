@@ -12,7 +12,7 @@ import itertools
 import re
 import unittest
 
-from desktop import Desktop, Tessadex, expect_frame, wait_until, zone_frame
+from desktop import Desktop, expect_frame, start_tessadex, stop_tessadex, wait_until, zone_frame
 from panels import shown_panels
 
 WIDE = (0, 0, 3840, 1080)
@@ -23,18 +23,11 @@ program = None
 
 def setUpModule():
     global program
-    desktop.start()
-    program = Tessadex(desktop)
-    program.wait_ready()
+    program = start_tessadex(desktop)
 
 
 def tearDownModule():
-    try:
-        if program:
-            status = program.terminate()
-            assert status == 0, f"tessadex exited with {status} on SIGTERM"
-    finally:
-        desktop.stop()
+    stop_tessadex(desktop, program)
 
 
 def pointer(*args):

@@ -6,7 +6,7 @@ import os
 import unittest
 import uuid
 
-from desktop import Desktop, Tessadex, expect_frame, wait_until, zone_frame
+from desktop import Desktop, Tessadex, expect_frame, stop_tessadex, wait_until, zone_frame
 
 HEIGHT = 1080
 WIDE = (0, 0, 3840, HEIGHT)
@@ -32,12 +32,7 @@ def setUpModule():
 
 
 def tearDownModule():
-    try:
-        if program:
-            status = program.terminate()
-            assert status == 0, f"tessadex exited with {status} on SIGTERM"
-    finally:
-        desktop.stop()
+    stop_tessadex(desktop, program)
 
 
 class Rules(unittest.TestCase):

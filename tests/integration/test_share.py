@@ -11,7 +11,7 @@ import struct
 import subprocess
 import unittest
 
-from desktop import ACTION_TIMEOUT, START_TIMEOUT, Desktop, Tessadex, expect_frame, wait_until, zone_frame
+from desktop import ACTION_TIMEOUT, Desktop, START_TIMEOUT, expect_frame, start_tessadex, stop_tessadex, wait_until, zone_frame
 from panels import shown_panels
 
 HEIGHT = 1080
@@ -25,18 +25,11 @@ program = None
 
 def setUpModule():
     global program
-    desktop.start()
-    program = Tessadex(desktop)
-    program.wait_ready()
+    program = start_tessadex(desktop)
 
 
 def tearDownModule():
-    try:
-        if program:
-            status = program.terminate()
-            assert status == 0, f"tessadex exited with {status} on SIGTERM"
-    finally:
-        desktop.stop()
+    stop_tessadex(desktop, program)
 
 
 def coloured_xterm(colour):

@@ -8,7 +8,7 @@ monitors' visible frames, independently of the program.
 
 import unittest
 
-from desktop import Desktop, Tessadex, expect_frame, wait_until, zone_frame
+from desktop import Desktop, expect_frame, start_tessadex, stop_tessadex, wait_until, zone_frame
 
 HEIGHT = 1080
 LEFT = (0, 0, 3840, HEIGHT)
@@ -20,18 +20,11 @@ program = None
 
 def setUpModule():
     global program
-    desktop.start()
-    program = Tessadex(desktop)
-    program.wait_ready()
+    program = start_tessadex(desktop)
 
 
 def tearDownModule():
-    try:
-        if program:
-            status = program.terminate()
-            assert status == 0, f"tessadex exited with {status} on SIGTERM"
-    finally:
-        desktop.stop()
+    stop_tessadex(desktop, program)
 
 
 class Shortcuts(unittest.TestCase):

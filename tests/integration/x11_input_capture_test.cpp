@@ -35,25 +35,9 @@ using platform::MouseEvent;
 
 // --- the private X server ---
 
-// Runs a program (no shell), its output dropped, and answers its exit status.
-int run(std::vector<std::string> args) {
-    std::vector<char *> argv;
-    for (auto &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 using testing_support::PrivateServer;
+using testing_support::run;
 PrivateServer *server = nullptr;
 
 // --- the user: input through XTest, windows to look at ---

@@ -12,6 +12,7 @@
 #include "platform/x11/workspace.h"
 
 #include "edid_block.h"
+#include "private_server.h"
 
 #include <gtest/gtest.h>
 
@@ -44,70 +45,11 @@ using platform::Element;
 
 // --- the private X server ---
 
-class PrivateServer {
-  public:
-    // Xvfb on a free display, which it reports through -displayfd.
-    PrivateServer() {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            // The server ends with this test process, however that ends.
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::dup2(fds[1], 3); // not close-on-exec: the server writes its display number here
-            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "2000x1000x24", "+extension", "RANDR",
-                     "-nolisten", "tcp", "-noreset", static_cast<char *>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string number;
-        pollfd readable{fds[0], POLLIN, 0};
-        while (pid_ > 0 && number.find('\n') == std::string::npos && ::poll(&readable, 1, 30000) > 0) {
-            char buffer[16];
-            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            number.append(buffer, std::size_t(n));
-        }
-        ::close(fds[0]);
-        if (number.find('\n') != std::string::npos)
-            display_ = ":" + number.substr(0, number.find('\n'));
-    }
-    ~PrivateServer() {
-        if (pid_ <= 0)
-            return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    const std::string &display() const { return display_; }
-
-  private:
-    pid_t pid_ = 0;
-    std::string display_;
-};
+using testing_support::PrivateServer;
+using testing_support::run;
 
 PrivateServer *server = nullptr;
 
-// Runs a program (no shell) and answers its exit status.
-int run(std::vector<std::string> args) {
-    std::vector<char *> argv;
-    for (auto &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // --- the test's own client: applications and window manager in one ---
 
@@ -221,7 +163,7 @@ class TestClient {
 
 class X11Services : public testing::Test {
   protected:
-    static void SetUpTestSuite() { server = new PrivateServer; }
+    static void SetUpTestSuite() { server = new PrivateServer("2000x1000x24"); }
     static void TearDownTestSuite() {
         delete server;
         server = nullptr;
