@@ -8,6 +8,8 @@
 #include "share/zone_share_control.h"
 #include "windows/hot_key_center.h"
 
+#include "support/printing.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,10 +54,7 @@ std::string text(const std::optional<Rect>& r) {
     return os.str();
 }
 
-template <typename Row>
-std::string rowName(const ::testing::TestParamInfo<Row>& info) {
-    return info.param.name;
-}
+using testing_support::rowName;
 
 platform::Screen display(Rect frame, Rect visibleFrame, std::string name, std::uint32_t number) {
     auto s = sim::makeScreen(frame, visibleFrame, std::move(name), number);
