@@ -10,6 +10,8 @@
 
 #include "support/printing.h"
 
+#include "support/screens.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,13 +58,7 @@ std::string text(const std::optional<Rect>& r) {
 
 using testing_support::rowName;
 
-platform::Screen display(Rect frame, Rect visibleFrame, std::string name, std::uint32_t number) {
-    auto s = sim::makeScreen(frame, visibleFrame, std::move(name), number);
-    s.vendor = 16;
-    s.model = number;
-    s.serial = number;
-    return s;
-}
+const auto display = testing_support::numberedDisplay;
 
 // Main: 1920×1080 at the origin with a 25-point menu bar, "Thirds" assigned.
 // Side: 1280×1024 to its right, no layout. Accessibility space runs y down from the

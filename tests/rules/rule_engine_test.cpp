@@ -6,6 +6,8 @@
 #include "geometry/geometry.h"
 #include "platform/sim/sim_desktop.h"
 
+#include "support/screens.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,13 +35,7 @@ const RunningApplication viewer{"com.example.viewer", "Viewer", viewerPid};
 // accessibility space.
 constexpr Rect appFrame{100, 100, 800, 600};
 
-platform::Screen display(Rect frame, Rect visibleFrame, std::string name, std::uint32_t number) {
-    auto s = sim::makeScreen(frame, visibleFrame, std::move(name), number);
-    s.vendor = 16;
-    s.model = number;
-    s.serial = number;
-    return s;
-}
+const auto display = testing_support::numberedDisplay;
 
 // Side is the primary display and has no layout; Wide, to its right, is ultrawide
 // and gets the default "Wide Centre 25/50/25".
