@@ -1,4 +1,5 @@
-# The real desktop: the X11 services (xcb), the Qt layer (event loop, tray, dialogs),
+# The real desktop: the X11 services (xcb), the Qt layer (event loop, tray, dialogs,
+# windows, the local socket that keeps one program per display),
 # the program's version, and the end-to-end tests that run the program against a
 # private X server. The system library links none of this.
 
@@ -6,7 +7,7 @@ set(TESSADEX_VERSION 0.1.0)
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-randr xcb-res xcb-keysyms xcb-xinput xcb-shm)
-find_package(Qt6 REQUIRED COMPONENTS Widgets)
+find_package(Qt6 REQUIRED COMPONENTS Widgets Network)
 
 file(GLOB TESSADEX_X11_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/x11/*.cpp)
 add_library(tessadex_x11 STATIC ${TESSADEX_X11_SOURCES})
@@ -15,7 +16,7 @@ tessadex_warnings(tessadex_x11)
 
 file(GLOB TESSADEX_QT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/qt/*.cpp)
 add_library(tessadex_qt STATIC ${TESSADEX_QT_SOURCES})
-target_link_libraries(tessadex_qt PUBLIC tessadex_x11 Qt6::Widgets)
+target_link_libraries(tessadex_qt PUBLIC tessadex_x11 Qt6::Widgets Qt6::Network)
 tessadex_warnings(tessadex_qt)
 
 target_compile_definitions(tessadex PRIVATE TESSADEX_VERSION="${TESSADEX_VERSION}")

@@ -5,6 +5,7 @@
 
 #include "platform/accessibility.h"
 #include "platform/alerts.h"
+#include "platform/application_shell.h"
 #include "platform/capture.h"
 #include "platform/clock.h"
 #include "platform/displays.h"
@@ -39,6 +40,7 @@ struct Platform {
     CaptureService& capture;
     AlertService& alerts;
     StatusItem& statusItem;
+    ApplicationShell& shell;
 };
 
 // The installed platform. Using it before one is installed is a programming error.

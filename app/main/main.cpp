@@ -1,19 +1,27 @@
-// Entry point of Tessadex on an X11 desktop: connects to the X server, installs the
-// real desktop as the platform, runs the launch sequence and then Qt's event loop
-// until a Quit, SIGTERM or SIGINT, or the loss of the X server. Every way out saves
-// the configuration at once.
+// Entry point of Tessadex on an X11 desktop: connects to the X server, hands over to
+// a program already running on that display if there is one, installs the real
+// desktop as the platform, runs the launch sequence and then Qt's event loop until a
+// Quit, SIGTERM or SIGINT, or the loss of the X server. Every way out saves the
+// configuration at once.
 
 #include "app/application.h"
 #include "app/debug.h"
+#include "app/main_menu.h"
 #include "config/config_store.h"
 #include "platform/qt/linux_desktop.h"
+#include "platform/qt/single_instance.h"
 #include "platform/qt/status_icon.h"
 #include "platform/qt/termination_signals.h"
 #include "rules/rule_engine.h"
+#include "settings/settings_window_controller.h"
 #include "share/zone_share.h"
 #include "windows/hot_key_center.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QWidget>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +44,7 @@ Tessadex divides each display into zones and moves windows into them.
 
 It works on the X display named by DISPLAY, with an EWMH window manager, and keeps
 its configuration in $XDG_CONFIG_HOME/Tessadex/config.json (~/.config by default).
+Starting it again while it runs on the same display opens its settings window.
 Set TESSADEX_DEBUG to any value to write diagnostics to standard error.
 )";
 
@@ -46,6 +55,15 @@ ConfigStore *storeToSaveAtExit = nullptr;
 void saveAtExit() {
     if (storeToSaveAtExit)
         storeToSaveAtExit->saveNow();
+}
+
+// Windows the window manager shows: the tray icon and the panels bypass it.
+bool hasVisibleWindows() {
+    const auto widgets = QApplication::topLevelWidgets();
+    return std::any_of(widgets.begin(), widgets.end(), [](const QWidget *widget) {
+        return widget->isVisible() && widget->windowType() == Qt::Window &&
+               !widget->windowFlags().testFlag(Qt::BypassWindowManagerHint);
+    });
 }
 
 } // namespace
@@ -80,13 +98,35 @@ int main(int argc, char **argv) {
     QApplication::setApplicationVersion(QStringLiteral(TESSADEX_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Before anything is grabbed or written: a program already running on this
+    // display opens its settings window instead.
+    QString instanceError;
+    std::optional<qt::SingleInstance> instance;
+    if (const auto folder = qt::SingleInstance::socketFolder(instanceError)) {
+        instance.emplace(
+            QDir(*folder).filePath(qt::SingleInstance::socketName(qEnvironmentVariable("DISPLAY"))));
+        switch (instance->claim(instanceError)) {
+        case qt::SingleInstance::Claim::reopenedRunning:
+            std::puts("tessadex: already running on this display; its settings window is opening");
+            return 0;
+        case qt::SingleInstance::Claim::unanswered:
+            std::fputs("tessadex: already running on this display, but it does not answer\n", stderr);
+            return 1;
+        case qt::SingleInstance::Claim::first:
+            break;
+        }
+    }
+
     qt::LinuxDesktop desktop(std::move(connection));
     platform::Platform &platform = desktop.platform();
+    if (!instanceError.isEmpty())
+        Debug::log([&] { return "a second start cannot reach this one: " + instanceError.toStdString(); });
+    platform.shell.setMainMenu(makeMainMenu());
+    platform.shell.setActivationPolicy(platform::ActivationPolicy::accessory);
 
     ConfigStore &store = ConfigStore::shared();
-    // There is no settings window in this build yet: a request for it is only noted.
-    const auto showSettings = [](std::optional<SettingsTab>) {
-        Debug::log([] { return std::string("the settings window is not available in this build"); });
+    const auto showSettings = [](std::optional<SettingsTab> tab) {
+        SettingsWindowController::shared().show(tab);
     };
     // The termination path: stop sharing, write what waits for its delayed save, leave.
     std::function<void(int)> terminate;
@@ -96,6 +136,9 @@ int main(int argc, char **argv) {
         program.applicationWillTerminate();
         QCoreApplication::exit(status);
     };
+    desktop.onTerminate([&] { terminate(0); });
+    if (instance)
+        instance->onReopen([&] { program.applicationShouldHandleReopen(hasVisibleWindows()); });
     storeToSaveAtExit = &store;
     std::atexit(saveAtExit);
     qt::TerminationSignals termination([&] { terminate(0); });

@@ -7,6 +7,7 @@
 #include "platform/posix/json_preferences.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/system_clock.h"
+#include "platform/qt/application_shell.h"
 #include "platform/qt/packaged_updates.h"
 #include "platform/qt/panels.h"
 #include "platform/qt/qt_alerts.h"
@@ -38,6 +39,8 @@ class LinuxDesktop {
     platform::Platform &platform() { return platform_; }
     // Runs once, as soon as the loss of the X server is noticed.
     void onServerLost(std::function<void()> handler) { serverLost_ = std::move(handler); }
+    // Runs when the user quits from the main menu.
+    void onTerminate(std::function<void()> handler) { shell_.onTerminate(std::move(handler)); }
 
   private:
     // Hands the X events that have arrived to the services.
@@ -63,6 +66,7 @@ class LinuxDesktop {
     x11::Capture capture_{*connection_, displays_, queue_};
     QtAlerts alerts_;
     StatusIcon statusItem_;
+    QtApplicationShell shell_;
     platform::Platform platform_;
 
     QSocketNotifier notifier_;

@@ -73,7 +73,7 @@ std::filesystem::path makeTemporaryFolder() {
 SimDesktop::SimDesktop()
     : root(makeTemporaryFolder()), files(root),
       platform{displays, queue, notifications, files, preferences, queue, accessibility, workspace, hotkeys, updates,
-               input, panels, capture, alerts, statusItem} {
+               input, panels, capture, alerts, statusItem, shell} {
     platform::install(&platform);
 }
 

@@ -2,14 +2,16 @@
 // The simulated desktop: displays set by the test, a main queue driven by a virtual
 // clock, files in a private temporary folder with injectable failures, the
 // former version's preferences read from that folder, and simulated accessibility,
-// workspace, hotkeys, update component and status item. Constructing one installs it
-// as the current platform; destroying it uninstalls it and removes the folder.
+// workspace, hotkeys, update component, status item and application shell.
+// Constructing one installs it as the current platform; destroying it uninstalls it
+// and removes the folder.
 
 #include "platform/platform.h"
 #include "platform/posix/json_preferences.h"
 #include "platform/posix/posix_files.h"
 #include "platform/sim/sim_accessibility.h"
 #include "platform/sim/sim_alerts.h"
+#include "platform/sim/sim_application_shell.h"
 #include "platform/sim/sim_capture.h"
 #include "platform/sim/sim_hotkeys.h"
 #include "platform/sim/sim_input.h"
@@ -113,6 +115,7 @@ public:
     SimCapture capture{queue, displays};
     SimAlerts alerts;
     SimStatusItem statusItem;
+    SimApplicationShell shell{workspace};
     platform::Platform platform;
 };
 

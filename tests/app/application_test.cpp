@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include "app/main_menu.h"
+
 #include "config/config_store.h"
 #include "config/layout_templates.h"
 #include "platform/sim/sim_desktop.h"
@@ -187,6 +189,39 @@ TEST_F(ApplicationTest, TheStatusItemOpensTheStatusMenuAndRunsTheChosenItem) {
     EXPECT_TRUE(desktop.statusItem.open().empty());
     desktop.statusItem.choose(quit);
     EXPECT_EQ(quits, 1);
+}
+
+TEST(MainMenuTest, HoldsTheApplicationEditAndWindowMenusWithTheirActionsAndKeys) {
+    struct Row {
+        std::string submenu;
+        std::vector<std::vector<std::string>> entries; // title, action, key; {} is a separator
+    };
+    const std::vector<Row> expected{
+        {"", {{"Hide Tessadex", "hide:", "h"}, {}, {"Quit Tessadex", "terminate:", "q"}}},
+        {"Edit",
+         {{"Undo", "undo:", "z"},
+          {"Redo", "redo:", "Z"},
+          {},
+          {"Cut", "cut:", "x"},
+          {"Copy", "copy:", "c"},
+          {"Paste", "paste:", "v"},
+          {"Select All", "selectAll:", "a"}}},
+        {"Window", {{"Close", "performClose:", "w"}, {"Minimise", "performMiniaturize:", "m"}}},
+    };
+    const platform::MainMenu menu = makeMainMenu();
+    ASSERT_EQ(menu.size(), expected.size());
+    for (std::size_t i = 0; i < menu.size(); ++i) {
+        SCOPED_TRACE(expected[i].submenu.empty() ? "application menu" : expected[i].submenu);
+        EXPECT_EQ(menu[i].title, expected[i].submenu);
+        std::vector<std::vector<std::string>> entries;
+        for (const auto& item : menu[i].items) {
+            if (item.separator)
+                entries.emplace_back();
+            else
+                entries.push_back({item.title, item.action, item.keyEquivalent});
+        }
+        EXPECT_EQ(entries, expected[i].entries);
+    }
 }
 
 } // namespace

@@ -242,6 +242,23 @@ class Desktop:
     def window_states(self, window):
         return self.run("xprop", "-id", str(window), "_NET_WM_STATE")
 
+    def window_title(self, window):
+        """The window's _NET_WM_NAME; None while it has none."""
+        match = re.search(r'= "(.*)"$', self.run("xprop", "-id", str(window), "_NET_WM_NAME").strip())
+        return match.group(1) if match else None
+
+    def visible_windows_of_class(self, name):
+        """The mapped windows whose WM_CLASS matches name, managed or not (menus, tray icons)."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", name], env=self.env,
+                               capture_output=True, text=True, timeout=ACTION_TIMEOUT).stdout
+        return {int(w) for w in found.split()}
+
+    def inner_frame(self, window):
+        """The window itself, without decorations, root coordinates: (x, y, width, height)."""
+        info = self.run("xwininfo", "-id", str(window))
+        return tuple(int(re.search(rf"{key}:\s+(-?\d+)", info).group(1))
+                     for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
     def resize_increments(self, window):
         hints = self.run("xprop", "-id", str(window), "WM_NORMAL_HINTS")
         match = re.search(r"resize increment: (\d+) by (\d+)", hints)
@@ -269,6 +286,14 @@ class Desktop:
 
     def key(self, combination):
         self.run("xdotool", "key", combination)
+
+    def open_tray_menu(self, icon, timeout=ACTION_TIMEOUT):
+        """Clicks a tray icon of the program; answers the menu's window once it shows."""
+        x, y, width, height = self.inner_frame(icon)
+        shown = self.visible_windows_of_class("Tessadex")
+        self.run("xdotool", "mousemove", str(x + width // 2), str(y + height // 2), "click", "1")
+        return wait_until(lambda: self.visible_windows_of_class("Tessadex") - shown, "the menu to open",
+                          timeout).pop()
 
     def double_click(self, x, y):
         self.run("xdotool", "mousemove", str(x), str(y), "click", "--repeat", "2", "--delay", "80", "1")

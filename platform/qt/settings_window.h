@@ -1,0 +1,64 @@
+#pragma once
+// The settings window as a Qt main window: the main menu in its menu bar and a tab
+// widget, inset from its edges, with one page per tab-bar item. Closing it hides
+// it; the window and its pages stay for the next showing.
+
+#include "platform/application_shell.h"
+
+#include <QIcon>
+#include <QMainWindow>
+#include <QMetaObject>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QTabWidget;
+
+namespace tessadex::qt {
+
+// The icon of a tab-bar item: the desktop theme's icon for it, or one we draw.
+QIcon tabIcon(const std::string &systemImage);
+
+// The settings window's widget; the shell finds the program's settings windows by
+// this type.
+class SettingsMainWindow : public QMainWindow {
+  public:
+    std::function<void()> willClose;
+
+  protected:
+    void closeEvent(QCloseEvent *event) override;
+};
+
+class QtSettingsWindow : public platform::SettingsWindow {
+  public:
+    // `terminate` is the main menu's Quit.
+    QtSettingsWindow(const platform::SettingsWindowLook &look, const platform::MainMenu &menu,
+                     std::function<void()> terminate);
+    ~QtSettingsWindow() override;
+    QtSettingsWindow(const QtSettingsWindow &) = delete;
+    QtSettingsWindow &operator=(const QtSettingsWindow &) = delete;
+
+    void center() override;
+    void makeKeyAndOrderFront() override;
+    void selectTab(std::size_t index) override;
+    void setTabChosen(std::function<void(std::size_t)> handler) override { tabChosen_ = std::move(handler); }
+    void setWillClose(std::function<void()> handler) override { window_.willClose = std::move(handler); }
+
+    SettingsMainWindow &widget() { return window_; }
+    QTabWidget &tabs() { return *tabs_; }
+
+  private:
+    void addMenus(const platform::MainMenu &menu);
+    // Runs a main-menu action: the window's own, the application's, or the focused
+    // control's (the first of it and its parents that has a slot of that name).
+    void perform(const std::string &action);
+
+    std::function<void()> terminate_;
+    std::function<void(std::size_t)> tabChosen_;
+    SettingsMainWindow window_;
+    QTabWidget *tabs_; // owned by the window
+    QMetaObject::Connection tabConnection_;
+};
+
+} // namespace tessadex::qt

@@ -1,0 +1,219 @@
+// The settings window on Qt's offscreen platform: its tabs, menu bar and closing;
+// and the naming and start of the socket that keeps one program per display.
+
+#include "app/main_menu.h"
+#include "platform/qt/application_shell.h"
+#include "platform/qt/settings_window.h"
+#include "platform/qt/single_instance.h"
+#include "settings/settings_view.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QLocalSocket>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tessadex::qt {
+namespace {
+
+const platform::SettingsWindowLook look{"Tessadex", 15, {900, 600}, {820, 520}, SettingsView::tabView()};
+
+class SettingsWindowTest : public ::testing::Test {
+  protected:
+    SettingsWindowTest() {
+        shell.setMainMenu(makeMainMenu());
+        shell.onTerminate([this] { ++terminations; });
+        made = shell.createSettingsWindow(look);
+    }
+
+    QtSettingsWindow &window() { return dynamic_cast<QtSettingsWindow &>(*made); }
+    QAction &menuAction(const QString &menu, const QString &title) {
+        for (QAction *submenu : window().widget().menuBar()->actions()) {
+            if (submenu->text() != menu)
+                continue;
+            for (QAction *action : submenu->menu()->actions()) {
+                if (action->text() == title)
+                    return *action;
+            }
+        }
+        throw std::runtime_error("no menu entry " + title.toStdString());
+    }
+
+    QtApplicationShell shell;
+    int terminations = 0;
+    std::unique_ptr<platform::SettingsWindow> made;
+};
+
+TEST_F(SettingsWindowTest, HoldsTheFourTabsInOrderWithTheirIcons) {
+    const QStringList labels{"Layouts", "Displays", "App Rules", "General"};
+    QTabWidget &tabs = window().tabs();
+    ASSERT_EQ(tabs.count(), labels.size());
+    for (int i = 0; i < tabs.count(); ++i) {
+        SCOPED_TRACE(labels[i].toStdString());
+        EXPECT_EQ(tabs.tabText(i), labels[i]);
+        EXPECT_FALSE(tabs.tabIcon(i).pixmap(16, 16).isNull());
+    }
+    EXPECT_EQ(window().widget().windowTitle(), "Tessadex");
+    EXPECT_EQ(tabs.minimumSize(), QSize(800, 500));
+    EXPECT_EQ(window().widget().centralWidget()->layout()->contentsMargins(), QMargins(16, 16, 16, 16));
+    window().makeKeyAndOrderFront();
+    EXPECT_EQ(window().widget().centralWidget()->size(), QSize(900, 600));
+}
+
+TEST_F(SettingsWindowTest, TheMenuBarHoldsTheMainMenuWithItsShortcuts) {
+    struct Row {
+        QString menu;
+        QString title;
+        QString keys;
+    };
+    const std::vector<Row> rows{
+        {"Tessadex", "Hide Tessadex", "Ctrl+H"},
+        {"Tessadex", "Quit Tessadex", "Ctrl+Q"},
+        {"Edit", "Undo", "Ctrl+Z"},
+        {"Edit", "Redo", "Ctrl+Shift+Z"},
+        {"Edit", "Select All", "Ctrl+A"},
+        {"Window", "Close", "Ctrl+W"},
+        {"Window", "Minimise", "Ctrl+M"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.title.toStdString());
+        EXPECT_EQ(menuAction(row.menu, row.title).shortcut(), QKeySequence(row.keys));
+    }
+}
+
+TEST_F(SettingsWindowTest, OnlyTheUsersChoiceOfATabIsAnnounced) {
+    std::vector<std::size_t> chosen;
+    window().setTabChosen([&](std::size_t index) { chosen.push_back(index); });
+    window().selectTab(3);
+    EXPECT_EQ(window().tabs().currentIndex(), 3);
+    window().tabs().tabBar()->setCurrentIndex(1); // as a click does
+    EXPECT_EQ(chosen, std::vector<std::size_t>{1});
+}
+
+TEST_F(SettingsWindowTest, ClosingTellsTheOwnerAndKeepsTheWindowForTheNextShowing) {
+    int closings = 0;
+    window().setWillClose([&] { ++closings; });
+    window().makeKeyAndOrderFront();
+    window().selectTab(2);
+    const WId native = window().widget().winId();
+
+    menuAction("Window", "Close").trigger();
+    EXPECT_EQ(closings, 1);
+    EXPECT_FALSE(window().widget().isVisible());
+
+    window().makeKeyAndOrderFront();
+    EXPECT_TRUE(window().widget().isVisible());
+    EXPECT_EQ(window().widget().winId(), native);
+    EXPECT_EQ(window().tabs().currentIndex(), 2);
+
+    window().widget().close(); // the window manager's close button
+    EXPECT_EQ(closings, 2);
+    EXPECT_FALSE(window().widget().isVisible());
+}
+
+TEST_F(SettingsWindowTest, QuitRunsTheTerminationAndAccessoryWithdrawsTheWindow) {
+    window().makeKeyAndOrderFront();
+    menuAction("Tessadex", "Quit Tessadex").trigger();
+    EXPECT_EQ(terminations, 1);
+
+    shell.setActivationPolicy(platform::ActivationPolicy::regular);
+    EXPECT_TRUE(window().widget().isVisible());
+    shell.setActivationPolicy(platform::ActivationPolicy::accessory);
+    EXPECT_FALSE(window().widget().isVisible());
+}
+
+TEST_F(SettingsWindowTest, EditEntriesActOnTheFocusedControl) {
+    auto *field = new QLineEdit(QStringLiteral("zones"));
+    auto *layout = new QVBoxLayout(window().tabs().widget(0));
+    layout->addWidget(field);
+    window().makeKeyAndOrderFront();
+    QApplication::setActiveWindow(&window().widget());
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+
+    menuAction("Edit", "Select All").trigger();
+    EXPECT_EQ(field->selectedText(), "zones");
+    menuAction("Edit", "Cut").trigger();
+    EXPECT_EQ(field->text(), "");
+    menuAction("Edit", "Undo").trigger();
+    EXPECT_EQ(field->text(), "zones");
+}
+
+TEST(SingleInstanceTest, NamesTheSocketForTheDisplayWithoutItsScreen) {
+    struct Row {
+        const char *display;
+        const char *name;
+    };
+    for (const Row &row : {Row{":1", "tessadex-:1.socket"}, Row{":1.0", "tessadex-:1.socket"},
+                           Row{"host.example:10.2", "tessadex-host.example:10.socket"},
+                           Row{"a/b:0", "tessadex-a_b:0.socket"}}) {
+        SCOPED_TRACE(row.display);
+        EXPECT_EQ(SingleInstance::socketName(QString::fromLatin1(row.display)),
+                  QString::fromLatin1(row.name));
+    }
+}
+
+TEST(SingleInstanceTest, ASocketLeftByACrashedProgramDoesNotStopTheNext) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("tessadex-:1.socket"));
+    // Bound, never listened on, and left behind, as by a program that crashed.
+    const int left = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.toLocal8Bit().constData(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(left, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    ::close(left);
+
+    SingleInstance instance(path);
+    QString error;
+    EXPECT_EQ(instance.claim(error), SingleInstance::Claim::first);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    EXPECT_TRUE(probe.waitForConnected(SingleInstance::deadlineMs)) << "now listening";
+}
+
+TEST(SingleInstanceTest, TheSocketFolderIsTheRuntimeFolderWhenThereIsOne) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    QString error;
+    EXPECT_EQ(SingleInstance::socketFolder(error), runtime.path());
+    if (wasSet)
+        qputenv("XDG_RUNTIME_DIR", saved);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+}
+
+} // namespace
+} // namespace tessadex::qt
+
+int main(int argc, char **argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tessadex"));
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
