@@ -177,7 +177,10 @@ class PanelWidget : public QWidget {
 class QtPanel : public platform::Panel {
   public:
     explicit QtPanel(QtPanels &owner) : owner_(owner) { owner_.panels_.push_back(this); }
-    ~QtPanel() override { std::erase(owner_.panels_, this); }
+    ~QtPanel() override {
+        std::erase(owner_.panels_, this);
+        owner_.watchStacking();
+    }
     QtPanel(const QtPanel &) = delete;
     QtPanel &operator=(const QtPanel &) = delete;
 
@@ -204,6 +207,7 @@ class QtPanel : public platform::Panel {
     bool isVisible() const override { return visible_; }
     void orderFrontRegardless() override {
         visible_ = true;
+        owner_.watchStacking();
         refresh();
         widget_.show();
         widget_.raise();
@@ -211,6 +215,7 @@ class QtPanel : public platform::Panel {
     void orderOut() override {
         visible_ = false;
         widget_.hide();
+        owner_.watchStacking();
     }
 
     bool showsOn(std::uint32_t window) const { return widget_.internalWinId() == window; }
@@ -260,16 +265,21 @@ class FrameWidget : public QWidget {
   protected:
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
-        painter.fillRect(rect(), Qt::black);
         const auto *picture = dynamic_cast<const PixelSurface *>(surface_.get());
-        if (!picture || picture->width() <= 0 || picture->height() <= 0)
+        if (!picture || picture->width() <= 0 || picture->height() <= 0) {
+            painter.fillRect(rect(), Qt::black);
             return;
+        }
         // Wraps the capture's buffer: nothing is copied.
         const QImage image(picture->pixels(), picture->width(), picture->height(), picture->bytesPerLine(),
                            QImage::Format_RGB32);
         const double scale = std::min(width() / double(image.width()), height() / double(image.height()));
         const QSizeF fitted(image.width() * scale, image.height() * scale);
         const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+        // Black only where the picture leaves bars: each frame paints the view once.
+        const QRegion bars = QRegion(rect()) - QRegion(target.toAlignedRect().adjusted(1, 1, -1, -1));
+        for (const QRect &bar : bars)
+            painter.fillRect(bar, Qt::black);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, image);
     }
@@ -429,20 +439,17 @@ QtPanels::QtPanels(x11::Connection *connection, const x11::Displays *displays)
     for (; it.rem > 0 && it.data->root != connection_->root(); xcb_screen_next(&it))
         ++screenNumber;
     compositorSelection_ = connection_->atom("_NET_WM_CM_S" + std::to_string(screenNumber));
-    // A window raised or mapped over the panels: they go back on top.
-    connection_->selectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    // A window raised or mapped over the shown panels: they go back on top.
     connection_->addEventHandler([this, alive = std::weak_ptr<bool>(alive_)](const xcb_generic_event_t &event) {
-        if (alive.expired())
-            return;
-        const auto type = event.response_type & 0x7F;
-        if (type == XCB_CONFIGURE_NOTIFY)
-            raiseShownPanels(reinterpret_cast<const xcb_configure_notify_event_t &>(event).window);
-        else if (type == XCB_MAP_NOTIFY)
-            raiseShownPanels(reinterpret_cast<const xcb_map_notify_event_t &>(event).window);
+        if (!alive.expired())
+            stackingEvent(event);
     });
 }
 
-QtPanels::~QtPanels() = default;
+QtPanels::~QtPanels() {
+    if (watching_)
+        connection_->deselectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+}
 
 Size QtPanels::measure(const std::string &text, const platform::Font &font) const {
     const QSizeF size = QFontMetricsF(systemFont(font)).size(Qt::TextSingleLine, QString::fromStdString(text));
@@ -478,10 +485,61 @@ bool QtPanels::compositing() const {
     return reply && reply->owner != XCB_WINDOW_NONE;
 }
 
+void QtPanels::watchStacking() {
+    // Every window moved on the desktop is reported: while nothing is shown, those
+    // reports would only wake this program.
+    const bool shown = std::any_of(panels_.begin(), panels_.end(), [](const QtPanel *p) { return p->isVisible(); });
+    if (!connection_ || shown == watching_)
+        return;
+    watching_ = shown;
+    if (watching_) {
+        connection_->selectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    } else {
+        connection_->deselectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+        stackedOn_.clear(); // unwatched, it goes stale
+    }
+}
+
+void QtPanels::stackingEvent(const xcb_generic_event_t &event) {
+    switch (event.response_type & 0x7F) {
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto &configure = reinterpret_cast<const xcb_configure_notify_event_t &>(event);
+        if (!watching_ || configure.window == connection_->root())
+            return;
+        if (isPanelWindow(configure.window)) {
+            // Our panels moved in the stack: what the others were stacked on is stale.
+            stackedOn_.clear();
+            return;
+        }
+        // A window dragged across the panels is reported at every step, on the same sibling.
+        const auto [known, added] = stackedOn_.try_emplace(configure.window, configure.above_sibling);
+        if (!added && known->second == configure.above_sibling)
+            return;
+        known->second = configure.above_sibling;
+        raiseShownPanels(configure.window);
+        break;
+    }
+    case XCB_MAP_NOTIFY:
+        if (watching_)
+            raiseShownPanels(reinterpret_cast<const xcb_map_notify_event_t &>(event).window);
+        break;
+    case XCB_DESTROY_NOTIFY:
+        stackedOn_.erase(reinterpret_cast<const xcb_destroy_notify_event_t &>(event).window);
+        break;
+    case XCB_REPARENT_NOTIFY: // into a window manager's frame, or back onto the root
+        stackedOn_.erase(reinterpret_cast<const xcb_reparent_notify_event_t &>(event).window);
+        break;
+    default:
+        break;
+    }
+}
+
+bool QtPanels::isPanelWindow(std::uint32_t window) const {
+    return std::any_of(panels_.begin(), panels_.end(), [&](const QtPanel *panel) { return panel->showsOn(window); });
+}
+
 void QtPanels::raiseShownPanels(std::uint32_t coveringWindow) {
-    const bool ours = std::any_of(panels_.begin(), panels_.end(),
-                                  [&](const QtPanel *panel) { return panel->showsOn(coveringWindow); });
-    if (ours)
+    if (isPanelWindow(coveringWindow))
         return;
     for (QtPanel *panel : panels_)
         panel->raise();

@@ -16,6 +16,7 @@
 #include <QRect>
 #include <QRegion>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,10 @@ class QtPanels : public platform::PanelService {
     Rect primaryRoot() const;
     // Whether a compositing manager owns the _NET_WM_CM_S<screen> selection.
     bool compositing() const;
+    // Watches the stacking of the root's children exactly while a panel is shown.
+    void watchStacking();
+    void stackingEvent(const xcb_generic_event_t &event);
+    bool isPanelWindow(std::uint32_t window) const;
     // Another window came over the shown panels: they go back on top.
     void raiseShownPanels(std::uint32_t coveringWindow);
 
@@ -70,6 +75,10 @@ class QtPanels : public platform::PanelService {
     const x11::Displays *displays_;
     xcb_atom_t compositorSelection_ = XCB_ATOM_NONE;
     std::vector<QtPanel *> panels_;
+    bool watching_ = false;
+    // The sibling each window of the root was last seen stacked on: a window that
+    // keeps it has only moved or changed size, and covers no more than before.
+    std::map<std::uint32_t, std::uint32_t> stackedOn_;
     // The title bar and borders the window manager last put around a window of ours.
     QMargins windowMargins_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -64,38 +64,54 @@ bool wordPixels(xcb_connection_t *c, std::uint8_t depth) {
     return false;
 }
 
-// A shared-memory segment the server writes images into.
-class Segment {
-  public:
-    static std::unique_ptr<Segment> attach(xcb_connection_t *c, std::size_t bytes) {
-        const int id = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-        if (id < 0)
-            return nullptr;
-        void *address = ::shmat(id, nullptr, 0);
-        std::unique_ptr<Segment> segment;
-        if (address != reinterpret_cast<void *>(-1)) {
-            const xcb_shm_seg_t seg = xcb_generate_id(c);
-            Reply<xcb_generic_error_t> error{xcb_request_check(c, xcb_shm_attach_checked(c, seg, std::uint32_t(id), 0))};
-            if (error)
-                ::shmdt(address);
-            else
-                segment.reset(new Segment(seg, address));
-        }
-        // Both sides hold it now (or never will): it goes when the last one lets go.
-        ::shmctl(id, IPC_RMID, nullptr);
-        return segment;
+// Whether the fresh pixels, taken as opaque, differ from the last picture's. Stops at
+// the first chunk that differs, so a changing screen costs little here.
+bool differs(const std::uint32_t *fresh, const std::uint32_t *last, std::size_t count) {
+    constexpr std::size_t chunk = 4096;
+    for (std::size_t start = 0; start < count; start += chunk) {
+        const std::size_t end = std::min(count, start + chunk);
+        std::uint32_t difference = 0;
+        for (std::size_t i = start; i < end; ++i)
+            difference |= (fresh[i] | opaque) ^ last[i];
+        if (difference != 0)
+            return true;
     }
-    // Lets go on our side; the server's side goes with `detach` or with the connection.
-    ~Segment() { ::shmdt(address_); }
-    void detach(xcb_connection_t *c) const { xcb_shm_detach(c, seg_); }
-    xcb_shm_seg_t id() const { return seg_; }
-    const std::uint32_t *pixels() const { return static_cast<const std::uint32_t *>(address_); }
+    return false;
+}
 
-  private:
-    Segment(xcb_shm_seg_t seg, void *address) : seg_(seg), address_(address) {}
-    xcb_shm_seg_t seg_;
-    void *address_;
+// The server leaves the pad byte of a 24-bit pixel as it finds it.
+void makeOpaque(std::uint32_t *pixels, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        pixels[i] |= opaque;
+}
+
+// A picture to read into; with a shared-memory segment the server writes it directly.
+struct Buffer {
+    std::shared_ptr<CapturedImage> image;
+    std::optional<xcb_shm_seg_t> segment;
+
+    // Free for the next picture once nobody else holds it.
+    bool unused() const { return image.use_count() == 1; }
 };
+
+// A picture over a new segment attached on the server; none when either side refuses.
+std::optional<Buffer> sharedBuffer(xcb_connection_t *c, int width, int height) {
+    const int id = ::shmget(IPC_PRIVATE, std::size_t(width) * std::size_t(height) * 4, IPC_CREAT | 0600);
+    if (id < 0)
+        return std::nullopt;
+    void *address = ::shmat(id, nullptr, 0);
+    std::optional<Buffer> buffer;
+    if (address != reinterpret_cast<void *>(-1)) {
+        auto image = std::make_shared<CapturedImage>(width, height, address);
+        const xcb_shm_seg_t seg = xcb_generate_id(c);
+        Reply<xcb_generic_error_t> error{xcb_request_check(c, xcb_shm_attach_checked(c, seg, std::uint32_t(id), 0))};
+        if (!error)
+            buffer = Buffer{std::move(image), seg};
+    }
+    // Both sides hold it now (or never will): it goes when the last one lets go.
+    ::shmctl(id, IPC_RMID, nullptr);
+    return buffer;
+}
 
 class Stream : public platform::CaptureStream, public std::enable_shared_from_this<Stream> {
   public:
@@ -127,7 +143,7 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
             completion(error ? std::optional(*error) : std::nullopt);
             // The first picture follows the start at once, unless the start stopped it.
             if (!error && self->state_ == State::running)
-                self->publish(std::move(std::get<std::unique_ptr<CapturedImage>>(first)));
+                self->publish(std::get<std::shared_ptr<CapturedImage>>(std::move(first)));
         });
     }
 
@@ -142,9 +158,11 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
 
   private:
     enum class State { created, starting, running, stopped };
+    // Buffers kept at most; more are in use only while the pictures handed out are still held.
+    static constexpr std::size_t poolLimit = 4;
 
     // Sets the capture up and reads its first picture.
-    std::variant<std::unique_ptr<CapturedImage>, CaptureError> begin() {
+    std::variant<std::shared_ptr<CapturedImage>, CaptureError> begin() {
         if (service_.expired())
             return CaptureError("The connection to the X server is gone.");
         const auto region = rootRegion(displays_, filter_.display.displayID, configuration_.sourceRect);
@@ -155,10 +173,16 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
         region_ = *region;
         outputWidth_ = configuration_.width > 0 ? int(configuration_.width) : region_.width;
         outputHeight_ = configuration_.height > 0 ? int(configuration_.height) : region_.height;
-        if (hasShm_)
-            segment_ = Segment::attach(connection_.get(),
-                                       std::size_t(region_.width) * std::size_t(region_.height) * 4);
-        if (!segment_)
+        const bool scaled = outputWidth_ != region_.width || outputHeight_ != region_.height;
+        if (hasShm_ && scaled) {
+            scratch_ = sharedBuffer(connection_.get(), region_.width, region_.height);
+        } else if (hasShm_) {
+            if (auto buffer = sharedBuffer(connection_.get(), outputWidth_, outputHeight_)) {
+                pool_.push_back(std::move(*buffer));
+                direct_ = true;
+            }
+        }
+        if (!scratch_ && !direct_)
             Debug::log([] { return std::string("capturing without shared memory"); });
         auto first = read();
         if (!first) {
@@ -170,14 +194,44 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
         return first;
     }
 
-    // Stops the timer and gives the segment back; the stream itself stays.
+    // Stops the timer and gives the segments back; the stream itself stays, and so
+    // do the pictures that others still hold.
     void end() {
         if (timer_)
             timer_->cancel();
         timer_.reset();
-        if (segment_ && !service_.expired())
-            segment_->detach(connection_.get());
-        segment_.reset();
+        if (scratch_)
+            release(*scratch_);
+        scratch_.reset();
+        for (const Buffer &buffer : pool_)
+            release(buffer);
+        pool_.clear();
+        last_.reset();
+    }
+
+    void release(const Buffer &buffer) {
+        if (buffer.segment && !service_.expired())
+            xcb_shm_detach(connection_.get(), *buffer.segment);
+    }
+
+    // A buffer of the output's size that no picture handed out still uses.
+    Buffer &freeBuffer() {
+        const auto found = std::find_if(pool_.begin(), pool_.end(), [](const Buffer &b) { return b.unused(); });
+        if (found != pool_.end())
+            return *found;
+        if (pool_.size() == poolLimit) {
+            // Its holders keep the picture; the server lets go of the segment.
+            release(pool_.front());
+            pool_.erase(pool_.begin());
+        }
+        std::optional<Buffer> buffer;
+        if (direct_)
+            buffer = sharedBuffer(connection_.get(), outputWidth_, outputHeight_);
+        // Out of segments, the picture is read the slow way.
+        if (!buffer)
+            buffer = Buffer{std::make_shared<CapturedImage>(outputWidth_, outputHeight_), std::nullopt};
+        pool_.push_back(std::move(*buffer));
+        return pool_.back();
     }
 
     void tick() {
@@ -197,44 +251,58 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
         publish(std::move(image));
     }
 
-    void publish(std::shared_ptr<const CapturedImage> picture) {
+    void publish(std::shared_ptr<CapturedImage> picture) {
         if (!output_)
             return;
-        // An unchanged screen gives an idle frame: nothing new to show.
-        if (last_ && last_->samePicture(*picture)) {
+        // An unchanged screen gives an idle frame: nothing new to show, and the buffer
+        // is free again at once.
+        if (last_ && !differs(picture->data(), last_->data(), picture->count())) {
             output_({platform::FrameStatus::idle, nullptr});
             return;
         }
+        makeOpaque(picture->data(), picture->count());
         last_ = picture;
         output_({platform::FrameStatus::complete, std::move(picture)});
     }
 
-    std::unique_ptr<CapturedImage> read() {
-        xcb_connection_t *c = connection_.get();
-        auto image = std::make_unique<CapturedImage>(outputWidth_, outputHeight_);
-        const auto x = std::int16_t(region_.x), y = std::int16_t(region_.y);
-        const auto w = std::uint16_t(region_.width), h = std::uint16_t(region_.height);
-        if (segment_) {
-            Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
-                c,
-                xcb_shm_get_image(c, connection_.root(), x, y, w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->id(),
-                                  0),
-                nullptr));
-            if (!reply || !wordPixels(c, reply->depth))
+    // The region read into a free buffer of the output's size.
+    std::shared_ptr<CapturedImage> read() {
+        const Buffer &target = freeBuffer();
+        if (target.segment)
+            return readShared(*target.segment) ? target.image : nullptr;
+        if (scratch_) {
+            if (!readShared(*scratch_->segment))
                 return nullptr;
-            scaleInto(segment_->pixels(), region_.width, region_.height, region_.width, *image);
-            return image;
+            scaleInto(scratch_->image->data(), region_.width, region_.height, region_.width, *target.image);
+            return target.image;
         }
+        xcb_connection_t *c = connection_.get();
+        const auto w = std::uint16_t(region_.width), h = std::uint16_t(region_.height);
         Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
-            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, connection_.root(), x, y, w, h, ~0u), nullptr));
+            c,
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, connection_.root(), std::int16_t(region_.x),
+                          std::int16_t(region_.y), w, h, ~0u),
+            nullptr));
         if (!reply || !wordPixels(c, reply->depth) ||
             std::size_t(xcb_get_image_data_length(reply.get())) < std::size_t(w) * h * 4)
             return nullptr;
         // The reply's bytes need not be aligned for 32-bit reads.
         std::vector<std::uint32_t> pixels(std::size_t(w) * h);
         std::memcpy(pixels.data(), xcb_get_image_data(reply.get()), pixels.size() * 4);
-        scaleInto(pixels.data(), region_.width, region_.height, region_.width, *image);
-        return image;
+        scaleInto(pixels.data(), region_.width, region_.height, region_.width, *target.image);
+        return target.image;
+    }
+
+    // The region written by the server into the segment.
+    bool readShared(xcb_shm_seg_t segment) {
+        xcb_connection_t *c = connection_.get();
+        Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+            c,
+            xcb_shm_get_image(c, connection_.root(), std::int16_t(region_.x), std::int16_t(region_.y),
+                              std::uint16_t(region_.width), std::uint16_t(region_.height), ~0u,
+                              XCB_IMAGE_FORMAT_Z_PIXMAP, segment, 0),
+            nullptr));
+        return reply && wordPixels(c, reply->depth);
     }
 
     Connection &connection_;
@@ -250,12 +318,25 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
     Region region_;
     int outputWidth_ = 0;
     int outputHeight_ = 0;
-    std::unique_ptr<Segment> segment_;
+    bool direct_ = false;           // the server writes the pictures themselves
+    std::optional<Buffer> scratch_; // or the region before scaling, when the output is scaled
+    std::vector<Buffer> pool_;      // pictures of the output's size
     platform::TaskHandle timer_;
     std::shared_ptr<const CapturedImage> last_;
 };
 
 } // namespace
+
+CapturedImage::CapturedImage(int width, int height)
+    : width_(width), height_(height), own_(std::size_t(width) * std::size_t(height)), pixels_(own_.data()) {}
+
+CapturedImage::CapturedImage(int width, int height, void *mapping)
+    : width_(width), height_(height), mapping_(mapping), pixels_(static_cast<std::uint32_t *>(mapping)) {}
+
+CapturedImage::~CapturedImage() {
+    if (mapping_)
+        ::shmdt(mapping_);
+}
 
 void scaleInto(const std::uint32_t *source, int width, int height, int stride, CapturedImage &image) {
     std::uint32_t *out = image.data();

@@ -2,7 +2,9 @@
 // Screen capture: a rectangle of the root window read with MIT-SHM GetImage on a
 // timer of the main queue, scaled to the stream's output size. Reading 1920 × 1080
 // this way takes about 2 ms, so no second thread is needed: frames are handed to
-// the output on the main thread, where posting to the main queue is safe too.
+// the output on the main thread, where posting to the main queue is safe too. At
+// the output's own size (the usual case) the server writes into a small pool of
+// segments that are the pictures themselves: nothing is allocated or copied per frame.
 //
 // X11 has no screen-recording permission: any client may read the screen, so
 // access is always granted. The shareable displays are the connected monitors that
@@ -25,26 +27,33 @@ namespace tessadex::x11 {
 
 // A captured picture: 32-bit pixels in rows without padding, B G R A in memory
 // (0xAARRGGBB read as a number), alpha always opaque. Frame views paint it as the
-// pixel surface it is.
+// pixel surface it is. Its memory is its own, or a shared-memory segment that the X
+// server reads the screen straight into, mapped for as long as the picture lives.
 class CapturedImage : public qt::PixelSurface {
   public:
-    CapturedImage(int width, int height)
-        : width_(width), height_(height), pixels_(std::size_t(width) * std::size_t(height)) {}
-    const std::uint8_t *pixels() const override { return reinterpret_cast<const std::uint8_t *>(pixels_.data()); }
+    CapturedImage(int width, int height);
+    // Takes over a mapping (shmat) of a segment that holds width × height pixels.
+    CapturedImage(int width, int height, void *mapping);
+    ~CapturedImage() override;
+    CapturedImage(const CapturedImage &) = delete;
+    CapturedImage &operator=(const CapturedImage &) = delete;
+
+    const std::uint8_t *pixels() const override { return reinterpret_cast<const std::uint8_t *>(pixels_); }
     int width() const override { return width_; }
     int height() const override { return height_; }
     int bytesPerLine() const override { return width_ * 4; }
 
     std::uint32_t pixel(int x, int y) const { return pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)]; }
-    std::uint32_t *data() { return pixels_.data(); }
-    bool samePicture(const CapturedImage &other) const {
-        return width_ == other.width_ && height_ == other.height_ && pixels_ == other.pixels_;
-    }
+    std::uint32_t *data() { return pixels_; }
+    const std::uint32_t *data() const { return pixels_; }
+    std::size_t count() const { return std::size_t(width_) * std::size_t(height_); }
 
   private:
     int width_;
     int height_;
-    std::vector<std::uint32_t> pixels_;
+    std::vector<std::uint32_t> own_; // empty over a segment
+    void *mapping_ = nullptr;
+    std::uint32_t *pixels_;
 };
 
 // Scales 32-bit pixels (rows `stride` pixels apart) to the image's size, nearest

@@ -5,6 +5,7 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -45,8 +46,10 @@ class Connection {
     // The name of an atom, cached; empty when unknown.
     std::string atomName(xcb_atom_t atom);
 
-    // Adds events to those this connection receives on the root window.
+    // Adds events to those this connection receives on the root window. Each
+    // selection lasts until the same events are deselected as many times.
     void selectRootEvents(std::uint32_t mask);
+    void deselectRootEvents(std::uint32_t mask);
 
     using EventHandler = std::function<void(const xcb_generic_event_t &)>;
     void addEventHandler(EventHandler handler) { handlers_.push_back(std::move(handler)); }
@@ -66,12 +69,14 @@ class Connection {
   private:
     Connection(xcb_connection_t *connection, xcb_screen_t *screen)
         : connection_(connection), screen_(screen) {}
+    void updateRootMask();
 
     xcb_connection_t *connection_;
     xcb_screen_t *screen_;
     std::map<std::string, xcb_atom_t, std::less<>> atoms_;
     std::map<xcb_atom_t, std::string> names_;
     std::uint32_t rootMask_ = 0;
+    std::array<int, 32> rootSelections_{}; // how many times each bit of the mask is selected
     std::vector<EventHandler> handlers_;
     bool dispatching_ = false;
     std::deque<Reply<xcb_generic_event_t>> awaited_; // read while waiting, not handed out yet

@@ -1,8 +1,11 @@
 #include "platform/x11/hotkeys.h"
 
+#include "app/debug.h"
+
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <string>
 
 namespace tessadex::x11 {
 
@@ -24,6 +27,32 @@ constexpr std::uint16_t significantModifiers =
 struct KeysymDeleter {
     void operator()(xcb_keycode_t *p) const { std::free(p); }
 };
+
+// How the menu writes a shortcut: ⌃⌥⇧⌘ in that order, then the key.
+std::string shortcutName(std::uint32_t keyCode, std::uint32_t carbonMask) {
+    std::string name;
+    if (carbonMask & carbonControl)
+        name += "⌃";
+    if (carbonMask & carbonOption)
+        name += "⌥";
+    if (carbonMask & carbonShift)
+        name += "⇧";
+    if (carbonMask & carbonCommand)
+        name += "⌘";
+    const auto keysym = keysymForKeyCode(keyCode);
+    if (keysym == keysymReturn)
+        name += "↩";
+    else if (keysym)
+        name += static_cast<char>(*keysym);
+    return name;
+}
+
+std::string quotedList(const std::vector<std::string> &items) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < items.size(); ++i)
+        text += (i ? ", \"" : "\"") + items[i] + "\"";
+    return text + "]";
+}
 
 } // namespace
 
@@ -81,20 +110,32 @@ void HotKeys::installHandler(std::function<void(std::uint32_t)> handler) {
 bool HotKeys::registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id) {
     const auto keysym = keysymForKeyCode(keyCode);
     const auto mask = modifiersForCarbonMask(modifiers);
-    if (!keysym || !mask || !symbols_)
+    if (!keysym || !mask)
         return false;
-    std::unique_ptr<xcb_keycode_t, KeysymDeleter> keycodes(xcb_key_symbols_get_keycode(symbols_, *keysym));
-    if (!keycodes || keycodes.get()[0] == XCB_NO_SYMBOL)
+    const auto keycode = keycodeOf(*keysym);
+    if (!keycode || !grab(*keycode, *mask))
         return false;
-    const xcb_keycode_t keycode = keycodes.get()[0];
+    grabs_.push_back({keyCode, modifiers, *keysym, *mask, id, keycode});
+    return true;
+}
 
+std::optional<xcb_keycode_t> HotKeys::keycodeOf(xcb_keysym_t keysym) const {
+    if (!symbols_)
+        return std::nullopt;
+    std::unique_ptr<xcb_keycode_t, KeysymDeleter> keycodes(xcb_key_symbols_get_keycode(symbols_, keysym));
+    if (!keycodes || keycodes.get()[0] == XCB_NO_SYMBOL)
+        return std::nullopt;
+    return keycodes.get()[0];
+}
+
+bool HotKeys::grab(xcb_keycode_t keycode, std::uint16_t modifiers) {
     std::vector<std::uint16_t> variants{0, XCB_MOD_MASK_LOCK};
     if (numLock_ != 0)
         variants.insert(variants.end(), {numLock_, std::uint16_t(numLock_ | XCB_MOD_MASK_LOCK)});
     xcb_connection_t *c = connection_.get();
     std::vector<xcb_void_cookie_t> cookies;
     for (std::uint16_t lock : variants)
-        cookies.push_back(xcb_grab_key_checked(c, 1, connection_.root(), *mask | lock, keycode,
+        cookies.push_back(xcb_grab_key_checked(c, 1, connection_.root(), modifiers | lock, keycode,
                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     // Another client holding any one variant (BadAccess) means the combination is
     // taken: the variants that did succeed are given back.
@@ -106,21 +147,57 @@ bool HotKeys::registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std
         else
             granted.push_back(variants[i]);
     }
-    if (taken) {
-        // Given back before the answer: whoever asks next finds the combination free.
-        std::vector<xcb_void_cookie_t> releases;
-        for (std::uint16_t lock : granted)
-            releases.push_back(xcb_ungrab_key_checked(c, keycode, connection_.root(), *mask | lock));
-        for (auto cookie : releases)
-            Reply<xcb_generic_error_t>{xcb_request_check(c, cookie)};
-        return false;
+    if (!taken)
+        return true;
+    // Given back before the answer: whoever asks next finds the combination free.
+    std::vector<xcb_void_cookie_t> releases;
+    for (std::uint16_t lock : granted)
+        releases.push_back(xcb_ungrab_key_checked(c, keycode, connection_.root(), modifiers | lock));
+    for (auto cookie : releases)
+        Reply<xcb_generic_error_t>{xcb_request_check(c, cookie)};
+    return false;
+}
+
+void HotKeys::regrab() {
+    regrabPending_ = false;
+    xcb_connection_t *c = connection_.get();
+    // Every grab of the old keys goes, whatever lock bits it was made with.
+    for (const Grab &g : grabs_)
+        if (g.keycode)
+            xcb_ungrab_key(c, *g.keycode, connection_.root(), XCB_MOD_MASK_ANY);
+    if (symbols_)
+        xcb_key_symbols_free(symbols_);
+    symbols_ = xcb_key_symbols_alloc(c);
+    numLock_ = numLockMask();
+    std::vector<std::string> lost;
+    for (Grab &g : grabs_) {
+        g.keycode = keycodeOf(g.keysym);
+        if (g.keycode && !grab(*g.keycode, g.modifiers))
+            g.keycode.reset();
+        if (!g.keycode)
+            lost.push_back(shortcutName(g.keyCode, g.carbonMask));
     }
-    grabs_.push_back({keycode, *mask, id});
-    return true;
+    xcb_flush(c);
+    if (!lost.empty())
+        Debug::log([&] { return "shortcuts in use elsewhere after a keyboard change: " + quotedList(lost); });
 }
 
 void HotKeys::handle(const xcb_generic_event_t &event) {
-    if ((event.response_type & 0x7F) != XCB_KEY_PRESS)
+    const auto type = event.response_type & 0x7F;
+    if (type == XCB_MAPPING_NOTIFY) {
+        // The server reports every client's mapping changes, the pointer's too. A new
+        // layout comes as a burst of them: the keys are grabbed again once, after it.
+        const auto &mapping = reinterpret_cast<const xcb_mapping_notify_event_t &>(event);
+        if (mapping.request == XCB_MAPPING_POINTER || regrabPending_)
+            return;
+        regrabPending_ = true;
+        queue_.post([this, alive = std::weak_ptr<bool>(alive_)] {
+            if (!alive.expired())
+                regrab();
+        });
+        return;
+    }
+    if (type != XCB_KEY_PRESS)
         return;
     const auto &press = reinterpret_cast<const xcb_key_press_event_t &>(event);
     const std::uint16_t modifiers = press.state & significantModifiers;

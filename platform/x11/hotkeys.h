@@ -2,7 +2,9 @@
 // Global hotkeys as passive key grabs on the root window. The system names keys by
 // their virtual key codes and modifiers by the Carbon masks; both are translated to
 // the X keyboard here. Every combination is also grabbed with Caps Lock and Num Lock
-// on, so the locks do not get in the way.
+// on, so the locks do not get in the way. When the keyboard mapping changes (a new
+// layout, xmodmap) the keys and the Num Lock bit may move: every combination is
+// grabbed again where its key now lies.
 
 #include "platform/hotkeys.h"
 #include "platform/main_queue.h"
@@ -11,6 +13,7 @@
 #include <xcb/xcb_keysyms.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -34,11 +37,19 @@ class HotKeys : public platform::HotKeyService {
 
   private:
     struct Grab {
-        xcb_keycode_t keycode;
+        std::uint32_t keyCode; // as registered
+        std::uint32_t carbonMask;
+        xcb_keysym_t keysym;
         std::uint16_t modifiers;
         std::uint32_t id;
+        std::optional<xcb_keycode_t> keycode; // none while the combination cannot be grabbed
     };
     void handle(const xcb_generic_event_t &event);
+    // The keycode the keysym lies on now, or none.
+    std::optional<xcb_keycode_t> keycodeOf(xcb_keysym_t keysym) const;
+    // Grabs the key with the modifiers and every lock variant; all or none.
+    bool grab(xcb_keycode_t keycode, std::uint16_t modifiers);
+    void regrab();
     std::uint16_t numLockMask();
 
     Connection &connection_;
@@ -46,6 +57,7 @@ class HotKeys : public platform::HotKeyService {
     xcb_key_symbols_t *symbols_;
     std::uint16_t numLock_;
     std::vector<Grab> grabs_;
+    bool regrabPending_ = false;
     std::function<void(std::uint32_t)> handler_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

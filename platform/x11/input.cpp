@@ -98,7 +98,7 @@ std::uint16_t Input::heldModifiers() const {
 }
 
 Point Input::mouseLocation() const {
-    const auto pointer = queryPointer();
+    const auto pointer = fresh_ ? fresh_ : queryPointer();
     const Point root = pointer ? pointer->root : lastRoot_;
     const auto screens = displays_.screens();
     if (screens.empty())
@@ -157,13 +157,14 @@ void Input::leftButtonPressed() {
     if (leftDown_)
         return;
     leftDown_ = true;
-    if (const auto pointer = queryPointer())
+    const auto pointer = queryPointer();
+    if (pointer)
         lastRoot_ = pointer->root;
     sampling_ = queue_.repeatEvery(samplingInterval, [this, alive = std::weak_ptr<bool>(alive_)] {
         if (!alive.expired())
             sample();
     });
-    deliver(platform::MouseEvent::leftMouseDown);
+    deliver(platform::MouseEvent::leftMouseDown, pointer);
 }
 
 void Input::leftButtonReleased() {
@@ -201,16 +202,20 @@ void Input::sample() {
     if (!pointer || pointer->root == lastRoot_)
         return;
     lastRoot_ = pointer->root;
-    deliver(platform::MouseEvent::leftMouseDragged);
+    deliver(platform::MouseEvent::leftMouseDragged, pointer);
 }
 
-void Input::deliver(platform::MouseEvent event) {
+void Input::deliver(platform::MouseEvent event, std::optional<Pointer> pointer) {
+    // A handler asking where the pointer is gets the answer just queried: the same
+    // question again would cost another round trip at every sample.
+    fresh_ = pointer;
     // By index: a handler may add monitors while the event is delivered.
     for (std::size_t i = 0; i < monitors_.size(); ++i)
         if (monitors_[i].first == event) {
             auto handler = monitors_[i].second;
             handler();
         }
+    fresh_.reset();
 }
 
 } // namespace tessadex::x11

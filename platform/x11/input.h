@@ -56,7 +56,9 @@ class Input : public platform::InputService {
     std::uint16_t heldModifiers() const;
     // Reports a drag when the pointer has moved since it was last seen.
     void sample();
-    void deliver(platform::MouseEvent event);
+    // Hands the event to its monitors; `pointer`, just queried, answers their
+    // questions about where the pointer is.
+    void deliver(platform::MouseEvent event, std::optional<Pointer> pointer = std::nullopt);
 
     Connection &connection_;
     const Displays &displays_;
@@ -65,6 +67,7 @@ class Input : public platform::InputService {
     std::vector<std::pair<platform::MouseEvent, std::function<void()>>> monitors_;
     bool leftDown_ = false;
     Point lastRoot_;
+    std::optional<Pointer> fresh_; // the pointer as queried for the event being delivered
     std::uint64_t flags_ = 0; // as last reported
     // Modifier state follows the key events in their order, so a drop handled late
     // still sees the keys as they were when the button came up. Until the first key

@@ -175,13 +175,24 @@ TEST_F(QtPanelsOnX11, WithoutACompositorOnlyTheDrawingShowsAndWithOneTheWholePan
     connection->flush();
 }
 
-TEST_F(QtPanelsOnX11, APanelGoesBackOnTopOfAWindowMappedOverIt) {
+TEST_F(QtPanelsOnX11, APanelGoesBackOnTopOfAWindowMappedOrRaisedOverIt) {
     auto panel = panels->createPanel();
     panel->setFrame(Rect{0, 0, 200, 200});
     panel->setDrawing(outline(200, 200));
     panel->orderFrontRegardless();
     const xcb_window_t window = panelWindow();
     ASSERT_TRUE(waitFor([&] { return viewable(window); }));
+    const auto panelOnTop = [&](xcb_window_t other) {
+        return waitFor([&] {
+            const auto order = stacking();
+            return viewable(other) && !order.empty() && order.back() == window;
+        });
+    };
+    const auto raise = [&](xcb_window_t other) {
+        const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(c(), other, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        connection->flush();
+    };
 
     const xcb_window_t other = xcb_generate_id(c());
     const std::uint32_t overrideRedirect = 1;
@@ -190,10 +201,21 @@ TEST_F(QtPanelsOnX11, APanelGoesBackOnTopOfAWindowMappedOverIt) {
                       &overrideRedirect);
     xcb_map_window(c(), other);
     connection->flush();
-    EXPECT_TRUE(waitFor([&] {
-        const auto order = stacking();
-        return viewable(other) && !order.empty() && order.back() == window;
-    }));
+    EXPECT_TRUE(panelOnTop(other)) << "mapped over the panel";
+
+    raise(other);
+    EXPECT_TRUE(panelOnTop(other)) << "raised over the panel";
+    raise(other);
+    EXPECT_TRUE(panelOnTop(other)) << "raised over the panel once more";
+
+    // Hidden and shown again, the panel still watches the stacking order.
+    panel->orderOut();
+    ASSERT_TRUE(waitFor([&] { return !viewable(window); }));
+    panel->orderFrontRegardless();
+    ASSERT_TRUE(waitFor([&] { return viewable(window); }));
+    raise(other);
+    EXPECT_TRUE(panelOnTop(other)) << "raised over the panel after it was shown again";
+
     xcb_destroy_window(c(), other);
     connection->flush();
 }

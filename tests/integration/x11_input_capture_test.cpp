@@ -363,12 +363,38 @@ TEST_F(X11InputAndCapture, AStreamFollowsTheScreenUntilItStops) {
     EXPECT_EQ(frames.all[2].status, platform::FrameStatus::complete);
     ASSERT_TRUE(frames.picture(2));
     EXPECT_EQ(frames.picture(2)->pixel(20, 20), opaque | green);
+    EXPECT_EQ(frames.picture(0)->pixel(20, 20), opaque | red) << "a picture handed out is never written again";
 
     bool stopped = false;
     stream->stopCapture([&](const auto &error) { stopped = !error; });
     desktop.queue.advance(1);
     EXPECT_TRUE(stopped);
     EXPECT_EQ(frames.all.size(), 3u) << "no frames after the stop";
+}
+
+TEST_F(X11InputAndCapture, PicturesKeepTheirPixelsHoweverLongTheyAreHeld) {
+    const xcb_window_t shown = user->paint(10, 110, 40, 40, red); // LEFT's own (10,10)
+    Frames frames;
+    auto stream = capture->createStream({{left}, {}}, configuration({10, 10, 40, 40}, 40, 40), [](const auto &) {});
+    ASSERT_FALSE(stream->addOutput(frames.output()));
+    stream->startCapture([](const auto &) {});
+    desktop.queue.runPending();
+    // More pictures held at once than the capture keeps buffers for.
+    const std::vector<std::uint32_t> colours{red, green, blue, green, red, blue, green};
+    for (std::size_t i = 1; i < colours.size(); ++i) {
+        user->repaint(shown, colours[i]);
+        desktop.queue.advance(1.0 / 30);
+    }
+    ASSERT_EQ(frames.all.size(), colours.size());
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(frames.picture(i));
+        EXPECT_EQ(frames.picture(i)->pixel(0, 0), opaque | colours[i]);
+        EXPECT_EQ(frames.picture(i)->pixel(39, 39), opaque | colours[i]);
+    }
+    stream->stopCapture(nullptr);
+    desktop.queue.runPending();
+    EXPECT_EQ(frames.picture(0)->pixel(5, 5), opaque | red) << "and after the stream has stopped";
 }
 
 TEST_F(X11InputAndCapture, AStartFailsOffTheSharedDisplays) {

@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -157,6 +158,44 @@ class TestClient {
   private:
     xcb_connection_t *c_;
     xcb_screen_t *screen_;
+};
+
+// The keysyms of some keys, changed the way xmodmap changes them and put back at the end.
+class KeyboardMapping {
+  public:
+    explicit KeyboardMapping(TestClient &client) : client_(client) {}
+    ~KeyboardMapping() {
+        for (const auto &[keycode, keysyms] : original_)
+            write(keycode, keysyms);
+        client_.sync();
+    }
+    KeyboardMapping(const KeyboardMapping &) = delete;
+    KeyboardMapping &operator=(const KeyboardMapping &) = delete;
+
+    std::vector<xcb_keysym_t> keysyms(xcb_keycode_t keycode) const {
+        Reply<xcb_get_keyboard_mapping_reply_t> reply(xcb_get_keyboard_mapping_reply(
+            client_.get(), xcb_get_keyboard_mapping(client_.get(), keycode, 1), nullptr));
+        const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(reply.get());
+        return {syms, syms + reply->keysyms_per_keycode};
+    }
+    void set(xcb_keycode_t keycode, std::vector<xcb_keysym_t> keysyms) {
+        original_.try_emplace(keycode, this->keysyms(keycode));
+        write(keycode, keysyms);
+        client_.sync();
+    }
+    void swap(xcb_keycode_t a, xcb_keycode_t b) {
+        auto first = keysyms(a), second = keysyms(b);
+        set(a, second);
+        set(b, first);
+    }
+
+  private:
+    void write(xcb_keycode_t keycode, const std::vector<xcb_keysym_t> &keysyms) {
+        xcb_change_keyboard_mapping(client_.get(), 1, keycode, std::uint8_t(keysyms.size()), keysyms.data());
+    }
+
+    TestClient &client_;
+    std::map<xcb_keycode_t, std::vector<xcb_keysym_t>> original_;
 };
 
 // --- the services under test, fresh for each test ---
@@ -614,6 +653,69 @@ TEST_F(X11Services, HotKeysAreGrabbedWholeOrNotAtAll) {
     wm.type({control, alt, one});
     settle();
     EXPECT_EQ(pressed, std::vector<std::uint32_t>{7});
+}
+
+TEST_F(X11Services, HotKeysFollowTheirKeyWhenTheKeyboardMappingChanges) {
+    HotKeys hotkeys(*connection, desktop.queue);
+    std::vector<std::uint32_t> pressed;
+    hotkeys.installHandler([&](std::uint32_t id) { pressed.push_back(id); });
+    ASSERT_TRUE(hotkeys.registerHotKey(18, 6144, 7)); // ⌃⌥1
+
+    xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(wm.get());
+    const auto keycode = [&](xcb_keysym_t keysym) {
+        return *std::unique_ptr<xcb_keycode_t, decltype(&free)>(xcb_key_symbols_get_keycode(symbols, keysym),
+                                                                &free);
+    };
+    const xcb_keycode_t one = keycode('1'), two = keycode('2'), control = keycode(0xFFE3), alt = keycode(0xFFE9);
+    xcb_key_symbols_free(symbols);
+
+    KeyboardMapping keyboard(wm);
+    const std::vector<xcb_keysym_t> digitOne = keyboard.keysyms(one);
+    keyboard.swap(one, two);
+    settle();
+    wm.type({control, alt, one});
+    settle();
+    EXPECT_TRUE(pressed.empty()) << "the key that was 1 is 2 now";
+    wm.type({control, alt, two});
+    settle();
+    EXPECT_EQ(pressed, std::vector<std::uint32_t>{7}) << "1 now lies on the key that was 2";
+
+    // No key gives 1 any more: the combination is lost, and the log says so.
+    testing::internal::CaptureStderr();
+    keyboard.set(two, std::vector<xcb_keysym_t>(digitOne.size(), XCB_NO_SYMBOL));
+    settle();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "[Tessadex] shortcuts in use elsewhere after a keyboard change: [\"⌃⌥1\"]\n"),
+              std::string::npos);
+    wm.type({control, alt, two});
+    settle();
+    EXPECT_EQ(pressed.size(), 1u);
+
+    // It comes back with its key.
+    keyboard.set(one, digitOne);
+    settle();
+    wm.type({control, alt, one});
+    settle();
+    EXPECT_EQ(pressed, (std::vector<std::uint32_t>{7, 7}));
+}
+
+TEST_F(X11Services, RootEventsStaySelectedUntilEachSelectionIsWithdrawn) {
+    const auto selected = [&] {
+        Reply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(
+            connection->get(), xcb_get_window_attributes(connection->get(), connection->root()), nullptr));
+        return a->your_event_mask;
+    };
+    ASSERT_TRUE(selected() & XCB_EVENT_MASK_PROPERTY_CHANGE) << "the client list watches the root's properties";
+    ASSERT_FALSE(selected() & XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    connection->selectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    connection->selectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
+    connection->deselectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
+    EXPECT_TRUE(selected() & XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY) << "selected once more than withdrawn";
+    connection->deselectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    EXPECT_FALSE(selected() & XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    EXPECT_TRUE(selected() & XCB_EVENT_MASK_PROPERTY_CHANGE) << "what the services selected stays";
+    connection->deselectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    EXPECT_FALSE(selected() & XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY) << "withdrawing too often selects nothing";
 }
 
 TEST_F(X11Services, OpenHandsLocationsToXdgOpenButNotOnesThatCannotExistHere) {
