@@ -81,6 +81,12 @@ launch Xvfb -displayfd 3 -screen 0 5760x1080x24 +extension RANDR -nolisten tcp -
 poll 20 test -s "$folder/display" || give_up "the X server did not start" "$folder/xvfb.log"
 export DISPLAY=":$(head -n1 "$folder/display")"
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+# Root on a bare machine has no session runtime folder; the desktop's programs get a
+# private one that goes with the rest.
+if [[ -z ${XDG_RUNTIME_DIR:-} ]]; then
+  export XDG_RUNTIME_DIR=$folder/runtime
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
 
 launch openbox >"$folder/openbox.log" 2>&1
 poll 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||

@@ -128,10 +128,15 @@ std::optional<xcb_keycode_t> HotKeys::keycodeOf(xcb_keysym_t keysym) const {
     return keycodes.get()[0];
 }
 
-bool HotKeys::grab(xcb_keycode_t keycode, std::uint16_t modifiers) {
+std::vector<std::uint16_t> HotKeys::lockVariants() const {
     std::vector<std::uint16_t> variants{0, XCB_MOD_MASK_LOCK};
     if (numLock_ != 0)
         variants.insert(variants.end(), {numLock_, std::uint16_t(numLock_ | XCB_MOD_MASK_LOCK)});
+    return variants;
+}
+
+bool HotKeys::grab(xcb_keycode_t keycode, std::uint16_t modifiers) {
+    const std::vector<std::uint16_t> variants = lockVariants();
     xcb_connection_t *c = connection_.get();
     std::vector<xcb_void_cookie_t> cookies;
     for (std::uint16_t lock : variants)
@@ -150,34 +155,46 @@ bool HotKeys::grab(xcb_keycode_t keycode, std::uint16_t modifiers) {
     if (!taken)
         return true;
     // Given back before the answer: whoever asks next finds the combination free.
+    ungrab(keycode, modifiers, granted);
+    return false;
+}
+
+void HotKeys::ungrab(xcb_keycode_t keycode, std::uint16_t modifiers, const std::vector<std::uint16_t> &variants) {
+    xcb_connection_t *c = connection_.get();
     std::vector<xcb_void_cookie_t> releases;
-    for (std::uint16_t lock : granted)
+    for (std::uint16_t lock : variants)
         releases.push_back(xcb_ungrab_key_checked(c, keycode, connection_.root(), modifiers | lock));
     for (auto cookie : releases)
         Reply<xcb_generic_error_t>{xcb_request_check(c, cookie)};
-    return false;
 }
 
 void HotKeys::regrab() {
     regrabPending_ = false;
-    xcb_connection_t *c = connection_.get();
-    // Every grab of the old keys goes, whatever lock bits it was made with.
-    for (const Grab &g : grabs_)
-        if (g.keycode)
-            xcb_ungrab_key(c, *g.keycode, connection_.root(), XCB_MOD_MASK_ANY);
     if (symbols_)
         xcb_key_symbols_free(symbols_);
-    symbols_ = xcb_key_symbols_alloc(c);
-    numLock_ = numLockMask();
+    symbols_ = xcb_key_symbols_alloc(connection_.get());
+    const std::vector<std::uint16_t> oldVariants = lockVariants();
+    const std::uint16_t numLock = numLockMask();
+    const bool locksMoved = numLock != numLock_;
+    // Only grabs whose key or lock bits moved are redone. Tools such as xdotool remap
+    // a spare key for a moment around every key they type: letting go of the
+    // shortcuts then would let those very key presses slip past.
+    std::vector<Grab *> moved;
+    for (Grab &g : grabs_)
+        if (locksMoved || keycodeOf(g.keysym) != g.keycode)
+            moved.push_back(&g);
+    for (const Grab *g : moved)
+        if (g->keycode)
+            ungrab(*g->keycode, g->modifiers, oldVariants);
+    numLock_ = numLock;
     std::vector<std::string> lost;
-    for (Grab &g : grabs_) {
-        g.keycode = keycodeOf(g.keysym);
-        if (g.keycode && !grab(*g.keycode, g.modifiers))
-            g.keycode.reset();
-        if (!g.keycode)
-            lost.push_back(shortcutName(g.keyCode, g.carbonMask));
+    for (Grab *g : moved) {
+        g->keycode = keycodeOf(g->keysym);
+        if (g->keycode && !grab(*g->keycode, g->modifiers))
+            g->keycode.reset();
+        if (!g->keycode)
+            lost.push_back(shortcutName(g->keyCode, g->carbonMask));
     }
-    xcb_flush(c);
     if (!lost.empty())
         Debug::log([&] { return "shortcuts in use elsewhere after a keyboard change: " + quotedList(lost); });
 }

@@ -3,8 +3,8 @@
 // their virtual key codes and modifiers by the Carbon masks; both are translated to
 // the X keyboard here. Every combination is also grabbed with Caps Lock and Num Lock
 // on, so the locks do not get in the way. When the keyboard mapping changes (a new
-// layout, xmodmap) the keys and the Num Lock bit may move: every combination is
-// grabbed again where its key now lies.
+// layout, xmodmap) the keys and the Num Lock bit may move: a combination whose key
+// or lock bits moved is grabbed again where its key now lies.
 
 #include "platform/hotkeys.h"
 #include "platform/main_queue.h"
@@ -47,8 +47,11 @@ class HotKeys : public platform::HotKeyService {
     void handle(const xcb_generic_event_t &event);
     // The keycode the keysym lies on now, or none.
     std::optional<xcb_keycode_t> keycodeOf(xcb_keysym_t keysym) const;
+    // The combination alone, and with Caps Lock, Num Lock or both.
+    std::vector<std::uint16_t> lockVariants() const;
     // Grabs the key with the modifiers and every lock variant; all or none.
     bool grab(xcb_keycode_t keycode, std::uint16_t modifiers);
+    void ungrab(xcb_keycode_t keycode, std::uint16_t modifiers, const std::vector<std::uint16_t> &variants);
     void regrab();
     std::uint16_t numLockMask();
 

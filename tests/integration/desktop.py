@@ -31,14 +31,15 @@ ACTION_TIMEOUT = 10.0
 
 
 def wait_until(condition, what, timeout=ACTION_TIMEOUT):
-    """The first true value of condition(), polled until the deadline."""
+    """The first true value of condition(), polled until the deadline. `what` may be a
+    function, so a message can tell what was seen at the deadline."""
     deadline = time.monotonic() + timeout
     while True:
         result = condition()
         if result:
             return result
         if time.monotonic() > deadline:
-            raise AssertionError(f"gave up after {timeout:.0f} s waiting for {what}")
+            raise AssertionError(f"gave up after {timeout:.0f} s waiting for {what() if callable(what) else what}")
         time.sleep(0.02)
 
 
