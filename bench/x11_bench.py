@@ -12,8 +12,11 @@ Everything runs on a private desktop from tests/integration/desktop.py: its own 
 XDG_CONFIG_HOME; every process is ended by its id at the end. The program runs with
 TESSADEX_DEBUG=1 (its log lines mark readiness and the drag's target zones).
 
-What it prints (CPU is utime+stime of /proc/<pid>/stat as % of one core; the X server's
-share is shown beside it, since drawing happens there):
+What it prints (CPU is the time on a CPU of the process's threads, from
+/proc/<pid>/task/*/schedstat, as % of one core; the X server's share is shown beside it,
+since drawing happens there; wake-ups are the program's voluntary context switches a second,
+summed over its threads: each is one sleep it woke from. Threads that end within a span
+drop out of both counts):
   start to ready     program start until the config file exists and until the log line
                      "launched; permission:", first with no config, then with one
   RSS / CPU idle     VmRSS 3 s after ready; CPU over the next 5 s
@@ -29,6 +32,9 @@ share is shown beside it, since drawing happens there):
                      default gap) at 30 fps, with the zone still and with a clock redrawn
                      in it every 30 ms (goal <= 15 %); RSS after it
 
+With --drag-only, the program starts once and only the drag rows are measured (for
+comparing builds quickly, alternating between them).
+
 Keys, the button and the motion go through XTEST from a minimal X protocol client in this
 file (what xdotool does, without a process start per event, which would dominate the
 timings and cap the motion rate); the same client polls window geometry with two round
@@ -37,6 +43,7 @@ Not part of CTest.
 """
 
 import importlib.util
+import collections
 import json
 import os
 import socket
@@ -57,7 +64,6 @@ REPETITIONS = 20
 SETTLE = 0.2  # seconds between moves
 DRAG_SECONDS, DRAG_RATE = 10.0, 240
 SHARE_SECONDS = 10.0
-CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
 class XClient:
@@ -203,10 +209,25 @@ class Probe:
         return outer[2] - left - right, outer[3] - top - bottom
 
 
+def thread_counts(pid, read):
+    """The sum over the process's live threads of read(task folder)."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            total += read(f"/proc/{pid}/task/{task}")
+        except FileNotFoundError:  # the thread ended meanwhile
+            pass
+    return total
+
+
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS  # utime, stime
+    """Time on a CPU so far, as the scheduler counts it in nanoseconds: utime and stime
+    of /proc/<pid>/stat are charged by whole clock ticks, too coarse for a few % of a core
+    spent in short wake-ups."""
+    def on_cpu(task):
+        with open(f"{task}/schedstat") as f:
+            return int(f.read().split()[0])
+    return thread_counts(pid, on_cpu) / 1e9
 
 
 def rss_kib(pid):
@@ -214,15 +235,27 @@ def rss_kib(pid):
         return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
 
 
-def cpu_percent_during(pids, seconds, work=None):
-    """CPU of each process as % of one core over a span, with work(deadline) running in it (or idle)."""
-    cpu, wall = [cpu_seconds(pid) for pid in pids], time.perf_counter()
+def wakeups(pid):
+    """Voluntary context switches of the process's threads so far."""
+    def switches(task):
+        with open(f"{task}/status") as f:
+            return next(int(line.split()[1]) for line in f if line.startswith("voluntary_ctxt_switches:"))
+    return thread_counts(pid, switches)
+
+
+Usage = collections.namedtuple("Usage", "cpu wakeups")  # % of one core, wake-ups a second
+
+
+def usage_during(pids, seconds, work=None):
+    """Usage of each process over a span, with work(deadline) running in it (or idle)."""
+    before, wall = [(cpu_seconds(pid), wakeups(pid)) for pid in pids], time.perf_counter()
     if work:
         work(wall + seconds)
     else:
         time.sleep(seconds)
     elapsed = time.perf_counter() - wall
-    return [100 * (cpu_seconds(pid) - before) / elapsed for pid, before in zip(pids, cpu)]
+    return [Usage(100 * (cpu_seconds(pid) - cpu) / elapsed, (wakeups(pid) - woken) / elapsed)
+            for pid, (cpu, woken) in zip(pids, before)]
 
 
 class Program:
@@ -311,7 +344,7 @@ def shortcut_against_raw(desktop, x, zones):
 
 
 def motion(x, span, seconds_per_sweep):
-    """work(deadline) for cpu_percent_during: DRAG_RATE relative motion events a second,
+    """work(deadline) for usage_during: DRAG_RATE relative motion events a second,
     sweeping span pixels right and back, one pixel of vertical jitter; answers the rate it kept."""
     steps_per_sweep = int(DRAG_RATE * seconds_per_sweep)
     step_x = max(1, round(span / steps_per_sweep))
@@ -333,7 +366,7 @@ def motion(x, span, seconds_per_sweep):
 def drag_cpu(desktop, x, program):
     """Three spans of one drag of an xterm's title bar: with the overlay and the target
     zone fixed, with the overlay and the target changing, and without the modifier (no overlay).
-    Answers rows of (what, program %, X server %, events a second, target changes)."""
+    Answers rows of (what, program usage, X server %, events a second, target changes)."""
     window = desktop.xterm("bench drag", 400, 300)
     desktop.activate(window)
     left, top, width, _ = Probe(desktop, x, window).frame()
@@ -353,6 +386,9 @@ def drag_cpu(desktop, x, program):
         return "target zones" in program.log()
 
     wait_until(dragging, "the overlay")
+    # The overlay's first picture is painted before anything is measured: a second of
+    # the first span's motion, which ends where it began.
+    motion(x, 240, 0.25)(time.perf_counter() + 1.0)
     pids = [program.pid, desktop.server.pid]
     spans = [
         ("drag, overlay, target fixed", motion(x, 240, 0.25)),  # stays well inside zone 1
@@ -364,8 +400,9 @@ def drag_cpu(desktop, x, program):
         if name.startswith("drag without"):
             x.key_up("shift")
         changes = program.log().count("target zones")
-        program_cpu, server_cpu = cpu_percent_during(pids, DRAG_SECONDS, work)
-        rows.append((name, program_cpu, server_cpu, work.rate, program.log().count("target zones") - changes))
+        program_usage, server_usage = usage_during(pids, DRAG_SECONDS, work)
+        rows.append((name, program_usage, server_usage.cpu, work.rate,
+                     program.log().count("target zones") - changes))
     x.key_down("shift")
     x.move_pointer(2, 0, relative=True)
     time.sleep(0.3)
@@ -382,67 +419,102 @@ def share_cpu(desktop, x, program, zone):
     mirror = next((desktop.outer_frame(w) for w in desktop.client_windows()
                    if desktop.cardinals(w, "_NET_WM_PID") == [program.pid]), None)
     pids = [program.pid, desktop.server.pid]
-    still = cpu_percent_during(pids, SHARE_SECONDS)
+    still = usage_during(pids, SHARE_SECONDS)
     clock = desktop.spawn(["xterm", "-title", "bench clock", "-geometry", f"60x10+{zone[0] + 40}+{zone[1] + 60}",
                            "-e", "sh", "-c", "while :; do date +%T.%N; sleep 0.03; done"])
     wait_until(lambda: desktop._search("bench clock"), "the clock xterm", 30)
     time.sleep(1.0)
-    changing = cpu_percent_during(pids, SHARE_SECONDS)
+    changing = usage_during(pids, SHARE_SECONDS)
     desktop_module.end_process(clock)
     x.press("ctrl+alt+shift+1")
     return still, changing, mirror
 
 
+class Session:
+    """The program and the input client in use: whatever happens, both are ended."""
+    program = None
+    x = None
+
+
+def drag_rows(desktop, session):
+    rows = []
+    for name, usage, server_cpu, rate, changes in drag_cpu(desktop, session.x, session.program):
+        rows.append((name, f"{usage.cpu:.2f} % of a core",
+                     f"{usage.wakeups:.0f} wake-ups/s; {DRAG_SECONDS:.0f} s at {rate:.0f} events/s, "
+                     f"{changes} target changes; Xvfb {server_cpu:.1f} %"))
+    return rows
+
+
+def only_drag(desktop, binary, session):
+    # The first start writes the configuration; the second reads it with Halves chosen.
+    program = session.program = Program(desktop, binary)
+    program.wait_ready()
+    program.stop()
+    session.program = None
+    use_halves(program.config_path)
+    session.program = Program(desktop, binary)
+    session.program.wait_ready()
+    session.x = XClient(desktop.display)
+    return drag_rows(desktop, session)
+
+
+def everything(desktop, binary, session):
+    rows = []
+    program = session.program = Program(desktop, binary)
+    config_at, ready_at = program.wait_ready()
+    rows.append(("start to config file (no config yet)", f"{config_at * 1000:.0f} ms", ""))
+    rows.append(("start to 'launched; permission:' (no config yet)", f"{ready_at * 1000:.0f} ms", ""))
+    time.sleep(3)
+    rows.append(("RSS idle, 3 s after ready", f"{rss_kib(program.pid) / 1024:.1f} MiB", ""))
+    idle, = usage_during([program.pid], 5)
+    rows.append(("CPU idle, 5 s", f"{idle.cpu:.2f} % of a core", f"{idle.wakeups:.0f} wake-ups/s"))
+    program.stop()
+    session.program = None
+
+    config = use_halves(program.config_path)
+    program = session.program = Program(desktop, binary)
+    _, ready_at = program.wait_ready()
+    rows.append(("start to 'launched; permission:' (config on disk)", f"{ready_at * 1000:.0f} ms", ""))
+    layout = next(l for l in config["layouts"] if l["name"] == "Halves")
+    zones = [zone_frame(z["rect"], (0, 0, WIDTH, HEIGHT), config["gap"], HEIGHT) for z in layout["zones"]]
+
+    x = session.x = XClient(desktop.display)
+    short, raw, ratio, ratio_of_medians = shortcut_against_raw(desktop, x, zones)
+    rows.append(("shortcut to zone frame, median", f"{short * 1000:.1f} ms", f"{REPETITIONS} runs"))
+    rows.append(("raw _NET_MOVERESIZE_WINDOW, median", f"{raw * 1000:.1f} ms", "same run, same polling"))
+    rows.append(("shortcut / raw, median of ratios", f"{ratio:.2f}", "goal <= 1.3"))
+    rows.append(("shortcut / raw, ratio of medians", f"{ratio_of_medians:.2f}", ""))
+
+    rows += drag_rows(desktop, session)
+
+    (still, still_server), (changing, changing_server), mirror = share_cpu(desktop, x, program, zones[0])
+    size = f"{zones[0][2]}x{zones[0][3]}"
+    rows.append((f"CPU sharing a {size} zone at 30 fps, still", f"{still.cpu:.1f} % of a core",
+                 f"goal <= 15 %; {still.wakeups:.0f} wake-ups/s; Xvfb {still_server.cpu:.1f} %"))
+    rows.append((f"CPU sharing a {size} zone, redrawn every 30 ms", f"{changing.cpu:.1f} % of a core",
+                 f"goal <= 15 %; {changing.wakeups:.0f} wake-ups/s; Xvfb {changing_server.cpu:.1f} %"))
+    rows.append(("mirror window (outer frame)", str(mirror), ""))
+    rows.append(("RSS after the share", f"{rss_kib(program.pid) / 1024:.1f} MiB", ""))
+    return rows
+
+
 def main():
-    binary = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build-bench", "tessadex"))
+    arguments = sys.argv[1:]
+    drag_only = "--drag-only" in arguments
+    paths = [a for a in arguments if a != "--drag-only"]
+    binary = os.path.abspath(paths[0] if paths else os.path.join(HERE, "..", "build-bench", "tessadex"))
     if not os.access(binary, os.X_OK):
         sys.exit(f"no program at {binary}; build it first (see the header)")
     desktop = Desktop(WIDTH, HEIGHT, [("WIDE", 0, 0, WIDTH, HEIGHT, "screen")])
-    rows = []
-    x = program = None
+    session = Session()
     try:
         desktop.start()
-        program = Program(desktop, binary)
-        config_at, ready_at = program.wait_ready()
-        rows.append(("start to config file (no config yet)", f"{config_at * 1000:.0f} ms", ""))
-        rows.append(("start to 'launched; permission:' (no config yet)", f"{ready_at * 1000:.0f} ms", ""))
-        time.sleep(3)
-        rows.append(("RSS idle, 3 s after ready", f"{rss_kib(program.pid) / 1024:.1f} MiB", ""))
-        rows.append(("CPU idle, 5 s", f"{cpu_percent_during([program.pid], 5)[0]:.2f} % of a core", ""))
-        program.stop()
-
-        config = use_halves(program.config_path)
-        program = Program(desktop, binary)
-        _, ready_at = program.wait_ready()
-        rows.append(("start to 'launched; permission:' (config on disk)", f"{ready_at * 1000:.0f} ms", ""))
-        layout = next(l for l in config["layouts"] if l["name"] == "Halves")
-        zones = [zone_frame(z["rect"], (0, 0, WIDTH, HEIGHT), config["gap"], HEIGHT) for z in layout["zones"]]
-
-        x = XClient(desktop.display)
-        short, raw, ratio, ratio_of_medians = shortcut_against_raw(desktop, x, zones)
-        rows.append(("shortcut to zone frame, median", f"{short * 1000:.1f} ms", f"{REPETITIONS} runs"))
-        rows.append(("raw _NET_MOVERESIZE_WINDOW, median", f"{raw * 1000:.1f} ms", "same run, same polling"))
-        rows.append(("shortcut / raw, median of ratios", f"{ratio:.2f}", "goal <= 1.3"))
-        rows.append(("shortcut / raw, ratio of medians", f"{ratio_of_medians:.2f}", ""))
-
-        for name, program_cpu, server_cpu, rate, changes in drag_cpu(desktop, x, program):
-            rows.append((name, f"{program_cpu:.2f} % of a core",
-                         f"{DRAG_SECONDS:.0f} s at {rate:.0f} events/s, {changes} target changes; "
-                         f"Xvfb {server_cpu:.1f} %"))
-
-        (still, still_server), (changing, changing_server), mirror = share_cpu(desktop, x, program, zones[0])
-        size = f"{zones[0][2]}x{zones[0][3]}"
-        rows.append((f"CPU sharing a {size} zone at 30 fps, still", f"{still:.1f} % of a core",
-                     f"goal <= 15 %; Xvfb {still_server:.1f} %"))
-        rows.append((f"CPU sharing a {size} zone, redrawn every 30 ms", f"{changing:.1f} % of a core",
-                     f"goal <= 15 %; Xvfb {changing_server:.1f} %"))
-        rows.append(("mirror window (outer frame)", str(mirror), ""))
-        rows.append(("RSS after the share", f"{rss_kib(program.pid) / 1024:.1f} MiB", ""))
+        rows = (only_drag if drag_only else everything)(desktop, binary, session)
     finally:
-        if x:
-            x.close()
-        if program:
-            program.stop()
+        if session.x:
+            session.x.close()
+        if session.program:
+            session.program.stop()
         desktop.stop()
 
     load = open("/proc/loadavg").read().split()[:3]

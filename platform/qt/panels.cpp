@@ -16,6 +16,7 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -32,6 +33,10 @@ constexpr double solidFillAlpha = 0.5;
 // Pixels at least this opaque belong to the shape (edges of lines and glyphs
 // fainter than this are cut off).
 constexpr int shapeAlphaThreshold = 96;
+// How often the shown panels are raised. Raising one that is already on top costs a
+// single request and no event; watching the stacking instead would wake us at every
+// step of a window being dragged.
+constexpr std::chrono::milliseconds raiseInterval(200);
 
 QRectF flipped(const Rect &rect, double height) {
     return QRectF(rect.minX(), height - rect.maxY(), rect.w(), rect.h());
@@ -179,7 +184,7 @@ class QtPanel : public platform::Panel {
     explicit QtPanel(QtPanels &owner) : owner_(owner) { owner_.panels_.push_back(this); }
     ~QtPanel() override {
         std::erase(owner_.panels_, this);
-        owner_.watchStacking();
+        owner_.keepShownPanelsOnTop();
     }
     QtPanel(const QtPanel &) = delete;
     QtPanel &operator=(const QtPanel &) = delete;
@@ -207,7 +212,7 @@ class QtPanel : public platform::Panel {
     bool isVisible() const override { return visible_; }
     void orderFrontRegardless() override {
         visible_ = true;
-        owner_.watchStacking();
+        owner_.keepShownPanelsOnTop();
         refresh();
         widget_.show();
         widget_.raise();
@@ -215,13 +220,17 @@ class QtPanel : public platform::Panel {
     void orderOut() override {
         visible_ = false;
         widget_.hide();
-        owner_.watchStacking();
+        owner_.keepShownPanelsOnTop();
     }
 
-    bool showsOn(std::uint32_t window) const { return widget_.internalWinId() == window; }
-    void raise() {
-        if (visible_)
-            widget_.raise();
+    // On the given connection: Qt holds a request on its own until it next has events
+    // to read.
+    void raise(xcb_connection_t *connection) const {
+        if (!visible_)
+            return;
+        const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(connection, static_cast<xcb_window_t>(widget_.internalWinId()),
+                             XCB_CONFIG_WINDOW_STACK_MODE, &above);
     }
 
   private:
@@ -439,16 +448,13 @@ QtPanels::QtPanels(x11::Connection *connection, const x11::Displays *displays)
     for (; it.rem > 0 && it.data->root != connection_->root(); xcb_screen_next(&it))
         ++screenNumber;
     compositorSelection_ = connection_->atom("_NET_WM_CM_S" + std::to_string(screenNumber));
-    // A window raised or mapped over the shown panels: they go back on top.
-    connection_->addEventHandler([this, alive = std::weak_ptr<bool>(alive_)](const xcb_generic_event_t &event) {
-        if (!alive.expired())
-            stackingEvent(event);
+    // A window mapped or raised over the shown panels goes back below them at the next tick.
+    raising_.setInterval(raiseInterval);
+    QObject::connect(&raising_, &QTimer::timeout, &raising_, [this] {
+        for (const QtPanel *panel : panels_)
+            panel->raise(connection_->get());
+        connection_->flush();
     });
-}
-
-QtPanels::~QtPanels() {
-    if (watching_)
-        connection_->deselectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
 }
 
 Size QtPanels::measure(const std::string &text, const platform::Font &font) const {
@@ -485,64 +491,14 @@ bool QtPanels::compositing() const {
     return reply && reply->owner != XCB_WINDOW_NONE;
 }
 
-void QtPanels::watchStacking() {
-    // Every window moved on the desktop is reported: while nothing is shown, those
-    // reports would only wake this program.
+void QtPanels::keepShownPanelsOnTop() {
     const bool shown = std::any_of(panels_.begin(), panels_.end(), [](const QtPanel *p) { return p->isVisible(); });
-    if (!connection_ || shown == watching_)
+    if (!connection_ || shown == raising_.isActive())
         return;
-    watching_ = shown;
-    if (watching_) {
-        connection_->selectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
-    } else {
-        connection_->deselectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
-        stackedOn_.clear(); // unwatched, it goes stale
-    }
-}
-
-void QtPanels::stackingEvent(const xcb_generic_event_t &event) {
-    switch (event.response_type & 0x7F) {
-    case XCB_CONFIGURE_NOTIFY: {
-        const auto &configure = reinterpret_cast<const xcb_configure_notify_event_t &>(event);
-        if (!watching_ || configure.window == connection_->root())
-            return;
-        if (isPanelWindow(configure.window)) {
-            // Our panels moved in the stack: what the others were stacked on is stale.
-            stackedOn_.clear();
-            return;
-        }
-        // A window dragged across the panels is reported at every step, on the same sibling.
-        const auto [known, added] = stackedOn_.try_emplace(configure.window, configure.above_sibling);
-        if (!added && known->second == configure.above_sibling)
-            return;
-        known->second = configure.above_sibling;
-        raiseShownPanels(configure.window);
-        break;
-    }
-    case XCB_MAP_NOTIFY:
-        if (watching_)
-            raiseShownPanels(reinterpret_cast<const xcb_map_notify_event_t &>(event).window);
-        break;
-    case XCB_DESTROY_NOTIFY:
-        stackedOn_.erase(reinterpret_cast<const xcb_destroy_notify_event_t &>(event).window);
-        break;
-    case XCB_REPARENT_NOTIFY: // into a window manager's frame, or back onto the root
-        stackedOn_.erase(reinterpret_cast<const xcb_reparent_notify_event_t &>(event).window);
-        break;
-    default:
-        break;
-    }
-}
-
-bool QtPanels::isPanelWindow(std::uint32_t window) const {
-    return std::any_of(panels_.begin(), panels_.end(), [&](const QtPanel *panel) { return panel->showsOn(window); });
-}
-
-void QtPanels::raiseShownPanels(std::uint32_t coveringWindow) {
-    if (isPanelWindow(coveringWindow))
-        return;
-    for (QtPanel *panel : panels_)
-        panel->raise();
+    if (shown)
+        raising_.start();
+    else
+        raising_.stop();
 }
 
 } // namespace tessadex::qt

@@ -1,9 +1,10 @@
 #pragma once
 // Panels, the titled mirror window and its frame view on an X11 desktop, drawn with
 // QPainter. A panel is an override-redirect window that lets every click through
-// and that we keep on top ourselves. Under a compositor it is translucent; without
-// one an ARGB window shows opaque, so it is cut to the shape of what is drawn
-// (outlines, labels, solid fills) and the faint tints are left out.
+// and that we keep on top ourselves, raising it again a few times a second while it
+// is shown. Under a compositor it is translucent; without one an ARGB window shows
+// opaque, so it is cut to the shape of what is drawn (outlines, labels, solid fills)
+// and the faint tints are left out.
 
 #include "platform/panels.h"
 #include "platform/x11/connection.h"
@@ -15,8 +16,8 @@
 #include <QMargins>
 #include <QRect>
 #include <QRegion>
+#include <QTimer>
 
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -48,7 +49,6 @@ class QtPanels : public platform::PanelService {
     // Without a connection (Qt's offscreen platform) panels are always translucent and
     // where they land on screen means nothing.
     explicit QtPanels(x11::Connection *connection = nullptr, const x11::Displays *displays = nullptr);
-    ~QtPanels() override;
     QtPanels(const QtPanels &) = delete;
     QtPanels &operator=(const QtPanels &) = delete;
 
@@ -64,24 +64,16 @@ class QtPanels : public platform::PanelService {
     Rect primaryRoot() const;
     // Whether a compositing manager owns the _NET_WM_CM_S<screen> selection.
     bool compositing() const;
-    // Watches the stacking of the root's children exactly while a panel is shown.
-    void watchStacking();
-    void stackingEvent(const xcb_generic_event_t &event);
-    bool isPanelWindow(std::uint32_t window) const;
-    // Another window came over the shown panels: they go back on top.
-    void raiseShownPanels(std::uint32_t coveringWindow);
+    // Runs the raising exactly while a panel is shown.
+    void keepShownPanelsOnTop();
 
     x11::Connection *connection_;
     const x11::Displays *displays_;
     xcb_atom_t compositorSelection_ = XCB_ATOM_NONE;
     std::vector<QtPanel *> panels_;
-    bool watching_ = false;
-    // The sibling each window of the root was last seen stacked on: a window that
-    // keeps it has only moved or changed size, and covers no more than before.
-    std::map<std::uint32_t, std::uint32_t> stackedOn_;
     // The title bar and borders the window manager last put around a window of ours.
     QMargins windowMargins_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    QTimer raising_; // last: it stops before the rest goes
 };
 
 } // namespace tessadex::qt

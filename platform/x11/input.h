@@ -30,8 +30,9 @@ Point screenPoint(Point root, const Rect &primary);
 
 class Input : public platform::InputService {
   public:
-    // The drag is sampled at most this often.
-    static constexpr double samplingInterval = 1.0 / 120;
+    // The drag is sampled at most this often: a display's refresh, so the overlay can
+    // show every position a screen would, at half the wake-ups of a faster rate.
+    static constexpr double samplingInterval = 1.0 / 60;
 
     Input(Connection &connection, const Displays &displays, platform::MainQueue &queue);
     ~Input() override;

@@ -208,7 +208,7 @@ TEST_F(QtPanelsOnX11, APanelGoesBackOnTopOfAWindowMappedOrRaisedOverIt) {
     raise(other);
     EXPECT_TRUE(panelOnTop(other)) << "raised over the panel once more";
 
-    // Hidden and shown again, the panel still watches the stacking order.
+    // Hidden and shown again, the panel still keeps itself on top.
     panel->orderOut();
     ASSERT_TRUE(waitFor([&] { return !viewable(window); }));
     panel->orderFrontRegardless();

@@ -114,6 +114,26 @@ class User {
 
 constexpr std::uint32_t red = 0xFF0000, blue = 0x0000FF, green = 0x00FF00;
 
+// A stream's frames as its output receives them.
+struct Frames {
+    std::vector<platform::CapturedFrame> all;
+    std::function<void(const platform::CapturedFrame &)> output() {
+        return [this](const platform::CapturedFrame &frame) { all.push_back(frame); };
+    }
+    const CapturedImage *picture(std::size_t i) const {
+        return dynamic_cast<const CapturedImage *>(all.at(i).surface.get());
+    }
+};
+
+platform::StreamConfiguration configuration(Rect source, std::int64_t width, std::int64_t height) {
+    platform::StreamConfiguration c;
+    c.sourceRect = source;
+    c.width = width;
+    c.height = height;
+    c.minimumFrameInterval = 1.0 / 30;
+    return c;
+}
+
 class X11InputAndCapture : public testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -152,6 +172,18 @@ class X11InputAndCapture : public testing::Test {
         left = *screens[1].displayNumber;
     }
 
+    // A red square painted at LEFT's own (10,10), 40 × 40, and a stream of it, started:
+    // its first frame is in `frames`.
+    std::shared_ptr<platform::CaptureStream> streamOfSquare(Frames &frames) {
+        square = user->paint(10, 110, 40, 40, red);
+        auto stream =
+            capture->createStream({{left}, {}}, configuration({10, 10, 40, 40}, 40, 40), [](const auto &) {});
+        EXPECT_FALSE(stream->addOutput(frames.output()));
+        stream->startCapture([](const auto &) {});
+        desktop.queue.runPending();
+        return stream;
+    }
+
     // Everything the user did has reached the services and their tasks have run.
     void settle() {
         user->sync();
@@ -170,6 +202,7 @@ class X11InputAndCapture : public testing::Test {
     std::unique_ptr<User> user;
     std::uint32_t left = 0;  // display number of LEFT (with an EDID)
     std::uint32_t right = 0; // display number of RIGHT (without one)
+    xcb_window_t square = 0; // painted by streamOfSquare
 };
 
 // --- mouse monitors ---
@@ -272,26 +305,6 @@ TEST_F(X11InputAndCapture, HeldModifierKeysAreTheFlags) {
 
 // --- capture ---
 
-// A stream's frames as its output receives them.
-struct Frames {
-    std::vector<platform::CapturedFrame> all;
-    std::function<void(const platform::CapturedFrame &)> output() {
-        return [this](const platform::CapturedFrame &frame) { all.push_back(frame); };
-    }
-    const CapturedImage *picture(std::size_t i) const {
-        return dynamic_cast<const CapturedImage *>(all.at(i).surface.get());
-    }
-};
-
-platform::StreamConfiguration configuration(Rect source, std::int64_t width, std::int64_t height) {
-    platform::StreamConfiguration c;
-    c.sourceRect = source;
-    c.width = width;
-    c.height = height;
-    c.minimumFrameInterval = 1.0 / 30;
-    return c;
-}
-
 constexpr std::uint32_t opaque = 0xFF000000;
 
 TEST_F(X11InputAndCapture, TheShareableDisplaysAreAllMonitorsWithOrWithoutAnEdid) {
@@ -343,12 +356,8 @@ TEST_F(X11InputAndCapture, FramesHaveTheOutputSizeAndThePaintedPixels) {
 
 TEST_F(X11InputAndCapture, AStreamFollowsTheScreenUntilItStops) {
     const xcb_window_t painted = user->paint(1200, 0, 100, 100, red); // on LEFT's right, so not captured
-    const xcb_window_t shown = user->paint(10, 110, 40, 40, red);     // LEFT's own (10,10)
     Frames frames;
-    auto stream = capture->createStream({{left}, {}}, configuration({10, 10, 40, 40}, 40, 40), [](const auto &) {});
-    ASSERT_FALSE(stream->addOutput(frames.output()));
-    stream->startCapture([](const auto &) {});
-    desktop.queue.runPending();
+    const auto stream = streamOfSquare(frames);
     ASSERT_EQ(frames.all.size(), 1u);
 
     user->repaint(painted, blue);
@@ -357,7 +366,7 @@ TEST_F(X11InputAndCapture, AStreamFollowsTheScreenUntilItStops) {
     EXPECT_EQ(frames.all[1].status, platform::FrameStatus::idle) << "nothing changed in the zone";
     EXPECT_FALSE(frames.all[1].surface);
 
-    user->repaint(shown, green);
+    user->repaint(square, green);
     desktop.queue.advance(1.0 / 30);
     ASSERT_EQ(frames.all.size(), 3u);
     EXPECT_EQ(frames.all[2].status, platform::FrameStatus::complete);
@@ -373,16 +382,12 @@ TEST_F(X11InputAndCapture, AStreamFollowsTheScreenUntilItStops) {
 }
 
 TEST_F(X11InputAndCapture, PicturesKeepTheirPixelsHoweverLongTheyAreHeld) {
-    const xcb_window_t shown = user->paint(10, 110, 40, 40, red); // LEFT's own (10,10)
     Frames frames;
-    auto stream = capture->createStream({{left}, {}}, configuration({10, 10, 40, 40}, 40, 40), [](const auto &) {});
-    ASSERT_FALSE(stream->addOutput(frames.output()));
-    stream->startCapture([](const auto &) {});
-    desktop.queue.runPending();
+    const auto stream = streamOfSquare(frames);
     // More pictures held at once than the capture keeps buffers for.
     const std::vector<std::uint32_t> colours{red, green, blue, green, red, blue, green};
     for (std::size_t i = 1; i < colours.size(); ++i) {
-        user->repaint(shown, colours[i]);
+        user->repaint(square, colours[i]);
         desktop.queue.advance(1.0 / 30);
     }
     ASSERT_EQ(frames.all.size(), colours.size());
