@@ -25,7 +25,7 @@ std::unique_ptr<Connection> Connection::open(const std::string &displayName, std
         error = "the X server reports no screen " + std::to_string(screenNumber);
         return nullptr;
     }
-    return std::unique_ptr<Connection>(new Connection(connection, it.data));
+    return std::unique_ptr<Connection>(new Connection(connection, it.data, displayName));
 }
 
 Connection::~Connection() {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tessadex::x11 {
@@ -34,6 +35,8 @@ class Connection {
     Connection &operator=(const Connection &) = delete;
 
     xcb_connection_t *get() const { return connection_; }
+    // The display as given to `open` (empty: $DISPLAY), for a second connection to it.
+    const std::string &displayName() const { return displayName_; }
     xcb_window_t root() const { return screen_->root; }
     std::uint16_t rootWidth() const { return screen_->width_in_pixels; }
     std::uint16_t rootHeight() const { return screen_->height_in_pixels; }
@@ -67,12 +70,13 @@ class Connection {
     void flush() { xcb_flush(connection_); }
 
   private:
-    Connection(xcb_connection_t *connection, xcb_screen_t *screen)
-        : connection_(connection), screen_(screen) {}
+    Connection(xcb_connection_t *connection, xcb_screen_t *screen, std::string displayName)
+        : connection_(connection), screen_(screen), displayName_(std::move(displayName)) {}
     void updateRootMask();
 
     xcb_connection_t *connection_;
     xcb_screen_t *screen_;
+    std::string displayName_;
     std::map<std::string, xcb_atom_t, std::less<>> atoms_;
     std::map<xcb_atom_t, std::string> names_;
     std::uint32_t rootMask_ = 0;

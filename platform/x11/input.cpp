@@ -2,6 +2,7 @@
 
 #include "app/debug.h"
 
+#include <xcb/xcbext.h> // xcb_poll_for_reply
 #include <xcb/xinput.h>
 
 namespace tessadex::x11 {
@@ -62,17 +63,27 @@ Input::Input(Connection &connection, const Displays &displays, platform::MainQue
     if (const auto pointer = queryPointer())
         initialModifiers_ = pointer->mask;
     flags_ = flagsFromModifiers(initialModifiers_);
-    // Which keys are modifiers: eight rows (shift, lock, control, mod1 … mod5).
+    readModifierMapping();
+    std::string error;
+    sampler_ = Connection::open(connection_.displayName(), error);
+    if (!sampler_)
+        Debug::log([&] { return "the drag is sampled on the main connection: " + error; });
+}
+
+void Input::readModifierMapping() {
+    xcb_connection_t *c = connection_.get();
     Reply<xcb_get_modifier_mapping_reply_t> mapping(
         xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
-    if (mapping) {
-        const xcb_keycode_t *keys = xcb_get_modifier_mapping_keycodes(mapping.get());
-        const int perModifier = mapping->keycodes_per_modifier;
-        for (int modifier = 0; modifier < 8; ++modifier)
-            for (int i = 0; i < perModifier; ++i)
-                if (const xcb_keycode_t key = keys[modifier * perModifier + i])
-                    modifierOfKey_[key] = static_cast<std::uint16_t>(1u << modifier);
-    }
+    if (!mapping)
+        return;
+    // Eight rows of keys: shift, lock, control, mod1 … mod5.
+    modifierOfKey_.clear();
+    const xcb_keycode_t *keys = xcb_get_modifier_mapping_keycodes(mapping.get());
+    const int perModifier = mapping->keycodes_per_modifier;
+    for (int modifier = 0; modifier < 8; ++modifier)
+        for (int i = 0; i < perModifier; ++i)
+            if (const xcb_keycode_t key = keys[modifier * perModifier + i])
+                modifierOfKey_[key] = static_cast<std::uint16_t>(1u << modifier);
 }
 
 Input::~Input() {
@@ -108,17 +119,45 @@ Point Input::mouseLocation() const {
     return screenPoint(root, Rect{origin.x, origin.y, primary.w(), primary.h()});
 }
 
+void Input::askPointer() {
+    asked_ = xcb_query_pointer(sampler_->get(), connection_.root());
+    sampler_->flush();
+}
+
 std::optional<Input::Pointer> Input::queryPointer() const {
     xcb_connection_t *c = connection_.get();
-    Reply<xcb_query_pointer_reply_t> reply(
-        xcb_query_pointer_reply(c, xcb_query_pointer(c, connection_.root()), nullptr));
+    return pointerOf(Reply<xcb_query_pointer_reply_t>(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, connection_.root()), nullptr)));
+}
+
+std::optional<Input::Pointer> Input::pointerOf(const Reply<xcb_query_pointer_reply_t> &reply) {
     if (!reply)
         return std::nullopt;
     return Pointer{Point{double(reply->root_x), double(reply->root_y)}, reply->mask};
 }
 
 void Input::handle(const xcb_generic_event_t &event) {
-    if ((event.response_type & 0x7F) != XCB_GE_GENERIC)
+    const auto type = event.response_type & 0x7F;
+    if (type == XCB_MAPPING_NOTIFY) {
+        // A new layout comes as a burst of changes: the modifier keys are read again
+        // once, after it. Pointer button mappings change none of them.
+        const auto &mapping = reinterpret_cast<const xcb_mapping_notify_event_t &>(event);
+        if (mapping.request == XCB_MAPPING_POINTER || mappingPending_)
+            return;
+        mappingPending_ = true;
+        queue_.post([this, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.expired())
+                return;
+            mappingPending_ = false;
+            readModifierMapping();
+            // Every client is told of mapping changes, the sampler too: as nothing else
+            // reads its events, they are dropped here, or they would pile up.
+            if (sampler_)
+                sampler_->dispatchEvents(false);
+        });
+        return;
+    }
+    if (type != XCB_GE_GENERIC)
         return;
     const auto &generic = reinterpret_cast<const xcb_ge_generic_event_t &>(event);
     if (generic.extension != inputOpcode_)
@@ -157,9 +196,12 @@ void Input::leftButtonPressed() {
     if (leftDown_)
         return;
     leftDown_ = true;
+    // The press is where the drag starts: asked and waited for.
     const auto pointer = queryPointer();
     if (pointer)
         lastRoot_ = pointer->root;
+    if (sampler_)
+        askPointer();
     sampling_ = queue_.repeatEvery(samplingInterval, [this, alive = std::weak_ptr<bool>(alive_)] {
         if (!alive.expired())
             sample();
@@ -172,8 +214,12 @@ void Input::leftButtonReleased() {
     // release came twice) ends nothing.
     if (!leftDown_)
         return;
-    // Where the pointer ended up counts as part of the drag.
-    sample();
+    // Where the pointer ended up counts as part of the drag: asked and waited for.
+    if (asked_) {
+        xcb_discard_reply(sampler_->get(), asked_->sequence);
+        asked_.reset();
+    }
+    dragTo(queryPointer());
     leftDown_ = false;
     sampling_->cancel();
     sampling_.reset();
@@ -198,7 +244,25 @@ void Input::keyChanged(std::uint32_t keycode, bool down) {
 }
 
 void Input::sample() {
-    const auto pointer = queryPointer();
+    if (!sampler_) {
+        dragTo(queryPointer());
+        return;
+    }
+    // The answer to the query of the previous tick, so the position is one tick
+    // (16 ms) old: the price of not waiting for a reply at every tick.
+    std::optional<Pointer> pointer;
+    if (asked_) {
+        void *answer = nullptr;
+        if (!xcb_poll_for_reply(sampler_->get(), asked_->sequence, &answer, nullptr))
+            return; // not here yet: the same query is looked for again next tick
+        asked_.reset();
+        pointer = pointerOf(Reply<xcb_query_pointer_reply_t>(static_cast<xcb_query_pointer_reply_t *>(answer)));
+    }
+    askPointer();
+    dragTo(pointer);
+}
+
+void Input::dragTo(const std::optional<Pointer> &pointer) {
     if (!pointer || pointer->root == lastRoot_)
         return;
     lastRoot_ = pointer->root;

@@ -3,7 +3,9 @@
 // whatever window has the pointer or a grab, and nothing is taken from the other
 // clients. Raw events carry neither a position nor modifiers, so both come from a
 // pointer query. While the left button is held the pointer is also sampled on a
-// timer: absolute XTest moves (and some drivers) produce no raw motion at all.
+// timer: absolute XTest moves (and some drivers) produce no raw motion at all. The
+// samples are asked on a connection of their own that the main loop does not watch,
+// so a reply arriving wakes nobody: each tick takes the answer to the previous one.
 
 #include "platform/input.h"
 #include "platform/main_queue.h"
@@ -49,19 +51,29 @@ class Input : public platform::InputService {
         std::uint16_t mask = 0;
     };
     std::optional<Pointer> queryPointer() const;
+    static std::optional<Pointer> pointerOf(const Reply<xcb_query_pointer_reply_t> &reply);
+    // Sends a pointer query on the sampling connection, answered by the next tick.
+    void askPointer();
+    void readModifierMapping();
     void handle(const xcb_generic_event_t &event);
     void leftButtonPressed();
     void leftButtonReleased();
     void keyChanged(std::uint32_t keycode, bool down);
     // The modifier bits of the keys held now, as the events told them.
     std::uint16_t heldModifiers() const;
-    // Reports a drag when the pointer has moved since it was last seen.
+    // One tick of the drag's sampling.
     void sample();
+    // Reports a drag when the pointer has moved since it was last seen.
+    void dragTo(const std::optional<Pointer> &pointer);
     // Hands the event to its monitors; `pointer`, just queried, answers their
     // questions about where the pointer is.
     void deliver(platform::MouseEvent event, std::optional<Pointer> pointer = std::nullopt);
 
     Connection &connection_;
+    // Pointer queries of the sampling only; none when it could not be opened, and the
+    // samples are then asked on the main connection, waiting for each answer.
+    std::unique_ptr<Connection> sampler_;
+    std::optional<xcb_query_pointer_cookie_t> asked_; // the sampler's query not answered yet
     const Displays &displays_;
     platform::MainQueue &queue_;
     std::uint8_t inputOpcode_ = 0; // 0 without XInput 2.2: the monitors never fire
@@ -77,6 +89,7 @@ class Input : public platform::InputService {
     std::map<std::uint32_t, std::uint16_t> modifierOfKey_; // keycode → its modifier bit
     std::set<std::uint32_t> heldKeys_;
     bool keysSeen_ = false;
+    bool mappingPending_ = false; // a burst of mapping changes is being read once
     platform::TaskHandle sampling_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -62,6 +62,28 @@ class User {
     void release(std::uint8_t button) { fake(XCB_BUTTON_RELEASE, button); }
     void keyDown(xcb_keysym_t keysym) { fake(XCB_KEY_PRESS, keycode(keysym)); }
     void keyUp(xcb_keysym_t keysym) { fake(XCB_KEY_RELEASE, keycode(keysym)); }
+    xcb_keycode_t keycode(xcb_keysym_t keysym) {
+        std::unique_ptr<xcb_keycode_t, decltype(&free)> codes(xcb_key_symbols_get_keycode(symbols_, keysym), &free);
+        return codes ? codes.get()[0] : XCB_NO_SYMBOL;
+    }
+
+    // Which keys are modifiers: `perModifier` keycodes (0 for none) for each of shift,
+    // lock, control, mod1 … mod5.
+    struct ModifierMap {
+        std::uint8_t perModifier = 0;
+        std::vector<xcb_keycode_t> keys;
+    };
+    ModifierMap modifierMap() {
+        Reply<xcb_get_modifier_mapping_reply_t> map(
+            xcb_get_modifier_mapping_reply(c_, xcb_get_modifier_mapping(c_), nullptr));
+        const xcb_keycode_t *keys = xcb_get_modifier_mapping_keycodes(map.get());
+        return {map->keycodes_per_modifier, {keys, keys + 8 * map->keycodes_per_modifier}};
+    }
+    bool setModifierMap(const ModifierMap &map) {
+        Reply<xcb_set_modifier_mapping_reply_t> reply(xcb_set_modifier_mapping_reply(
+            c_, xcb_set_modifier_mapping(c_, map.perModifier, map.keys.data()), nullptr));
+        return reply && reply->status == XCB_MAPPING_STATUS_SUCCESS;
+    }
 
     // A window of one colour (0xRRGGBB), unmanaged: it lies exactly where it is put.
     xcb_window_t paint(int x, int y, int width, int height, std::uint32_t colour, xcb_window_t parent = 0) {
@@ -99,10 +121,6 @@ class User {
         xcb_test_fake_input(c_, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? screen_->root : XCB_NONE,
                             std::int16_t(x), std::int16_t(y), 0);
         sync();
-    }
-    xcb_keycode_t keycode(xcb_keysym_t keysym) {
-        std::unique_ptr<xcb_keycode_t, decltype(&free)> codes(xcb_key_symbols_get_keycode(symbols_, keysym), &free);
-        return codes ? codes.get()[0] : XCB_NO_SYMBOL;
     }
 
     xcb_connection_t *c_;
@@ -223,9 +241,12 @@ TEST_F(X11InputAndCapture, ALeftDragReachesTheMonitorsInOrderInScreenSpace) {
                                       std::pair{MouseEvent::leftMouseDragged, "dragged"},
                                       std::pair{MouseEvent::leftMouseUp, "up"}})
         input->addGlobalMonitor(event, [&, name] { seen.push_back({name, input->mouseLocation()}); });
+    // A tick reports where the pointer was at the tick before: two see any move.
     const auto sample = [&] {
-        settle();
-        desktop.queue.advance(Input::samplingInterval);
+        for (int tick = 0; tick < 2; ++tick) {
+            settle();
+            desktop.queue.advance(Input::samplingInterval);
+        }
     };
 
     user->moveTo(300, 400);
@@ -301,6 +322,34 @@ TEST_F(X11InputAndCapture, HeldModifierKeysAreTheFlags) {
     settle();
     EXPECT_EQ(atPress, 0x20000u);
     EXPECT_EQ(changes, (std::vector<std::uint64_t>{0x20000, 0}));
+}
+
+TEST_F(X11InputAndCapture, TheModifierKeysFollowTheModifierMapping) {
+    const User::ModifierMap original = user->modifierMap();
+    // One more key for each modifier: B for Shift, none for the others.
+    User::ModifierMap bIsShift{std::uint8_t(original.perModifier + 1), {}};
+    for (int modifier = 0; modifier < 8; ++modifier) {
+        const auto row = original.keys.begin() + modifier * original.perModifier;
+        bIsShift.keys.insert(bIsShift.keys.end(), row, row + original.perModifier);
+        bIsShift.keys.push_back(modifier == 0 ? user->keycode('b') : 0);
+    }
+    struct Step {
+        const char *name;
+        const User::ModifierMap &map;
+        std::uint64_t flagsWithB;
+    };
+    // The last step gives the server its mapping back, whatever the first found.
+    const Step steps[] = {{"B made a Shift key", bIsShift, 0x20000}, {"the mapping restored", original, 0}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_TRUE(user->setModifierMap(step.map));
+        settle();
+        user->keyDown('b');
+        settle();
+        EXPECT_EQ(input->modifierFlags(), step.flagsWithB);
+        user->keyUp('b');
+        settle();
+    }
 }
 
 // --- capture ---
