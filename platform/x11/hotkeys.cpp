@@ -169,7 +169,6 @@ void HotKeys::ungrab(xcb_keycode_t keycode, std::uint16_t modifiers, const std::
 }
 
 void HotKeys::regrab() {
-    regrabPending_ = false;
     if (symbols_)
         xcb_key_symbols_free(symbols_);
     symbols_ = xcb_key_symbols_alloc(connection_.get());
@@ -200,21 +199,7 @@ void HotKeys::regrab() {
 }
 
 void HotKeys::handle(const xcb_generic_event_t &event) {
-    const auto type = event.response_type & 0x7F;
-    if (type == XCB_MAPPING_NOTIFY) {
-        // The server reports every client's mapping changes, the pointer's too. A new
-        // layout comes as a burst of them: the keys are grabbed again once, after it.
-        const auto &mapping = reinterpret_cast<const xcb_mapping_notify_event_t &>(event);
-        if (mapping.request == XCB_MAPPING_POINTER || regrabPending_)
-            return;
-        regrabPending_ = true;
-        queue_.post([this, alive = std::weak_ptr<bool>(alive_)] {
-            if (!alive.expired())
-                regrab();
-        });
-        return;
-    }
-    if (type != XCB_KEY_PRESS)
+    if ((event.response_type & 0x7F) != XCB_KEY_PRESS)
         return;
     const auto &press = reinterpret_cast<const xcb_key_press_event_t &>(event);
     const std::uint16_t modifiers = press.state & significantModifiers;

@@ -9,6 +9,7 @@
 #include "platform/hotkeys.h"
 #include "platform/main_queue.h"
 #include "platform/x11/connection.h"
+#include "platform/x11/keyboard_mapping_watch.h"
 
 #include <xcb/xcb_keysyms.h>
 
@@ -60,8 +61,8 @@ class HotKeys : public platform::HotKeyService {
     xcb_key_symbols_t *symbols_;
     std::uint16_t numLock_;
     std::vector<Grab> grabs_;
-    bool regrabPending_ = false;
     std::function<void(std::uint32_t)> handler_;
+    KeyboardMappingWatch mappingWatch_{connection_, queue_, [this] { regrab(); }};
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -70,6 +70,14 @@ Input::Input(Connection &connection, const Displays &displays, platform::MainQue
         Debug::log([&] { return "the drag is sampled on the main connection: " + error; });
 }
 
+void Input::mappingChanged() {
+    readModifierMapping();
+    // Every client is told of mapping changes, the sampler too: as nothing else reads
+    // its events, they are dropped here, or they would pile up.
+    if (sampler_)
+        sampler_->dispatchEvents(false);
+}
+
 void Input::readModifierMapping() {
     xcb_connection_t *c = connection_.get();
     Reply<xcb_get_modifier_mapping_reply_t> mapping(
@@ -137,27 +145,7 @@ std::optional<Input::Pointer> Input::pointerOf(const Reply<xcb_query_pointer_rep
 }
 
 void Input::handle(const xcb_generic_event_t &event) {
-    const auto type = event.response_type & 0x7F;
-    if (type == XCB_MAPPING_NOTIFY) {
-        // A new layout comes as a burst of changes: the modifier keys are read again
-        // once, after it. Pointer button mappings change none of them.
-        const auto &mapping = reinterpret_cast<const xcb_mapping_notify_event_t &>(event);
-        if (mapping.request == XCB_MAPPING_POINTER || mappingPending_)
-            return;
-        mappingPending_ = true;
-        queue_.post([this, alive = std::weak_ptr<bool>(alive_)] {
-            if (alive.expired())
-                return;
-            mappingPending_ = false;
-            readModifierMapping();
-            // Every client is told of mapping changes, the sampler too: as nothing else
-            // reads its events, they are dropped here, or they would pile up.
-            if (sampler_)
-                sampler_->dispatchEvents(false);
-        });
-        return;
-    }
-    if (type != XCB_GE_GENERIC)
+    if ((event.response_type & 0x7F) != XCB_GE_GENERIC)
         return;
     const auto &generic = reinterpret_cast<const xcb_ge_generic_event_t &>(event);
     if (generic.extension != inputOpcode_)

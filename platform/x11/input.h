@@ -11,6 +11,7 @@
 #include "platform/main_queue.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/displays.h"
+#include "platform/x11/keyboard_mapping_watch.h"
 
 #include <cstdint>
 #include <functional>
@@ -54,6 +55,8 @@ class Input : public platform::InputService {
     static std::optional<Pointer> pointerOf(const Reply<xcb_query_pointer_reply_t> &reply);
     // Sends a pointer query on the sampling connection, answered by the next tick.
     void askPointer();
+    // Which keys are modifiers, read again when the mapping changes.
+    void mappingChanged();
     void readModifierMapping();
     void handle(const xcb_generic_event_t &event);
     void leftButtonPressed();
@@ -89,8 +92,8 @@ class Input : public platform::InputService {
     std::map<std::uint32_t, std::uint16_t> modifierOfKey_; // keycode → its modifier bit
     std::set<std::uint32_t> heldKeys_;
     bool keysSeen_ = false;
-    bool mappingPending_ = false; // a burst of mapping changes is being read once
     platform::TaskHandle sampling_;
+    KeyboardMappingWatch mappingWatch_{connection_, queue_, [this] { mappingChanged(); }};
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
