@@ -70,27 +70,7 @@ std::string Connection::atomName(xcb_atom_t atom) {
 }
 
 void Connection::selectRootEvents(std::uint32_t mask) {
-    for (std::size_t bit = 0; bit < rootSelections_.size(); ++bit)
-        if (mask & (1u << bit))
-            ++rootSelections_[bit];
-    updateRootMask();
-}
-
-void Connection::deselectRootEvents(std::uint32_t mask) {
-    for (std::size_t bit = 0; bit < rootSelections_.size(); ++bit)
-        if ((mask & (1u << bit)) && rootSelections_[bit] > 0)
-            --rootSelections_[bit];
-    updateRootMask();
-}
-
-void Connection::updateRootMask() {
-    std::uint32_t selected = 0;
-    for (std::size_t bit = 0; bit < rootSelections_.size(); ++bit)
-        if (rootSelections_[bit] > 0)
-            selected |= 1u << bit;
-    if (selected == rootMask_)
-        return;
-    rootMask_ = selected;
+    rootMask_ |= mask;
     xcb_change_window_attributes(connection_, root(), XCB_CW_EVENT_MASK, &rootMask_);
     xcb_flush(connection_);
 }

@@ -5,7 +5,6 @@
 
 #include <xcb/xcb.h>
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -49,10 +48,8 @@ class Connection {
     // The name of an atom, cached; empty when unknown.
     std::string atomName(xcb_atom_t atom);
 
-    // Adds events to those this connection receives on the root window. Each
-    // selection lasts until the same events are deselected as many times.
+    // Adds events to those this connection receives on the root window.
     void selectRootEvents(std::uint32_t mask);
-    void deselectRootEvents(std::uint32_t mask);
 
     using EventHandler = std::function<void(const xcb_generic_event_t &)>;
     void addEventHandler(EventHandler handler) { handlers_.push_back(std::move(handler)); }
@@ -72,7 +69,6 @@ class Connection {
   private:
     Connection(xcb_connection_t *connection, xcb_screen_t *screen, std::string displayName)
         : connection_(connection), screen_(screen), displayName_(std::move(displayName)) {}
-    void updateRootMask();
 
     xcb_connection_t *connection_;
     xcb_screen_t *screen_;
@@ -80,7 +76,6 @@ class Connection {
     std::map<std::string, xcb_atom_t, std::less<>> atoms_;
     std::map<xcb_atom_t, std::string> names_;
     std::uint32_t rootMask_ = 0;
-    std::array<int, 32> rootSelections_{}; // how many times each bit of the mask is selected
     std::vector<EventHandler> handlers_;
     bool dispatching_ = false;
     std::deque<Reply<xcb_generic_event_t>> awaited_; // read while waiting, not handed out yet

@@ -699,25 +699,6 @@ TEST_F(X11Services, HotKeysFollowTheirKeyWhenTheKeyboardMappingChanges) {
     EXPECT_EQ(pressed, (std::vector<std::uint32_t>{7, 7}));
 }
 
-TEST_F(X11Services, RootEventsStaySelectedUntilEachSelectionIsWithdrawn) {
-    const auto selected = [&] {
-        Reply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(
-            connection->get(), xcb_get_window_attributes(connection->get(), connection->root()), nullptr));
-        return a->your_event_mask;
-    };
-    ASSERT_TRUE(selected() & XCB_EVENT_MASK_PROPERTY_CHANGE) << "the client list watches the root's properties";
-    ASSERT_FALSE(selected() & XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
-    connection->selectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
-    connection->selectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
-    connection->deselectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
-    EXPECT_TRUE(selected() & XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY) << "selected once more than withdrawn";
-    connection->deselectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
-    EXPECT_FALSE(selected() & XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
-    EXPECT_TRUE(selected() & XCB_EVENT_MASK_PROPERTY_CHANGE) << "what the services selected stays";
-    connection->deselectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
-    EXPECT_FALSE(selected() & XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY) << "withdrawing too often selects nothing";
-}
-
 TEST_F(X11Services, OpenHandsLocationsToXdgOpenButNotOnesThatCannotExistHere) {
     // A stand-in xdg-open that records what it was asked to open.
     const std::filesystem::path bin = std::filesystem::temp_directory_path() / ("tessadex-open-" + std::to_string(::getpid()));
