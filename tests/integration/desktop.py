@@ -327,7 +327,8 @@ class Tessadex:
             return f.read()
 
     def wait_for_log(self, text, timeout=ACTION_TIMEOUT):
-        return wait_until(lambda: text in self.log(), f"the log line {text!r}; log so far:\n{self.log()}", timeout)
+        return wait_until(lambda: text in self.log(),
+                          lambda: f"the log line {text!r}; log so far:\n{self.log()}", timeout)
 
     def wait_ready(self):
         self.wait_for_log("launched; permission: true", START_TIMEOUT)

@@ -82,7 +82,7 @@ class Drag(unittest.TestCase):
                 targets = re.findall(r"target zones \[[0-9, ]*\]", program.log()[log_mark:])
                 return targets and targets[-1] == expected
 
-            wait_until(aimed, f"{expected!r} as the last target; log:\n{program.log()[log_mark:]}")
+            wait_until(aimed, lambda: f"{expected!r} as the last target; log:\n{program.log()[log_mark:]}")
             wait_until(lambda: WIDE in shown_panels(desktop), "the overlay over the display while dragging")
             pointer("mouseup", "1")
             # The program reads Shift when it handles the release, not as it was at
