@@ -117,8 +117,15 @@ else
   echo "private-desktop: neither picom nor xcompmgr runs: the overlay will be opaque" >&2
 fi
 
-launch trayer --edge bottom --SetDockType true --SetPartialStrut true --widthtype request --height 24 \
-  --monitor primary >"$folder/trayer.log" 2>&1
+# On a busy machine trayer now and then never maps its panel; such a one is started
+# again.
+for attempt in 1 2 3; do
+  launch trayer --edge bottom --SetDockType true --SetPartialStrut true --widthtype request --height 24 \
+    --monitor primary >"$folder/trayer.log" 2>&1
+  poll 5 xdotool search --onlyvisible --class '^trayer$' && break
+  stop_process "${started[-1]}"
+  ((attempt < 3)) || echo "private-desktop: the tray did not appear: Tessadex has no tray icon" >&2
+done
 
 xterms=()
 for geometry in 100x30+200+150 80x24+4100+200; do

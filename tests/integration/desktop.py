@@ -141,9 +141,22 @@ class Desktop:
         for name, x, y, w, h, output in self.monitors:
             self.set_monitor(name, x, y, w, h, output)
         if self.dock:
-            self.spawn(["trayer", "--edge", "bottom", "--SetDockType", "true", "--SetPartialStrut", "true",
-                        "--widthtype", "request", "--height", "24", "--monitor", "primary"])
-            wait_until(self.dock_strut, "the dock to reserve its strip", START_TIMEOUT)
+            self.start_dock()
+
+    def start_dock(self, attempts=3):
+        """trayer at the bottom of the primary monitor. On a busy machine trayer now and
+        then sets its strut but never maps its panel, so the window manager never sees
+        it; such a trayer is ended and started again."""
+        for attempt in range(1, attempts + 1):
+            trayer = self.spawn(["trayer", "--edge", "bottom", "--SetDockType", "true", "--SetPartialStrut", "true",
+                                 "--widthtype", "request", "--height", "24", "--monitor", "primary"])
+            try:
+                return wait_until(self.dock_strut, "the dock to reserve its strip", START_TIMEOUT / attempts)
+            except AssertionError:
+                if attempt == attempts:
+                    raise
+                end_process(trayer)
+                self.processes.remove(trayer)
 
     def start_window_manager(self):
         self.spawn(["openbox"])
