@@ -243,11 +243,14 @@ shortcut_move() { # window
 drop=(3360 540)
 spot=(2960 120)
 
-# Tessadex compares the window's frame at each pointer movement, and openbox moves the
-# window a moment after it: like a hand, the pointer never stays quite still.
+# Tessadex compares the window's frame at each pointer movement with the one it saw
+# first with the key held, and openbox moves the window a moment after the pointer:
+# like a hand, the pointer never stays quite still. It wiggles by more than the few
+# pixels a move must cover, so a Tessadex that sees the key late on a busy machine,
+# with the window already there, still sees it move.
 aim_at_zone_3() {
   xdotool mousemove "${drop[0]}" "${drop[1]}" && overlay_shown && return 0
-  xdotool mousemove $((drop[0] + 1)) "${drop[1]}" && overlay_shown
+  xdotool mousemove $((drop[0] + 2)) $((drop[1] + 2)) && overlay_shown
 }
 
 # Openbox starts no move when the title bar is pressed with a modifier already held,

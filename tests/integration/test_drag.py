@@ -72,10 +72,13 @@ class Drag(unittest.TestCase):
             wait_until(lambda: desktop.outer_frame(window)[:2] != (left, top), "openbox to move the window")
             pointer("keydown", "shift")
             expected = "target zones [" + ", ".join(map(str, indices)) + "]"
-            # The program compares the window's frame at each movement, and openbox
-            # moves the window a moment after it: like a hand, the pointer never
-            # stays quite still, so the movement after openbox's shows the drag.
-            positions = itertools.cycle([(x, y), (x + 1, y)])
+            # The program compares the window's frame at each movement with the frame
+            # it saw first with Shift held, and openbox moves the window a moment
+            # after the pointer: like a hand, the pointer never stays quite still.
+            # It wiggles by more than the few pixels a move must cover, so a program
+            # that sees Shift late on a busy machine, when the window is already
+            # under the target, still sees it move.
+            positions = itertools.cycle([(x, y), (x + 2, y + 2)])
 
             def aimed():
                 pointer("mousemove", *next(positions))
