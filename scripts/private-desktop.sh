@@ -253,18 +253,29 @@ aim_at_zone_3() {
   xdotool mousemove $((drop[0] + 2)) $((drop[1] + 2)) && overlay_shown
 }
 
+# The next pointer position of drag_into_zone's drag (whose variables it uses):
+# back and forth between its 3rd and 4th step. True once openbox moved the window.
+window_follows() {
+  step=$((7 - step))
+  xdotool mousemove $((x + w / 2 - 10 * step)) $((y - ${bar:-20} / 2 + 5 * step))
+  geometry_is_not "$window" "$x $y $w $h"
+}
+
 # Openbox starts no move when the title bar is pressed with a modifier already held,
 # so the drag key goes down once the window moves, as a user of openbox does it.
 drag_into_zone() { # window, key: drops it in zone 3
-  local window=$1 key=$2 x y w h bar before background
+  local window=$1 key=$2 x y w h bar step before background
   read -r x y w h < <(geometry "$window")
   bar=$(title_bar_height "$window")
   background=$(sample "${spot[@]}")
   xdotool mousemove $((x + w / 2)) $((y - ${bar:-20} / 2)) mousedown 1
+  # Openbox starts the move once the pointer has gone a few pixels and moves the
+  # window at the motions after that; on a busy machine the start can come after the
+  # last of them, so the pointer goes on until the window follows.
   for step in 1 2 3; do
     xdotool mousemove $((x + w / 2 - 10 * step)) $((y - ${bar:-20} / 2 + 5 * step))
   done
-  await 10 "openbox to move the second xterm" geometry_is_not "$window" "$x $y $w $h" || return 1
+  await 10 "openbox to move the second xterm" window_follows || return 1
   xdotool keydown "$key"
   await 15 "the zone overlay while dragging with $key" aim_at_zone_3 || return 1
   await 10 "the overlay to be painted" sample_is_not "${spot[@]}" "$background" || return 1

@@ -67,9 +67,17 @@ class Drag(unittest.TestCase):
         log_mark = len(program.log())
         pointer("mousemove", left + width // 2, top + title_bar // 2, "mousedown", "1")
         try:
-            for step in range(1, 4):
+            # Openbox starts the move once the pointer has gone a few pixels and moves
+            # the window at the motions after that; on a busy machine the start can
+            # come after the last of them, so the pointer goes on until the window follows.
+            steps = itertools.chain([1, 2, 3], itertools.cycle([4, 3]))
+
+            def window_follows():
+                step = next(steps)
                 pointer("mousemove", left + width // 2 - 10 * step, top + title_bar // 2 + 5 * step)
-            wait_until(lambda: desktop.outer_frame(window)[:2] != (left, top), "openbox to move the window")
+                return desktop.outer_frame(window)[:2] != (left, top)
+
+            wait_until(window_follows, "openbox to move the window")
             pointer("keydown", "shift")
             expected = "target zones [" + ", ".join(map(str, indices)) + "]"
             # The program compares the window's frame at each movement with the frame
