@@ -19,6 +19,9 @@ constexpr int errorNotificationUnsupported = -25207;
 
 // Deeper window trees than this are not believed (and never met in practice).
 constexpr int maxTreeDepth = 32;
+// A window manager's frame holds a handful of windows; a tree larger than this is
+// not searched further.
+constexpr std::size_t maxFrameWindows = 256;
 // No decoration is this wide; a larger extent is junk.
 constexpr std::uint32_t maxFrameExtent = 4096;
 
@@ -226,6 +229,7 @@ std::optional<Element> Accessibility::elementAtPosition(const Element &systemWid
     // at the point on each level, until a client is reached.
     xcb_connection_t *c = connection_.get();
     xcb_window_t current = connection_.root();
+    std::optional<xcb_window_t> topLevel;
     std::optional<xcb_window_t> deepest;
     for (int depth = 0; depth < maxTreeDepth; ++depth) {
         Reply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
@@ -233,13 +237,45 @@ std::optional<Element> Accessibility::elementAtPosition(const Element &systemWid
         if (!reply || reply->child == XCB_WINDOW_NONE)
             break;
         current = reply->child;
+        if (!topLevel)
+            topLevel = current;
         deepest = current;
         if (const Client *client = clients_.find(current); client && client->isApplicationWindow())
             return windowElement(current);
     }
     if (!deepest)
         return std::nullopt;
+    // On a title bar or a border the point lies in the window manager's frame, beside
+    // the client rather than in it; the window there is the client that frame holds.
+    if (const auto client = clientInside(*topLevel))
+        return windowElement(*client);
     return windowElement(*deepest);
+}
+
+std::optional<xcb_window_t> Accessibility::clientInside(xcb_window_t topLevel) {
+    xcb_connection_t *c = connection_.get();
+    std::vector<xcb_window_t> level{topLevel};
+    std::size_t searched = 0;
+    // Level by level, each level's questions asked together: one round trip a level.
+    for (int depth = 0; depth < maxTreeDepth && !level.empty() && searched < maxFrameWindows; ++depth) {
+        std::vector<xcb_query_tree_cookie_t> cookies;
+        for (const xcb_window_t window : level)
+            cookies.push_back(xcb_query_tree(c, window));
+        std::vector<xcb_window_t> next;
+        for (const auto cookie : cookies) {
+            Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, cookie, nullptr));
+            if (!tree)
+                continue; // gone meanwhile
+            const xcb_window_t *children = xcb_query_tree_children(tree.get());
+            next.insert(next.end(), children, children + xcb_query_tree_children_length(tree.get()));
+        }
+        for (const xcb_window_t window : next)
+            if (const Client *client = clients_.find(window); client && client->isApplicationWindow())
+                return window;
+        searched += next.size();
+        level = std::move(next);
+    }
+    return std::nullopt;
 }
 
 std::optional<platform::Pid> Accessibility::pid(const Element &element) {

@@ -62,6 +62,9 @@ class Accessibility : public platform::AccessibilityService {
     // none when the window is gone.
     std::optional<bool> hasState(xcb_window_t window, const char *state);
     std::optional<xcb_window_t> parentOf(xcb_window_t window);
+    // The application client somewhere inside a top-level window: the client a window
+    // manager's frame holds.
+    std::optional<xcb_window_t> clientInside(xcb_window_t topLevel);
     bool isMaximized(xcb_window_t window);
     // Asks the window manager to release a maximised window and waits until it has.
     void unmaximize(xcb_window_t window);

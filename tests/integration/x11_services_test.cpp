@@ -453,10 +453,12 @@ TEST_F(X11Services, AVanishedWindowAnswersNothing) {
 }
 
 TEST_F(X11Services, TheElementAtAPointIsTheClientUnderIt) {
-    // A decorated client: a frame on the root holding the client window.
+    // A decorated client: a frame on the root holding a title bar and the client window.
     const xcb_window_t frame = wm.window({100, 100, 400, 300});
+    wm.window({0, 0, 400, 25}, frame); // the title bar
     const xcb_window_t client = wm.window({5, 25, 390, 270}, frame);
     const xcb_window_t above = wm.window({450, 150, 200, 200}); // undecorated, over the frame's right part
+    const xcb_window_t lone = wm.window({1000, 500, 100, 100}); // no client's, nor holding one
     wm.clientList({client, above});
     settle();
     const Element systemWide = accessibility->systemWideElement();
@@ -467,8 +469,10 @@ TEST_F(X11Services, TheElementAtAPointIsTheClientUnderIt) {
     };
     const Row rows[] = {
         {"inside the client", {200, 200}, client},
-        {"on the frame's title bar", {200, 110}, frame},
+        {"on the frame's title bar: the client it holds", {200, 110}, client},
+        {"on the frame's border", {102, 300}, client},
         {"where another window lies above", {470, 200}, above},
+        {"on a window that holds no client", {1050, 550}, lone},
         {"the bare root", {1500, 900}, std::nullopt},
     };
     for (const auto &row : rows) {
