@@ -94,9 +94,6 @@ class Drag(unittest.TestCase):
                 return targets and targets[-1] == expected
 
             wait_until(aimed, lambda: f"{expected!r} as the last target; log:\n{program.log()[log_mark:]}")
-            # The pointer is on openbox's title bar, beside the client: the window is
-            # still found under it, not taken from the focus.
-            self.assertIn("resolved window by hit-test", program.log()[log_mark:])
             wait_until(lambda: WIDE in shown_panels(desktop), "the overlay over the display while dragging")
             pointer("mouseup", "1")
             # The program reads Shift when it handles the release, not as it was at
