@@ -27,16 +27,6 @@ bool isZoneNumber(const ZoneLayout& layout, int number) {
     return number >= 1 && static_cast<std::size_t>(number) <= layout.zones.size();
 }
 
-// A list as the diagnostics write it: ["a", "b"].
-std::string quotedList(const std::vector<std::string>& items) {
-    std::string text = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) text += ", ";
-        text += "\"" + items[i] + "\"";
-    }
-    return text + "]";
-}
-
 } // namespace
 
 AppDelegate::AppDelegate(platform::Platform& platform, ConfigStore& store, HotKeyCenter& hotKeys,
@@ -120,7 +110,7 @@ void AppDelegate::registerHotKeys() {
     add(keyZero, controlOptionShift, [&zoneShare = zoneShare_] { zoneShare.stop(); }, "⌃⌥⇧0");
 
     if (!takenShortcuts_.empty())
-        Debug::log([&] { return "shortcuts in use elsewhere: " + quotedList(takenShortcuts_); });
+        Debug::log([&] { return "shortcuts in use elsewhere: " + Debug::quotedList(takenShortcuts_); });
 }
 
 void AppDelegate::place(const platform::Element& window, const Rect& normalized,

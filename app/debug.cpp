@@ -16,4 +16,13 @@ void write(const std::string& message) {
     std::fflush(stderr);
 }
 
+std::string quotedList(const std::vector<std::string>& items) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += "\"" + items[i] + "\"";
+    }
+    return text + "]";
+}
+
 } // namespace tessadex::Debug

@@ -4,11 +4,14 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tessadex::Debug {
 
 bool enabled();
 void write(const std::string& message);
+// A list as the diagnostics write it: ["a", "b"].
+std::string quotedList(const std::vector<std::string>& items);
 
 template <typename MakeMessage>
 void log(MakeMessage&& makeMessage) {

@@ -47,13 +47,6 @@ std::string shortcutName(std::uint32_t keyCode, std::uint32_t carbonMask) {
     return name;
 }
 
-std::string quotedList(const std::vector<std::string> &items) {
-    std::string text = "[";
-    for (std::size_t i = 0; i < items.size(); ++i)
-        text += (i ? ", \"" : "\"") + items[i] + "\"";
-    return text + "]";
-}
-
 } // namespace
 
 std::optional<xcb_keysym_t> keysymForKeyCode(std::uint32_t keyCode) {
@@ -195,7 +188,7 @@ void HotKeys::regrab() {
             lost.push_back(shortcutName(g->keyCode, g->carbonMask));
     }
     if (!lost.empty())
-        Debug::log([&] { return "shortcuts in use elsewhere after a keyboard change: " + quotedList(lost); });
+        Debug::log([&] { return "shortcuts in use elsewhere after a keyboard change: " + Debug::quotedList(lost); });
 }
 
 void HotKeys::handle(const xcb_generic_event_t &event) {
