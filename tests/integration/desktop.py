@@ -243,11 +243,16 @@ class Desktop:
     def delete_monitor(self, name):
         self.run("xrandr", "--delmonitor", name)
 
+    def _geometry(self, window):
+        """xwininfo's numbers for the window: its position in root coordinates, its size
+        and its border width."""
+        info = self.run("xwininfo", "-id", str(window))
+        return {key: int(re.search(rf"{key}:\s+(-?\d+)", info).group(1))
+                for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height", "Border width")}
+
     def outer_frame(self, window):
         """The window's frame with its decorations, root coordinates: (x, y, width, height)."""
-        info = self.run("xwininfo", "-id", str(window))
-        value = {key: int(re.search(rf"{key}:\s+(-?\d+)", info).group(1))
-                 for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height", "Border width")}
+        value = self._geometry(window)
         left, right, top, bottom = self.cardinals(window, "_NET_FRAME_EXTENTS") or (0, 0, 0, 0)
         border = value["Border width"]
         return (value["Absolute upper-left X"] - border - left, value["Absolute upper-left Y"] - border - top,
@@ -269,9 +274,8 @@ class Desktop:
 
     def inner_frame(self, window):
         """The window itself, without decorations, root coordinates: (x, y, width, height)."""
-        info = self.run("xwininfo", "-id", str(window))
-        return tuple(int(re.search(rf"{key}:\s+(-?\d+)", info).group(1))
-                     for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+        value = self._geometry(window)
+        return tuple(value[key] for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
 
     def resize_increments(self, window):
         hints = self.run("xprop", "-id", str(window), "WM_NORMAL_HINTS")
