@@ -13,12 +13,9 @@ for argument in "$@"; do
   if [[ $argument == --no-demo ]]; then demo=(--no-demo); else arguments+=("$argument"); fi
 done
 
-packages=(build-essential cmake pkg-config nlohmann-json3-dev
-          qt6-base-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev fonts-dejavu-core
-          libxcb1-dev libxcb-randr0-dev libxcb-res0-dev libxcb-keysyms1-dev
-          x11-utils x11-xserver-utils x11-apps xvfb openbox trayer xterm xdotool xdg-utils
-          picom xcompmgr imagemagick)
+source scripts/lib/packages.sh
 source scripts/lib/install-packages.sh
+mapfile -t packages < <(package_list build run)
 install_packages "${packages[@]}"
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTESSADEX_BENCHMARKS=OFF >/dev/null

@@ -5,13 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-          qt6-base-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev fonts-dejavu-core
-          libxcb1-dev libxcb-randr0-dev libxcb-res0-dev libxcb-keysyms1-dev libxcb-xtest0-dev
-          python3 x11-utils x11-xserver-utils x11-apps xvfb openbox trayer xterm xdotool
-          picom xcompmgr imagemagick)
+source scripts/lib/packages.sh
 source scripts/lib/install-packages.sh
+mapfile -t packages < <(package_list build run test)
 install_packages "${packages[@]}"
+bash scripts/check-packages.sh
 
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DTESSADEX_SANITIZE=ON >/dev/null
 cmake --build build/test -j"$(nproc)"

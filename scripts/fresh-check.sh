@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Proves the README's two set-up commands on a fresh Debian 12 machine: makes a
+# minimal Debian 12 root (mmdebstrap, variant apt: the essential packages and apt)
+# from the package source this machine's apt uses, copies a clean clone of the
+# current commit into it, and runs there, as root, first the test command
+# (scripts/test.sh) and then the run command (scripts/run.sh) until its
+# demonstration is done, when Ctrl+C must end it. Run it before a release; it takes
+# the better part of an hour on two cores. It needs root, mmdebstrap and the
+# network that apt uses here; the root is removed at the end.
+#
+# Usage: scripts/fresh-check.sh   (as root, from a clone whose commit is to be checked)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib/packages.sh
+source scripts/lib/install-packages.sh
+mapfile -t packages < <(package_list fresh-check)
+install_packages "${packages[@]}"
+
+# The mirrors this machine's apt uses, in both the one-line and the deb822 forms.
+mapfile -t sources < <(
+  { grep -hs '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list | awk '{print $2, $3}'
+    awk '/^URIs:/ {uri = $2} /^Suites:/ {for (i = 2; i <= NF; i++) print uri, $i}' \
+      /etc/apt/sources.list.d/*.sources 2>/dev/null; } | sort -u | awk '{print "deb " $1 " " $2 " main"}')
+((${#sources[@]})) || { echo "fresh-check: this machine's apt names no package source" >&2; exit 1; }
+
+root=$(mktemp -d /var/tmp/tessadex-fresh-XXXXXX)
+mounted=()
+cleanup() {
+  local i
+  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" || true; done
+  rm -rf --one-file-system "$root"
+}
+trap cleanup EXIT
+
+step() { # name, command…: runs and times one step
+  local name=$1 start=$SECONDS
+  shift
+  echo "fresh-check: $name…"
+  "$@"
+  echo "fresh-check: $name took $((SECONDS - start)) s"
+}
+
+step "making a minimal Debian 12 root" \
+  mmdebstrap --quiet --variant=apt bookworm "$root" "${sources[@]}"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+step "copying a clean clone of $(git rev-parse --short HEAD)" \
+  git clone --quiet --no-hardlinks "$PWD" "$root/root/tessadex"
+
+for place in proc dev/shm dev/pts; do
+  mkdir -p "$root/$place"
+  case $place in
+    proc) mount -t proc proc "$root/proc" ;;
+    dev/shm) mount -t tmpfs -o mode=1777 shm "$root/dev/shm" ;;
+    dev/pts) mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts" ;;
+  esac
+  mounted+=("$root/$place")
+done
+
+inside() { # command: runs it in the root, in the clone, as a fresh root login would
+  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
+    bash -c "cd /root/tessadex && $1"
+}
+
+step "the test command (bash scripts/test.sh)" inside "bash scripts/test.sh"
+
+# The run command runs until it is interrupted: its demonstration must finish
+# without a failed step, and Ctrl+C (SIGINT) must then end it with status 130.
+run_command() {
+  local output=$root/run-output.txt status=0 deadline=$((SECONDS + 1800))
+  setsid chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
+    bash -c 'cd /root/tessadex && exec bash scripts/run.sh' </dev/null >"$output" 2>&1 &
+  local pid=$!
+  until grep -q '^Demo done\.$' "$output"; do
+    if ! kill -0 "$pid" 2>/dev/null || ((SECONDS > deadline)); then
+      cat "$output" >&2
+      echo "fresh-check: the run command ended or timed out before its demonstration was done" >&2
+      kill -KILL -- "-$pid" 2>/dev/null || true
+      return 1
+    fi
+    sleep 1
+  done
+  kill -INT "$pid"
+  wait "$pid" || status=$?
+  cat "$output"
+  if grep -q '^Demo.* failed' "$output" || ((status != 130)); then
+    echo "fresh-check: the run command's demonstration failed or it ended with status $status" >&2
+    return 1
+  fi
+}
+step "the run command (bash scripts/run.sh)" run_command
+echo "fresh-check: both set-up commands work on a fresh Debian 12 root"
