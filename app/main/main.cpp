@@ -137,8 +137,10 @@ int main(int argc, char **argv) {
         QCoreApplication::exit(status);
     };
     desktop.onTerminate([&] { terminate(0); });
-    if (instance)
+    if (instance) {
         instance->onReopen([&] { program.applicationShouldHandleReopen(hasVisibleWindows()); });
+        instance->onSync([&](std::function<void()> done) { desktop.sync(std::move(done)); });
+    }
     storeToSaveAtExit = &store;
     std::atexit(saveAtExit);
     qt::TerminationSignals termination([&] { terminate(0); });

@@ -42,6 +42,19 @@ LinuxDesktop::~LinuxDesktop() {
     platform::install(nullptr);
 }
 
+void LinuxDesktop::sync(std::function<void()> done) {
+    // Long enough for a drag's frame write, a rule's placement passes, the debounced
+    // save and the arrange after a display change.
+    constexpr double horizon = 5.0;
+    connection_->roundTrip();
+    pump(true);
+    queue_.whenSettled(horizon, [this, done = std::move(done)] {
+        connection_->roundTrip();
+        pump(true);
+        done();
+    });
+}
+
 void LinuxDesktop::pump(bool queuedOnly) {
     if (lost_ || connection_->dispatchEvents(queuedOnly))
         return;

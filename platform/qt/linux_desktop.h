@@ -41,6 +41,10 @@ class LinuxDesktop {
     void onServerLost(std::function<void()> handler) { serverLost_ = std::move(handler); }
     // Runs when the user quits from the main menu.
     void onTerminate(std::function<void()> handler) { shell_.onTerminate(std::move(handler)); }
+    // Runs `done` once the program has caught up: the X events sent before this call
+    // are handled, the delayed work they started that falls due within a few seconds
+    // has run, and the server has taken the requests that work made.
+    void sync(std::function<void()> done);
 
   private:
     // Hands the X events that have arrived to the services.

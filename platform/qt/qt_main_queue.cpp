@@ -26,11 +26,32 @@ void QtMainQueue::post(std::function<void()> work) {
 
 platform::TaskHandle QtMainQueue::postAfter(double seconds, std::function<void()> work) {
     auto handle = std::make_shared<platform::Cancellable>();
-    QTimer::singleShot(milliseconds(seconds), Qt::PreciseTimer, &context_, [handle, work = std::move(work)] {
+    const auto delay = milliseconds(seconds);
+    const auto due = due_.insert(Clock::now() + delay);
+    QTimer::singleShot(delay, Qt::PreciseTimer, &context_, [this, due, handle, work = std::move(work)] {
+        due_.erase(due);
         if (!handle->isCancelled())
             work();
     });
     return handle;
+}
+
+void QtMainQueue::whenSettled(double horizon, std::function<void()> done) {
+    settle(Clock::now() + milliseconds(horizon), std::move(done));
+}
+
+void QtMainQueue::settle(Clock::time_point deadline, std::function<void()> done) {
+    // Queued behind whatever is posted now, so that work runs first.
+    post([this, deadline, done = std::move(done)]() mutable {
+        const auto last = std::find_if(due_.rbegin(), due_.rend(), [&](auto due) { return due <= deadline; });
+        if (last == due_.rend()) {
+            done();
+            return;
+        }
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*last - Clock::now());
+        QTimer::singleShot(std::max(wait, std::chrono::milliseconds(0)), Qt::PreciseTimer, &context_,
+                           [this, deadline, done = std::move(done)]() mutable { settle(deadline, std::move(done)); });
+    });
 }
 
 platform::TaskHandle QtMainQueue::repeatEvery(double interval, std::function<void()> work) {

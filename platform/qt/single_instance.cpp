@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -16,8 +17,12 @@ namespace tessadex::qt {
 
 namespace {
 
-const QByteArray requestBytes(SingleInstance::request);
-const QByteArray answerBytes(SingleInstance::answer);
+const QByteArray reopenRequestBytes(SingleInstance::reopenRequest);
+const QByteArray reopenAnswerBytes(SingleInstance::reopenAnswer);
+const QByteArray syncRequestBytes(SingleInstance::syncRequest);
+const QByteArray syncAnswerBytes(SingleInstance::syncAnswer);
+// Longer than any request: a peer sending more is not one of ours.
+constexpr qint64 longestRequest = 16;
 
 } // namespace
 
@@ -62,12 +67,12 @@ SingleInstance::Claim SingleInstance::claim(QString &error) {
     QLocalSocket running;
     running.connectToServer(socketPath_);
     if (running.waitForConnected(deadlineMs)) {
-        running.write(requestBytes);
+        running.write(reopenRequestBytes);
         if (!running.waitForBytesWritten(deadlineMs))
             return Claim::unanswered;
-        while (running.bytesAvailable() < answerBytes.size() && running.waitForReadyRead(deadlineMs)) {
+        while (running.bytesAvailable() < reopenAnswerBytes.size() && running.waitForReadyRead(deadlineMs)) {
         }
-        return running.read(answerBytes.size()) == answerBytes ? Claim::reopenedRunning : Claim::unanswered;
+        return running.read(reopenAnswerBytes.size()) == reopenAnswerBytes ? Claim::reopenedRunning : Claim::unanswered;
     }
 
     // Nothing listens: a socket file still there was left by a program that crashed.
@@ -87,22 +92,38 @@ SingleInstance::Claim SingleInstance::claim(QString &error) {
 void SingleInstance::serve(QLocalSocket *client) {
     // The client belongs to the server until it is done with.
     QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-    QTimer::singleShot(deadlineMs, client, [client] {
+    const auto end = [client] {
         client->abort();
         client->deleteLater();
-    });
-    QObject::connect(client, &QLocalSocket::readyRead, client, [this, client] {
-        if (client->bytesAvailable() < requestBytes.size())
-            return;
-        if (client->readAll() != requestBytes) {
-            client->abort();
-            client->deleteLater();
+    };
+    auto *deadline = new QTimer(client);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, client, end);
+    deadline->start(deadlineMs);
+    QObject::connect(client, &QLocalSocket::readyRead, client, [this, client, deadline, end] {
+        if (!client->canReadLine()) {
+            if (client->bytesAvailable() > longestRequest)
+                end();
             return;
         }
-        if (reopen_)
-            reopen_();
-        client->write(answerBytes);
-        client->disconnectFromServer();
+        const QByteArray line = client->readLine(longestRequest + 1);
+        if (line == reopenRequestBytes) {
+            if (reopen_)
+                reopen_();
+            client->write(reopenAnswerBytes);
+            client->disconnectFromServer();
+        } else if (line == syncRequestBytes && sync_) {
+            // Catching up may take longer than a request may wait to be read.
+            deadline->stop();
+            sync_([client = QPointer<QLocalSocket>(client)] {
+                if (!client)
+                    return;
+                client->write(syncAnswerBytes);
+                client->disconnectFromServer();
+            });
+        } else {
+            end();
+        }
     });
 }
 

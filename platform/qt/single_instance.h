@@ -4,6 +4,12 @@
 // programs never compete for the same key grabs. The socket lives in
 // $XDG_RUNTIME_DIR, or in a private folder under /tmp named for the user id, and
 // only this user may connect to it.
+//
+// A request is one line; the running program answers each with one line:
+//   "reopen" → "ok"       show the settings window (a second start sends it)
+//   "sync"   → "synced"   once the program has caught up with the desktop, so that
+//                          scripts and tests can wait for it instead of guessing
+// Anything else, or a line longer than a request can be, ends the connection.
 
 #include <QByteArray>
 #include <QLocalServer>
@@ -22,9 +28,10 @@ class SingleInstance {
         unanswered,      // a program listens but did not answer
     };
 
-    // The one request a running program accepts, and its answer.
-    static constexpr const char *request = "reopen\n";
-    static constexpr const char *answer = "ok\n";
+    static constexpr const char *reopenRequest = "reopen\n";
+    static constexpr const char *reopenAnswer = "ok\n";
+    static constexpr const char *syncRequest = "sync\n";
+    static constexpr const char *syncAnswer = "synced\n";
     // How long either side waits for the other.
     static constexpr int deadlineMs = 3000;
 
@@ -42,6 +49,9 @@ class SingleInstance {
     Claim claim(QString &error);
     // Runs for each reopen request once this program listens.
     void onReopen(std::function<void()> handler) { reopen_ = std::move(handler); }
+    // Runs for each sync request; the answer goes once the handler calls `done`.
+    using SyncHandler = std::function<void(std::function<void()> done)>;
+    void onSync(SyncHandler handler) { sync_ = std::move(handler); }
 
   private:
     void serve(QLocalSocket *client);
@@ -49,6 +59,7 @@ class SingleInstance {
     QString socketPath_;
     QLocalServer server_;
     std::function<void()> reopen_;
+    SyncHandler sync_;
 };
 
 } // namespace tessadex::qt

@@ -100,6 +100,10 @@ bool Connection::dispatchEvents(bool queuedOnly) {
     return !broken();
 }
 
+void Connection::roundTrip() {
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
 bool Connection::awaitEvent(const std::function<bool(const xcb_generic_event_t &)> &accept,
                             std::chrono::steady_clock::time_point deadline) {
     xcb_flush(connection_);

@@ -65,6 +65,9 @@ class Connection {
                     std::chrono::steady_clock::time_point deadline);
 
     void flush() { xcb_flush(connection_); }
+    // Waits for the server to answer a request: every event it sent before is then
+    // in xcb's queue.
+    void roundTrip();
 
   private:
     Connection(xcb_connection_t *connection, xcb_screen_t *screen, std::string displayName)

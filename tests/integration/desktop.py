@@ -18,6 +18,7 @@ import re
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import time
@@ -347,8 +348,41 @@ class Tessadex:
         return wait_until(lambda: text in self.log(),
                           lambda: f"the log line {text!r}; log so far:\n{self.log()}", timeout)
 
+    @property
+    def socket_path(self):
+        display = re.sub(r"[^A-Za-z0-9:._-]", "_", self.desktop.display)
+        return os.path.join(self.desktop.env["XDG_RUNTIME_DIR"], f"tessadex-{display}.socket")
+
+    def sync(self, timeout=ACTION_TIMEOUT):
+        """Asks the program to catch up with the desktop: answers once the X events so
+        far are handled and the delayed work they started (a drag's frame write, a
+        rule's placement, the debounced save) has run."""
+        deadline = time.monotonic() + timeout
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as connection:
+            connection.settimeout(timeout)
+            connection.connect(self.socket_path)
+            connection.sendall(b"sync\n")
+            answer = b""
+            while not answer.endswith(b"\n"):
+                connection.settimeout(max(0.01, deadline - time.monotonic()))
+                chunk = connection.recv(64)
+                if not chunk:
+                    break
+                answer += chunk
+        if answer != b"synced\n":
+            raise AssertionError(f"tessadex answered sync with {answer!r}")
+
     def wait_ready(self):
-        self.wait_for_log("launched; permission: true", START_TIMEOUT)
+        """Waits until the program has launched: it answers on its socket only then."""
+        def answers():
+            if self.process.poll() is not None:
+                raise AssertionError(f"tessadex ended with {self.process.returncode}; log:\n{self.log()}")
+            try:
+                self.sync(START_TIMEOUT)
+                return True
+            except (FileNotFoundError, ConnectionRefusedError):
+                return False
+        wait_until(answers, lambda: f"tessadex to answer on its socket; log so far:\n{self.log()}", START_TIMEOUT)
 
     def config(self):
         """The configuration file as it is on disk now; None while it is absent or partial."""

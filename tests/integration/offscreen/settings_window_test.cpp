@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QLocalSocket>
@@ -27,6 +28,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -191,6 +193,84 @@ TEST(SingleInstanceTest, ASocketLeftByACrashedProgramDoesNotStopTheNext) {
     QLocalSocket probe;
     probe.connectToServer(path);
     EXPECT_TRUE(probe.waitForConnected(SingleInstance::deadlineMs)) << "now listening";
+}
+
+// Runs the event loop, for both ends of a socket in this process, until `done` or
+// the deadline.
+bool pumpUntil(const std::function<bool()> &done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 2 * SingleInstance::deadlineMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+struct Listening {
+    QTemporaryDir folder;
+    QString path = folder.filePath(QStringLiteral("tessadex-:1.socket"));
+    SingleInstance instance{path};
+    Listening() {
+        QString error;
+        EXPECT_EQ(instance.claim(error), SingleInstance::Claim::first) << error.toStdString();
+    }
+};
+
+// What a peer gets back for one request line: the answer, then the end of the connection.
+QByteArray answerTo(const QString &path, const QByteArray &request) {
+    QLocalSocket client;
+    client.connectToServer(path);
+    EXPECT_TRUE(client.waitForConnected(SingleInstance::deadlineMs));
+    client.write(request);
+    QByteArray answer;
+    EXPECT_TRUE(pumpUntil([&] {
+        answer += client.readAll();
+        return client.state() == QLocalSocket::UnconnectedState;
+    })) << "the connection ends after " << request.toStdString();
+    return answer;
+}
+
+TEST(SingleInstanceTest, AnswersReopenAndEndsAnyOtherRequestUnanswered) {
+    Listening listening;
+    int reopened = 0;
+    listening.instance.onReopen([&] { ++reopened; });
+    struct Row {
+        const char *request;
+        const char *answer;
+        int reopened;
+    } rows[] = {
+        {"reopen\n", "ok\n", 1},
+        {"quit\n", "", 0},
+        {"sync\n", "", 0}, // nobody handles sync here
+        {"reopen", "", 0},  // never a whole line
+        {"0123456789abcdefghij", "", 0},
+    };
+    for (const Row &row : rows) {
+        reopened = 0;
+        EXPECT_EQ(answerTo(listening.path, row.request), QByteArray(row.answer)) << row.request;
+        EXPECT_EQ(reopened, row.reopened) << row.request;
+    }
+}
+
+TEST(SingleInstanceTest, AnswersSyncOnlyOnceTheProgramHasCaughtUp) {
+    Listening listening;
+    std::function<void()> catchUp;
+    listening.instance.onSync([&](std::function<void()> done) { catchUp = std::move(done); });
+    QLocalSocket client;
+    client.connectToServer(listening.path);
+    ASSERT_TRUE(client.waitForConnected(SingleInstance::deadlineMs));
+    client.write("sync\n");
+    ASSERT_TRUE(pumpUntil([&] { return bool(catchUp); }));
+    EXPECT_EQ(client.bytesAvailable(), 0) << "answered before catching up";
+    catchUp();
+    QByteArray answer;
+    ASSERT_TRUE(pumpUntil([&] {
+        answer += client.readAll();
+        return answer.endsWith('\n');
+    }));
+    EXPECT_EQ(answer, QByteArray("synced\n"));
 }
 
 TEST(SingleInstanceTest, TheSocketFolderIsTheRuntimeFolderWhenThereIsOne) {
