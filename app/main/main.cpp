@@ -139,7 +139,9 @@ int main(int argc, char **argv) {
     desktop.onTerminate([&] { terminate(0); });
     if (instance) {
         instance->onReopen([&] { program.applicationShouldHandleReopen(hasVisibleWindows()); });
-        instance->onSync([&](std::function<void()> done) { desktop.sync(std::move(done)); });
+        instance->onSync([&](qt::SingleInstance::SyncDepth depth, std::function<void()> done) {
+            desktop.sync(depth == qt::SingleInstance::SyncDepth::delayedWork, std::move(done));
+        });
     }
     storeToSaveAtExit = &store;
     std::atexit(saveAtExit);

@@ -42,10 +42,10 @@ LinuxDesktop::~LinuxDesktop() {
     platform::install(nullptr);
 }
 
-void LinuxDesktop::sync(std::function<void()> done) {
+void LinuxDesktop::sync(bool delayedWork, std::function<void()> done) {
     // Long enough for a drag's frame write, a rule's placement passes, the debounced
     // save and the arrange after a display change.
-    constexpr double horizon = 5.0;
+    const double horizon = delayedWork ? 5.0 : 0.0;
     connection_->roundTrip();
     pump(true);
     queue_.whenSettled(horizon, [this, done = std::move(done)] {

@@ -20,6 +20,7 @@ namespace {
 const QByteArray reopenRequestBytes(SingleInstance::reopenRequest);
 const QByteArray reopenAnswerBytes(SingleInstance::reopenAnswer);
 const QByteArray syncRequestBytes(SingleInstance::syncRequest);
+const QByteArray syncEventsRequestBytes(SingleInstance::syncEventsRequest);
 const QByteArray syncAnswerBytes(SingleInstance::syncAnswer);
 // Longer than any request: a peer sending more is not one of ours.
 constexpr qint64 longestRequest = 16;
@@ -112,10 +113,11 @@ void SingleInstance::serve(QLocalSocket *client) {
                 reopen_();
             client->write(reopenAnswerBytes);
             client->disconnectFromServer();
-        } else if (line == syncRequestBytes && sync_) {
+        } else if ((line == syncRequestBytes || line == syncEventsRequestBytes) && sync_) {
             // Catching up may take longer than a request may wait to be read.
             deadline->stop();
-            sync_([client = QPointer<QLocalSocket>(client)] {
+            const auto depth = line == syncRequestBytes ? SyncDepth::delayedWork : SyncDepth::events;
+            sync_(depth, [client = QPointer<QLocalSocket>(client)] {
                 if (!client)
                     return;
                 client->write(syncAnswerBytes);

@@ -9,6 +9,8 @@
 //   "reopen" → "ok"       show the settings window (a second start sends it)
 //   "sync"   → "synced"   once the program has caught up with the desktop, so that
 //                          scripts and tests can wait for it instead of guessing
+//   "sync events" → "synced"  once the X events so far are handled, before the
+//                          delayed work they start (a debounced save) runs
 // Anything else, or a line longer than a request can be, ends the connection.
 
 #include <QByteArray>
@@ -31,6 +33,7 @@ class SingleInstance {
     static constexpr const char *reopenRequest = "reopen\n";
     static constexpr const char *reopenAnswer = "ok\n";
     static constexpr const char *syncRequest = "sync\n";
+    static constexpr const char *syncEventsRequest = "sync events\n";
     static constexpr const char *syncAnswer = "synced\n";
     // How long either side waits for the other.
     static constexpr int deadlineMs = 3000;
@@ -50,7 +53,8 @@ class SingleInstance {
     // Runs for each reopen request once this program listens.
     void onReopen(std::function<void()> handler) { reopen_ = std::move(handler); }
     // Runs for each sync request; the answer goes once the handler calls `done`.
-    using SyncHandler = std::function<void(std::function<void()> done)>;
+    enum class SyncDepth { events, delayedWork };
+    using SyncHandler = std::function<void(SyncDepth depth, std::function<void()> done)>;
     void onSync(SyncHandler handler) { sync_ = std::move(handler); }
 
   private:

@@ -353,15 +353,15 @@ class Tessadex:
         display = re.sub(r"[^A-Za-z0-9:._-]", "_", self.desktop.display)
         return os.path.join(self.desktop.env["XDG_RUNTIME_DIR"], f"tessadex-{display}.socket")
 
-    def sync(self, timeout=ACTION_TIMEOUT):
+    def sync(self, timeout=ACTION_TIMEOUT, delayed_work=True):
         """Asks the program to catch up with the desktop: answers once the X events so
-        far are handled and the delayed work they started (a drag's frame write, a
-        rule's placement, the debounced save) has run."""
+        far are handled and, with delayed_work, the delayed work they started (a drag's
+        frame write, a rule's placement, the debounced save) has run."""
         deadline = time.monotonic() + timeout
         with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as connection:
             connection.settimeout(timeout)
             connection.connect(self.socket_path)
-            connection.sendall(b"sync\n")
+            connection.sendall(b"sync\n" if delayed_work else b"sync events\n")
             answer = b""
             while not answer.endswith(b"\n"):
                 connection.settimeout(max(0.01, deadline - time.monotonic()))

@@ -76,7 +76,9 @@ class Lifecycle(unittest.TestCase):
             self.addCleanup(desktop.delete_monitor, "EXTRA")
             # A new monitor is remembered at once; the file follows half a second later.
             desktop.set_monitor("EXTRA", 3840, 540, 1920, 540)
-            program.wait_for_log("displays changed: 3 display(s)")
+            # xrandr returns once the server has the monitor; the sync then sees its
+            # notification handled, without waiting for the save it starts.
+            program.sync(delayed_work=False)
             self.assertNotIn("name:EXTRA", program.config()["knownDisplays"],
                              "the delayed save ran already: the machine is too slow for this test")
             self.assertEqual(program.terminate(), 0)

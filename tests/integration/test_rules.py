@@ -44,7 +44,8 @@ class Rules(unittest.TestCase):
     def test_a_new_window_of_a_ruled_application_lands_in_its_zone(self):
         window = desktop.xterm("ruled", 300, 300)
         expect_frame(desktop, window, self.zone(2))
-        program.wait_for_log("placed XTerm launch window in zone 2")
+        program.sync()
+        self.assertIn("placed XTerm launch window in zone 2", program.log(), "placed by the rule")
 
     def test_arrange_puts_ruled_windows_back(self):
         window = desktop.xterm("moved away", 300, 300)

@@ -3,7 +3,7 @@ and then everything works without a restart."""
 
 import unittest
 
-from desktop import Desktop, Tessadex, expect_frame, zone_frame
+from desktop import START_TIMEOUT, Desktop, Tessadex, expect_frame, wait_until, zone_frame
 
 HEIGHT = 1080
 desktop = Desktop(3840, HEIGHT, [], window_manager=False)  # one ultrawide monitor, the server's own
@@ -20,16 +20,23 @@ def tearDownModule():
 class WindowManagerArrives(unittest.TestCase):
     def test_the_program_waits_for_a_window_manager(self):
         with Tessadex(desktop) as program:
-            program.wait_for_log("launched; permission: false")
+            program.wait_ready()
             desktop.start_window_manager()
-            program.wait_for_log("permission granted")
             window = desktop.xterm("after the window manager", 500, 300)
             desktop.activate(window)
-            desktop.key("ctrl+alt+1")
             config = program.config()
             layout = next(l for l in config["layouts"] if l["id"] == config["defaultUltrawideLayoutID"])
-            expect_frame(desktop, window,
-                         zone_frame(layout["zones"][0]["rect"], (0, 0, 3840, HEIGHT), config["gap"], HEIGHT))
+            zone = zone_frame(layout["zones"][0]["rect"], (0, 0, 3840, HEIGHT), config["gap"], HEIGHT)
+
+            # The program notices the window manager at its next permission poll; until
+            # then the shortcut only beeps.
+            def moved_by_the_shortcut():
+                desktop.key("ctrl+alt+1")
+                program.sync()
+                return desktop.outer_frame(window)[:2] == tuple(zone[:2])
+
+            wait_until(moved_by_the_shortcut, "the shortcut to move the window", START_TIMEOUT)
+            expect_frame(desktop, window, zone)
             self.assertEqual(program.terminate(), 0)
 
 

@@ -257,20 +257,32 @@ TEST(SingleInstanceTest, AnswersReopenAndEndsAnyOtherRequestUnanswered) {
 TEST(SingleInstanceTest, AnswersSyncOnlyOnceTheProgramHasCaughtUp) {
     Listening listening;
     std::function<void()> catchUp;
-    listening.instance.onSync([&](std::function<void()> done) { catchUp = std::move(done); });
-    QLocalSocket client;
-    client.connectToServer(listening.path);
-    ASSERT_TRUE(client.waitForConnected(SingleInstance::deadlineMs));
-    client.write("sync\n");
-    ASSERT_TRUE(pumpUntil([&] { return bool(catchUp); }));
-    EXPECT_EQ(client.bytesAvailable(), 0) << "answered before catching up";
-    catchUp();
-    QByteArray answer;
-    ASSERT_TRUE(pumpUntil([&] {
-        answer += client.readAll();
-        return answer.endsWith('\n');
-    }));
-    EXPECT_EQ(answer, QByteArray("synced\n"));
+    SingleInstance::SyncDepth asked{};
+    listening.instance.onSync([&](SingleInstance::SyncDepth depth, std::function<void()> done) {
+        asked = depth;
+        catchUp = std::move(done);
+    });
+    const std::pair<const char *, SingleInstance::SyncDepth> rows[] = {
+        {"sync\n", SingleInstance::SyncDepth::delayedWork},
+        {"sync events\n", SingleInstance::SyncDepth::events},
+    };
+    for (const auto &[request, depth] : rows) {
+        catchUp = nullptr;
+        QLocalSocket client;
+        client.connectToServer(listening.path);
+        ASSERT_TRUE(client.waitForConnected(SingleInstance::deadlineMs));
+        client.write(request);
+        ASSERT_TRUE(pumpUntil([&] { return bool(catchUp); })) << request;
+        EXPECT_EQ(asked, depth) << request;
+        EXPECT_EQ(client.bytesAvailable(), 0) << "answered before catching up";
+        catchUp();
+        QByteArray answer;
+        ASSERT_TRUE(pumpUntil([&] {
+            answer += client.readAll();
+            return answer.endsWith('\n');
+        })) << request;
+        EXPECT_EQ(answer, QByteArray("synced\n")) << request;
+    }
 }
 
 TEST(SingleInstanceTest, TheSocketFolderIsTheRuntimeFolderWhenThereIsOne) {
