@@ -74,9 +74,12 @@ done < <(sed -n 's/^\s*pkg_check_modules(\([^)]*\)).*/\1/p' "${cmake_files[@]}" 
 # find_package(Name [version] [REQUIRED] [COMPONENTS c…]): a package's config file,
 # else CMake's own Find module.
 config_file() { # name: the first <Name>Config.cmake or <name>-config.cmake found
-  local lower=${1,,}
-  find /usr/lib/cmake /usr/lib/*/cmake /usr/share/cmake /usr/share/*/cmake -maxdepth 2 \
-    \( -name "$1Config.cmake" -o -name "$lower-config.cmake" \) -print -quit 2>/dev/null
+  local lower=${1,,} folders=() folder
+  for folder in /usr/lib/cmake /usr/lib/*/cmake /usr/share/cmake /usr/share/*/cmake; do
+    [[ -d $folder ]] && folders+=("$folder")
+  done
+  ((${#folders[@]})) || return 0
+  find "${folders[@]}" -maxdepth 2 \( -name "$1Config.cmake" -o -name "$lower-config.cmake" \) -print -quit
 }
 while read -r line; do
   read -r name rest <<<"$line"
