@@ -18,9 +18,9 @@ install_packages "${packages[@]}"
 
 # The mirrors this machine's apt uses, in both the one-line and the deb822 forms.
 mapfile -t sources < <(
-  { grep -hs '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list | awk '{print $2, $3}'
+  { grep -hs '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list | awk '{print $2, $3}' || true
     awk '/^URIs:/ {uri = $2} /^Suites:/ {for (i = 2; i <= NF; i++) print uri, $i}' \
-      /etc/apt/sources.list.d/*.sources 2>/dev/null; } | sort -u | awk '{print "deb " $1 " " $2 " main"}')
+      /etc/apt/sources.list.d/*.sources 2>/dev/null || true; } | sort -u | awk '{print "deb " $1 " " $2 " main"}')
 ((${#sources[@]})) || { echo "fresh-check: this machine's apt names no package source" >&2; exit 1; }
 
 root=$(mktemp -d /var/tmp/tessadex-fresh-XXXXXX)
