@@ -378,7 +378,7 @@ class Tessadex:
             if self.process.poll() is not None:
                 raise AssertionError(f"tessadex ended with {self.process.returncode}; log:\n{self.log()}")
             try:
-                self.sync(START_TIMEOUT)
+                self.sync(START_TIMEOUT, delayed_work=False)
                 return True
             except (FileNotFoundError, ConnectionRefusedError):
                 return False
