@@ -3,8 +3,8 @@ window, with real xterms under openbox.
 
 The screen is one ultrawide monitor, 3840 x 1080, so it has the default layout; the
 drag key is Shift. Openbox as it comes does not move a maximised window at all; here
-it is configured, as many users do, to un-maximise a window when its title bar is
-dragged and move it on, as GNOME's and Xfce's window managers do on their own.
+it is configured to un-maximise a window when its title bar is dragged and move it
+on, as other window managers do on their own.
 Openbox takes the modifiers of a title-bar drag from the press, so a key that goes
 down after the press still lets the move start.
 
@@ -80,7 +80,8 @@ class DragKeys(unittest.TestCase):
         # Ctrl+Alt+Shift+9 is the program's own (zone 9 does not exist: it beeps);
         # its grab takes the modifiers' releases while 9 is still down.
         rows = [
-            # Control goes down and up again at once: no key is held while the window moves.
+            # Control goes down and up again before the window moves, so the program looks
+            # at the drag then; no key is held while the window moves.
             ("a plain drag", "ctrl", False),
             ("a drag with Shift held", "shift", True),
         ]
