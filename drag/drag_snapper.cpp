@@ -47,6 +47,11 @@ std::string describe(const std::vector<std::int64_t>& indices, std::int64_t base
     return text + "]";
 }
 
+bool sameSize(const Rect& a, const Rect& b) {
+    return std::abs(a.width - b.width) < DragSnapper::sizeTolerance &&
+           std::abs(a.height - b.height) < DragSnapper::sizeTolerance;
+}
+
 std::string frontmostName(const platform::Workspace& workspace) {
     const auto app = workspace.frontmostApplication();
     return app && !app->localizedName.empty() ? app->localizedName : "?";
@@ -119,6 +124,7 @@ void DragSnapper::update() {
                        : "hit-test failed; using focused window of " + frontmostName(platform_.workspace);
         });
         originFrame_ = AX::frame(*window_);
+        lastFrame_ = originFrame_;
         Debug::log([&] {
             return "window frame at start: " + (originFrame_ ? "Optional(" + describe(*originFrame_) + ")" : "nil");
         });
@@ -134,11 +140,19 @@ void DragSnapper::update() {
         }
         const auto now = AX::frame(*window_);
         if (!now) return;
-        const bool sameSize = std::abs(now->width - originFrame_->width) < sizeTolerance &&
-                              std::abs(now->height - originFrame_->height) < sizeTolerance;
+        const Rect previous = lastFrame_.value_or(*now);
+        lastFrame_ = now;
+        // A window manager may change the size as the drag begins (un-maximising the
+        // window): the move is then measured from the window with its new size. Only
+        // a size that a second reading confirms counts, as a reading taken between a
+        // resize step's new position and its new size must not pass for a move.
+        if (!sameSize(*now, *originFrame_) && sameSize(*now, previous)) {
+            originFrame_ = now;
+            logOnce("newsize", [&] { return "the window changed its size; its move counts from " + describe(*now); });
+        }
         const double travelled = std::abs(now->x - originFrame_->x) + std::abs(now->y - originFrame_->y);
-        // A resize changes the size; a move keeps it. Only a move shows the overlay.
-        if (!(sameSize && travelled > moveThreshold)) {
+        // A resize changes the size at every step; a move keeps it. Only a move shows the overlay.
+        if (!(sameSize(*now, *originFrame_) && travelled > moveThreshold)) {
             logOnce("notmoving", [&] { return "waiting for the window to move (now " + describe(*now) + ")"; });
             return;
         }
@@ -197,6 +211,7 @@ void DragSnapper::reset() {
     window_.reset();
     resolveTried_ = false;
     originFrame_.reset();
+    lastFrame_.reset();
     moving_ = false;
     targetScreen_.reset();
     targetLayout_.reset();

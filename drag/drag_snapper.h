@@ -58,7 +58,10 @@ private:
     bool mouseIsDown_ = false;
     std::optional<platform::Element> window_;
     bool resolveTried_ = false;
-    std::optional<Rect> originFrame_; // accessibility space
+    // Accessibility space. The frame the move is measured from: where the window was
+    // resolved, or where it was once it took a new size.
+    std::optional<Rect> originFrame_;
+    std::optional<Rect> lastFrame_; // the latest reading, until the window moves
     bool moving_ = false;
     std::optional<platform::Screen> targetScreen_;
     std::optional<ZoneLayout> targetLayout_;

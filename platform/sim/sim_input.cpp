@@ -20,6 +20,11 @@ void SimInput::press(Point at, const platform::Element& window, Grip grip) {
     if (auto frame = accessibility_.frameOf(window)) grab_ = Grab{window, grip, at, *frame};
 }
 
+void SimInput::pressMaximised(Point at, const platform::Element& window, Rect restored) {
+    press(at);
+    grab_ = Grab{window, Grip::titleBar, at, restored};
+}
+
 void SimInput::moveTo(Point to) {
     location_ = to;
     if (!buttonDown_) return;

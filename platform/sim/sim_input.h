@@ -2,8 +2,9 @@
 // Simulated mouse and modifier keys. A test presses, drags and releases the left
 // button and changes the modifier keys; each event reaches the global monitors at
 // once. While the button is held on a window, the window manager moves the window
-// (pressed on its title bar) or resizes it (pressed on its left edge) with the
-// pointer, before the monitors see the drag, as a real one would.
+// (pressed on its title bar; a maximised one it first gives back its size from
+// before) or resizes it (pressed on its left edge) with the pointer, before the
+// monitors see the drag, as a real one would.
 
 #include "platform/input.h"
 #include "platform/sim/sim_accessibility.h"
@@ -31,6 +32,10 @@ public:
     // The left button goes down on a window (an accessibility element) that the
     // window manager then drags by the grip.
     void press(Point at, const platform::Element& window, Grip grip = Grip::titleBar);
+    // The left button goes down on the title bar of a maximised window: at the first
+    // movement the window manager un-maximises it to `restored` (accessibility
+    // space), then moves it on with the pointer.
+    void pressMaximised(Point at, const platform::Element& window, Rect restored);
     // The pointer moves; with the button held this is a drag.
     void moveTo(Point to);
     void release();

@@ -60,10 +60,9 @@ Input::Input(Connection &connection, const Displays &displays, platform::MainQue
     xcb_input_xi_select_events(c, connection_.root(), 1, &mask.head);
     connection_.addEventHandler([this](const xcb_generic_event_t &event) { handle(event); });
     connection_.flush();
-    if (const auto pointer = queryPointer())
-        initialModifiers_ = pointer->mask;
-    flags_ = flagsFromModifiers(initialModifiers_);
     readModifierMapping();
+    if (const auto pointer = queryPointer())
+        takeServerModifiers(pointer->mask);
     std::string error;
     sampler_ = Connection::open(connection_.displayName(), error);
     if (!sampler_)
@@ -107,13 +106,19 @@ platform::MonitorToken Input::addGlobalMonitor(platform::MouseEvent event, std::
 std::uint64_t Input::modifierFlags() const { return flagsFromModifiers(heldModifiers()); }
 
 std::uint16_t Input::heldModifiers() const {
-    if (!keysSeen_)
-        return initialModifiers_;
-    std::uint16_t mask = 0;
+    std::uint16_t mask = serverModifiers_;
     for (const std::uint32_t key : heldKeys_)
         if (const auto it = modifierOfKey_.find(key); it != modifierOfKey_.end())
             mask |= it->second;
     return mask;
+}
+
+void Input::takeServerModifiers(std::uint16_t mask) {
+    serverModifiers_ = mask;
+    heldKeys_.clear();
+    // Key events already queued are applied again on top: a press or release once
+    // more leaves the same state.
+    flags_ = modifierFlags();
 }
 
 Point Input::mouseLocation() const {
@@ -186,8 +191,10 @@ void Input::leftButtonPressed() {
     leftDown_ = true;
     // The press is where the drag starts: asked and waited for.
     const auto pointer = queryPointer();
-    if (pointer)
+    if (pointer) {
         lastRoot_ = pointer->root;
+        takeServerModifiers(pointer->mask);
+    }
     if (sampler_)
         askPointer();
     sampling_ = queue_.repeatEvery(samplingInterval, [this, alive = std::weak_ptr<bool>(alive_)] {
@@ -215,15 +222,16 @@ void Input::leftButtonReleased() {
 }
 
 void Input::keyChanged(std::uint32_t keycode, bool down) {
-    // From the first key event on, the events tell the state. (Which of several
-    // keys of one modifier was held at start is unknown: guessing could leave a
-    // modifier stuck, so the start state is dropped.)
-    keysSeen_ = true;
     // A set, not a count: a release may come twice.
-    if (down)
+    if (down) {
         heldKeys_.insert(keycode);
-    else
+    } else {
         heldKeys_.erase(keycode);
+        // Which key of a modifier the server's report stood for is unknown: the
+        // release of any of them ends it, as a modifier left stuck would be worse.
+        if (const auto it = modifierOfKey_.find(keycode); it != modifierOfKey_.end())
+            serverModifiers_ &= static_cast<std::uint16_t>(~it->second);
+    }
     const std::uint64_t flags = modifierFlags();
     if (flags == flags_)
         return;

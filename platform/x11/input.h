@@ -1,8 +1,8 @@
 #pragma once
 // Global mouse monitors from XInput2 raw events on the root window: they reach us
-// whatever window has the pointer or a grab, and nothing is taken from the other
-// clients. Raw events carry neither a position nor modifiers, so both come from a
-// pointer query. While the left button is held the pointer is also sampled on a
+// whatever window has the pointer or another client's grab, and nothing is taken
+// from the other clients. Raw events carry neither a position nor modifiers, so both
+// come from a pointer query. While the left button is held the pointer is also sampled on a
 // timer: absolute XTest moves (and some drivers) produce no raw motion at all. The
 // samples are asked on a connection of their own that the main loop does not watch,
 // so a reply arriving wakes nobody: each tick takes the answer to the previous one.
@@ -62,8 +62,11 @@ class Input : public platform::InputService {
     void leftButtonPressed();
     void leftButtonReleased();
     void keyChanged(std::uint32_t keycode, bool down);
-    // The modifier bits of the keys held now, as the events told them.
+    // The modifiers held now: as the server last reported them, followed since by
+    // the key events.
     std::uint16_t heldModifiers() const;
+    // Takes the modifier state the server reports as the truth from now on.
+    void takeServerModifiers(std::uint16_t mask);
     // One tick of the drag's sampling.
     void sample();
     // Reports a drag when the pointer has moved since it was last seen.
@@ -86,12 +89,13 @@ class Input : public platform::InputService {
     std::optional<Pointer> fresh_; // the pointer as queried for the event being delivered
     std::uint64_t flags_ = 0; // as last reported
     // Modifier state follows the key events in their order, so a drop handled late
-    // still sees the keys as they were when the button came up. Until the first key
-    // event, the state the server reported at start stands.
-    std::uint16_t initialModifiers_ = 0;
+    // still sees the keys as they were when the button came up. The events alone
+    // may miss releases: while one of our own key grabs is active (a shortcut held),
+    // its keys' raw events go to the grab only. So each press of the button starts
+    // again from the state the server reports, which no grab changes.
+    std::uint16_t serverModifiers_ = 0; // as last reported, less the modifiers released since
     std::map<std::uint32_t, std::uint16_t> modifierOfKey_; // keycode → its modifier bit
-    std::set<std::uint32_t> heldKeys_;
-    bool keysSeen_ = false;
+    std::set<std::uint32_t> heldKeys_; // pressed since the server's report
     platform::TaskHandle sampling_;
     KeyboardMappingWatch mappingWatch_{connection_, queue_, [this] { mappingChanged(); }};
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

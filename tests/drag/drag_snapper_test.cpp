@@ -196,6 +196,61 @@ TEST_F(DragSnapperTest, ResizingNeverTargets) {
     EXPECT_EQ(1, count(log, "mouse up without snapping (moving: false, modifier: true, target: nil)"));
 }
 
+TEST_F(DragSnapperTest, AWindowUnmaximisedAsTheDragBeginsMovesOnWithItsNewSize) {
+    const Rect maximised{0, 25, 1920, 1055};
+    desktop.accessibility.set(window, "AXPosition", maximised.origin());
+    desktop.accessibility.set(window, "AXSize", maximised.size());
+    desktop.input.pressMaximised({960, 1045}, window, start);
+    desktop.input.setModifiers(shift); // the window is taken while still maximised
+    dragThrough({{950, 1040}});
+    EXPECT_EQ((Rect{90, 105, 800, 600}), windowFrame()) << "un-maximised";
+    dragThrough({{940, 1035}, {300, 500}});
+    EXPECT_TRUE(overlayVisible());
+    releaseAndSettle();
+    EXPECT_EQ((Rect{8, 33, 628, 1039}), windowFrame());
+}
+
+// The window's frame as read at successive events of one drag, the first when the
+// window is resolved, and whether the window then counts as moving.
+struct ReadingsRow {
+    std::string name;
+    std::vector<Rect> frames; // accessibility space
+    bool moving;
+};
+
+class DragSnapperReadings : public DragSnapperTest, public ::testing::WithParamInterface<ReadingsRow> {};
+
+TEST_P(DragSnapperReadings, AMoveKeepsTheSizeTheWindowHasSettledOn) {
+    desktop.input.press(titleBar);
+    for (const Rect& frame : GetParam().frames) {
+        desktop.accessibility.set(window, "AXPosition", frame.origin());
+        desktop.accessibility.set(window, "AXSize", frame.size());
+        desktop.input.setModifiers(shift); // an event: the snapper reads the frame
+    }
+    EXPECT_EQ(GetParam().moving, overlayVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, DragSnapperReadings,
+    ::testing::Values(
+        ReadingsRow{"Moved", {{100, 100, 800, 600}, {103, 100, 800, 600}}, true},
+        ReadingsRow{"UnmaximisedThenMoved",
+                    {{0, 25, 1920, 1055}, {100, 100, 800, 600}, {100, 100, 800, 600}, {103, 100, 800, 600}},
+                    true},
+        ReadingsRow{"UnmaximisedThenMovedTwoPoints",
+                    {{0, 25, 1920, 1055}, {100, 100, 800, 600}, {100, 100, 800, 600}, {102, 100, 800, 600}},
+                    false},
+        // Left-edge resize steps, each read once with its old position and its new size: the
+        // window manager's step came between the two reads of one frame.
+        ReadingsRow{"ResizedWithReadingsBetweenSizeAndPosition",
+                    {{100, 100, 800, 600},
+                     {100, 100, 750, 600},
+                     {150, 100, 750, 600},
+                     {150, 100, 700, 600},
+                     {200, 100, 700, 600}},
+                    false}),
+    rowName<ReadingsRow>);
+
 TEST_F(DragSnapperTest, ReleasingTheModifierFirstHidesTheOverlayAndDoesNotSnap) {
     desktop.input.setModifiers(shift);
     pressOnTitleBar();
