@@ -48,6 +48,8 @@ void LinuxDesktop::sync(bool delayedWork, std::function<void()> done) {
     const double horizon = delayedWork ? 5.0 : 0.0;
     connection_->roundTrip();
     pump(true);
+    // The drag samples the pointer on a timer: the latest move counts now.
+    input_.catchUp();
     queue_.whenSettled(horizon, [this, done = std::move(done)] {
         connection_->roundTrip();
         pump(true);

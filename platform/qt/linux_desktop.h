@@ -42,8 +42,9 @@ class LinuxDesktop {
     // Runs when the user quits from the main menu.
     void onTerminate(std::function<void()> handler) { shell_.onTerminate(std::move(handler)); }
     // Runs `done` once the program has caught up: the X events sent before this call
-    // are handled, with `delayedWork` also the delayed work they started that falls
-    // due within a few seconds, and the server has taken the requests that work made.
+    // are handled, a drag has seen where the pointer is, with `delayedWork` also the
+    // delayed work they started that falls due within a few seconds has run, and the
+    // server has taken the requests that work made.
     void sync(bool delayedWork, std::function<void()> done);
 
   private:

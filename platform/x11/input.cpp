@@ -209,12 +209,8 @@ void Input::leftButtonReleased() {
     // release came twice) ends nothing.
     if (!leftDown_)
         return;
-    // Where the pointer ended up counts as part of the drag: asked and waited for.
-    if (asked_) {
-        xcb_discard_reply(sampler_->get(), asked_->sequence);
-        asked_.reset();
-    }
-    dragTo(queryPointer());
+    // Where the pointer ended up counts as part of the drag.
+    catchUp();
     leftDown_ = false;
     sampling_->cancel();
     sampling_.reset();
@@ -256,6 +252,16 @@ void Input::sample() {
     }
     askPointer();
     dragTo(pointer);
+}
+
+void Input::catchUp() {
+    if (!leftDown_)
+        return;
+    if (asked_) {
+        xcb_discard_reply(sampler_->get(), asked_->sequence);
+        asked_.reset();
+    }
+    dragTo(queryPointer());
 }
 
 void Input::dragTo(const std::optional<Pointer> &pointer) {

@@ -46,6 +46,10 @@ class Input : public platform::InputService {
     std::uint64_t modifierFlags() const override;
     Point mouseLocation() const override;
 
+    // During a drag, reports where the pointer is now, asked and waited for, so a
+    // caller that syncs with the program knows the drag has seen the latest move.
+    void catchUp();
+
   private:
     struct Pointer {
         Point root;

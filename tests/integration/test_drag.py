@@ -9,7 +9,6 @@ Expected frames are worked out here from the layout on disk and the gap.
 """
 
 import itertools
-import re
 import unittest
 
 from desktop import Desktop, expect_frame, start_tessadex, stop_tessadex, wait_until, zone_frame
@@ -47,24 +46,23 @@ class Drag(unittest.TestCase):
         zone1, zone2 = self.zones[0], self.zones[1]
         shared_edge = round(WIDE[2] * (zone1[0][0] + zone1[1][0]))
         rows = [
-            ("inside zone 1", (400, 540), [1], zone1),
-            ("near the edge zones 1 and 2 share", (shared_edge + 15, 540), [1, 2],
+            ("inside zone 1", (400, 540), zone1),
+            ("near the edge zones 1 and 2 share: both", (shared_edge + 15, 540),
              ((zone1[0][0], 0), (zone1[1][0] + zone2[1][0], 1))),
-            ("in the strip at the top: the whole display", (1900, 10), [1, 2, 3], ((0, 0), (1, 1))),
+            ("in the strip at the top: the whole display", (1900, 10), ((0, 0), (1, 1))),
         ]
-        for name, (x, y), indices, unit in rows:
+        for name, (x, y), unit in rows:
             with self.subTest(name):
                 window = desktop.xterm(f"dragged {name}", 1500, 300)
-                self.drag_with_shift(window, x, y, indices)
+                self.drag_with_shift(window, x, y)
                 expect_frame(desktop, window, zone_frame(unit, WIDE, self.gap, WIDE[3]))
                 wait_until(lambda: not shown_panels(desktop), "the overlay to go away after the drop")
 
-    def drag_with_shift(self, window, x, y, indices):
-        """Presses on the title bar, moves a little, presses Shift, moves to (x, y),
-        checks the target and the overlay there, and releases the button, then Shift."""
+    def drag_with_shift(self, window, x, y):
+        """Presses on the title bar, moves a little, presses Shift, moves to (x, y)
+        with the overlay showing, and releases the button, then Shift."""
         left, top, width, _ = desktop.outer_frame(window)
         title_bar = desktop.cardinals(window, "_NET_FRAME_EXTENTS")[2]
-        log_mark = len(program.log())
         pointer("mousemove", left + width // 2, top + title_bar // 2, "mousedown", "1")
         try:
             # Openbox starts the move once the pointer has gone a few pixels and moves
@@ -79,27 +77,27 @@ class Drag(unittest.TestCase):
 
             wait_until(window_follows, "openbox to move the window")
             pointer("keydown", "shift")
-            expected = "target zones [" + ", ".join(map(str, indices)) + "]"
             # The program compares the window's frame at each movement with the frame
             # it saw first with Shift held, and openbox moves the window a moment
             # after the pointer: like a hand, the pointer never stays quite still.
             # It wiggles by more than the few pixels a move must cover, so a program
             # that sees Shift late on a busy machine, when the window is already
             # under the target, still sees it move.
-            positions = itertools.cycle([(x, y), (x + 2, y + 2)])
+            positions = itertools.cycle([(x + 2, y + 2), (x, y)])
 
-            def aimed():
+            def overlay_shown():
                 pointer("mousemove", *next(positions))
-                targets = re.findall(r"target zones \[[0-9, ]*\]", program.log()[log_mark:])
-                return targets and targets[-1] == expected
+                program.sync(delayed_work=False)
+                return WIDE in shown_panels(desktop)
 
-            wait_until(aimed, lambda: f"{expected!r} as the last target; log:\n{program.log()[log_mark:]}")
-            wait_until(lambda: WIDE in shown_panels(desktop), "the overlay over the display while dragging")
+            wait_until(overlay_shown, "the overlay over the display while dragging")
+            # The drop goes where the program last saw the pointer.
+            pointer("mousemove", x, y)
+            program.sync(delayed_work=False)
             pointer("mouseup", "1")
             # The program reads Shift when it handles the release, not as it was at
             # the release: Shift stays down until the drop has been handled.
-            wait_until(lambda: re.search("snapping to zones|mouse up without snapping", program.log()[log_mark:]),
-                       "the program to handle the drop")
+            program.sync()
         finally:
             pointer("mouseup", "1", "keyup", "shift")
 
