@@ -91,9 +91,12 @@ void ZoneCanvas::pointerDown(Point p, Size size) {
 void ZoneCanvas::pointerMoved(Point p, Size size) {
     if (!press_) return;
     const Point t{p.x - press_->at.x, p.y - press_->at.y};
-    const double threshold = press_->hit.kind == Hit::Kind::handle ? resizeThreshold : moveThreshold;
-    if (!press_->dragging && std::hypot(t.x, t.y) >= threshold) press_->dragging = true;
-    if (press_->dragging) pressChanged(p, size);
+    const Hit hit = press_->hit;
+    const double threshold = hit.kind == Hit::Kind::handle ? resizeThreshold : moveThreshold;
+    if (std::hypot(t.x, t.y) >= threshold) press_->dragging = true;
+    if (!press_->dragging) return;
+    if (hit.kind == Hit::Kind::zone) moveGestureChanged(*hit.zoneID, size, t);
+    if (hit.kind == Hit::Kind::handle) resizeGestureChanged(*hit.zoneID, size, t);
 }
 
 void ZoneCanvas::pointerUp(Point p, Size size) {
@@ -105,13 +108,6 @@ void ZoneCanvas::pointerUp(Point p, Size size) {
         return;
     }
     selectedZoneID_.set(press.hit.zoneID);
-}
-
-void ZoneCanvas::pressChanged(Point p, Size size) {
-    const Point t{p.x - press_->at.x, p.y - press_->at.y};
-    const auto& hit = press_->hit;
-    if (hit.kind == Hit::Kind::zone) moveGestureChanged(*hit.zoneID, size, t);
-    if (hit.kind == Hit::Kind::handle) resizeGestureChanged(*hit.zoneID, size, t);
 }
 
 template <typename Place>

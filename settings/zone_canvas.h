@@ -99,7 +99,6 @@ private:
     // coordinates, and writes the layout when the zone's rectangle changes.
     template <typename Place>
     void dragChanged(const Uuid& id, Size size, Point translation, bool selects, Place place);
-    void pressChanged(Point p, Size size);
 
     Binding<ZoneLayout> layout_;
     Binding<std::optional<Uuid>> selectedZoneID_;
