@@ -87,8 +87,6 @@ TEST(Properties, CardinalsOfTheRightTypeFormatAndCount) {
     EXPECT_EQ(asCardinals(cardinalsValue({}), XCB_ATOM_CARDINAL, 0, 8), std::vector<std::uint32_t>{})
         << "an empty list";
 
-    auto truncated = cardinalsValue({1, 2, 3, 4});
-    truncated.truncated = true;
     auto eightBit = cardinalsValue({1});
     eightBit.format = 8;
     struct Row {
@@ -98,14 +96,23 @@ TEST(Properties, CardinalsOfTheRightTypeFormatAndCount) {
     const Row rows[] = {
         {"wrong type", cardinalsValue({1, 2, 3, 4}, XCB_ATOM_WINDOW)},
         {"too few", cardinalsValue({1, 2, 3})},
-        {"too many", cardinalsValue({1, 2, 3, 4, 5})},
-        {"longer than the read's bound", truncated},
         {"wrong format", eightBit},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(asCardinals(row.value, XCB_ATOM_CARDINAL, 4, 4), std::nullopt);
     }
+}
+
+TEST(Properties, ALongerValueKeepsItsLeadingItems) {
+    // xfwm4 writes _NET_ACTIVE_WINDOW as the window and a second item.
+    EXPECT_EQ(asCardinals(cardinalsValue({0xe00003, 0}, XCB_ATOM_WINDOW), XCB_ATOM_WINDOW, 1, 1),
+              (std::vector<std::uint32_t>{0xe00003}));
+    EXPECT_EQ(asCardinals(cardinalsValue({1, 2, 3, 4, 5}), XCB_ATOM_CARDINAL, 4, 4),
+              (std::vector<std::uint32_t>{1, 2, 3, 4}));
+    auto truncated = cardinalsValue({1, 2, 3, 4});
+    truncated.truncated = true; // more items than the read's bound
+    EXPECT_EQ(asCardinals(truncated, XCB_ATOM_CARDINAL, 4, 4), (std::vector<std::uint32_t>{1, 2, 3, 4}));
 }
 
 TEST(Properties, NamesAreUtf8WhenValidElseLatin1) {
