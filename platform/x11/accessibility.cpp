@@ -205,17 +205,30 @@ void Accessibility::setAttribute(const Element &element, const std::string &name
         if (!position)
             return;
         unmaximize(*window);
+        const auto current = geometry(*window);
+        if (!current)
+            return;
+        // North-west gravity places the window manager's frame at the point, or a
+        // window it does not decorate; the shadow of a client-side decorated window
+        // lies within that. A window manager that keeps the client's X border (i3)
+        // places the client's inside there: the border goes around it.
         const Point origin = displays_.primaryOrigin();
-        moveResize(*window, Point{position->x + origin.x, position->y + origin.y}, std::nullopt);
+        const Geometry &g = *current;
+        moveResize(*window,
+                   Point{position->x + origin.x - g.shadow.left + g.border,
+                         position->y + origin.y - g.shadow.top + g.border},
+                   std::nullopt);
     } else if (name == "AXSize") {
         const auto *size = std::get_if<Size>(&value);
         if (!size)
             return;
         unmaximize(*window);
-        // The window manager sizes the client; the decorations come on top.
-        const FrameExtents e = frameExtents(*window);
-        moveResize(*window, std::nullopt,
-                   Size{size->width - e.left - e.right, size->height - e.top - e.bottom});
+        const auto current = geometry(*window);
+        if (!current)
+            return;
+        // The window manager sizes the client; the outer frame adds its outset around it.
+        const FrameExtents e = current->outset();
+        moveResize(*window, std::nullopt, Size{size->width - e.left - e.right, size->height - e.top - e.bottom});
     }
 }
 
@@ -317,29 +330,54 @@ void Accessibility::windowsAppeared(const std::vector<Client> &added) {
     }
 }
 
-std::optional<Rect> Accessibility::outerFrame(xcb_window_t window) {
+namespace {
+
+// Four edge widths from a property value; none when absent or junk.
+std::optional<FrameExtents> extentsFrom(const std::optional<PropertyValue> &value) {
+    const auto items = value ? asCardinals(*value, XCB_ATOM_CARDINAL, 4, 4) : std::nullopt;
+    if (!items || std::any_of(items->begin(), items->end(), [](std::uint32_t v) { return v > maxFrameExtent; }))
+        return std::nullopt;
+    const auto &v = *items;
+    return FrameExtents{double(v[0]), double(v[1]), double(v[2]), double(v[3])};
+}
+
+} // namespace
+
+FrameExtents Accessibility::Geometry::outset() const {
+    return FrameExtents{decorations.left + border - shadow.left, decorations.right + border - shadow.right,
+                        decorations.top + border - shadow.top, decorations.bottom + border - shadow.bottom};
+}
+
+std::optional<Accessibility::Geometry> Accessibility::geometry(xcb_window_t window) {
     xcb_connection_t *c = connection_.get();
     const auto geometryCookie = xcb_get_geometry(c, window);
     const auto originCookie = xcb_translate_coordinates(c, window, connection_.root(), 0, 0);
-    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+    const auto extents =
+        properties_.read({{window, connection_.atom("_NET_FRAME_EXTENTS"), 4 * 4},
+                          {window, connection_.atom("_GTK_FRAME_EXTENTS"), 4 * 4}});
+    Reply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, geometryCookie, nullptr));
     Reply<xcb_translate_coordinates_reply_t> origin(
         xcb_translate_coordinates_reply(c, originCookie, nullptr));
-    if (!geometry || !origin)
+    if (!size || !origin)
         return std::nullopt;
-    const FrameExtents e = frameExtents(window);
-    const double border = geometry->border_width;
-    return Rect{origin->dst_x - border - e.left, origin->dst_y - border - e.top,
-                geometry->width + 2 * border + e.left + e.right,
-                geometry->height + 2 * border + e.top + e.bottom};
+    Geometry g;
+    g.client = Rect{double(origin->dst_x), double(origin->dst_y), double(size->width), double(size->height)};
+    g.border = size->border_width;
+    g.decorations = extentsFrom(extents[0]).value_or(FrameExtents{});
+    // A shadow wider than the window itself is junk.
+    if (const auto shadow = extentsFrom(extents[1]);
+        shadow && shadow->left + shadow->right < g.client.w() && shadow->top + shadow->bottom < g.client.h())
+        g.shadow = *shadow;
+    return g;
 }
 
-FrameExtents Accessibility::frameExtents(xcb_window_t window) {
-    const auto values = properties_.cardinals(window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL, 4, 4);
-    if (!values ||
-        std::any_of(values->begin(), values->end(), [](std::uint32_t v) { return v > maxFrameExtent; }))
-        return {};
-    const auto &v = *values;
-    return FrameExtents{double(v[0]), double(v[1]), double(v[2]), double(v[3])};
+std::optional<Rect> Accessibility::outerFrame(xcb_window_t window) {
+    const auto g = geometry(window);
+    if (!g)
+        return std::nullopt;
+    const FrameExtents e = g->outset();
+    return Rect{g->client.x - e.left, g->client.y - e.top, g->client.w() + e.left + e.right,
+                g->client.h() + e.top + e.bottom};
 }
 
 std::optional<bool> Accessibility::hasState(xcb_window_t window, const char *state) {
@@ -366,8 +404,9 @@ void Accessibility::unmaximize(xcb_window_t window) {
     // A maximised window ignores moves until the window manager lets go of it.
     if (!isMaximized(window))
         return;
-    // Released, it wears other decorations: the size that follows must be worked out
-    // with the frame extents the window manager publishes afterwards, so watch for them.
+    // Released, it may wear other decorations, which the window manager publishes as it
+    // lets go: the frame that follows is worked out once the state has changed, so
+    // watch for that change.
     const std::uint32_t propertyChanges = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection_.get(), window, XCB_CW_EVENT_MASK, &propertyChanges);
     xcb_client_message_event_t message{};
@@ -383,21 +422,16 @@ void Accessibility::unmaximize(xcb_window_t window) {
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&message));
 
-    const xcb_atom_t extents = connection_.atom("_NET_FRAME_EXTENTS");
     const xcb_atom_t state = connection_.atom("_NET_WM_STATE");
-    bool extentsPublished = false;
-    const auto released = [&](const xcb_generic_event_t &event) {
+    const auto stateChanged = [&](const xcb_generic_event_t &event) {
         if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
             return false;
         const auto &notify = reinterpret_cast<const xcb_property_notify_event_t &>(event);
-        if (notify.window != window)
-            return false;
-        extentsPublished = extentsPublished || notify.atom == extents;
-        return notify.atom == extents || notify.atom == state;
+        return notify.window == window && notify.atom == state;
     };
     const auto deadline = std::chrono::steady_clock::now() + unmaximizeWait;
-    while (!extentsPublished || isMaximized(window)) {
-        if (!connection_.awaitEvent(released, deadline)) {
+    while (isMaximized(window)) {
+        if (!connection_.awaitEvent(stateChanged, deadline)) {
             Debug::log(
                 [] { return std::string("the window manager did not release a maximised window in time"); });
             return;

@@ -6,7 +6,8 @@
 //   "AXRole"           "AXWindow" for clients of _NET_CLIENT_LIST (docks and the desktop excluded)
 //   "AXSubrole"        "AXStandardWindow" for a normal, non-transient client, "AXDialog", "AXFloatingWindow"
 //   "AXMinimized"      _NET_WM_STATE_HIDDEN;  "AXFullScreen"  _NET_WM_STATE_FULLSCREEN
-//   "AXPosition"       top left of the outer frame (decorations included), accessibility space
+//   "AXPosition"       top left of the outer frame (decorations and X border included, the
+//                      invisible shadow of a client-side decorated window left out), accessibility space
 //   "AXSize"           size of the outer frame
 //   "AXParent"         the X parent;  "AXWindow"  the client a window lies in
 //   "AXWindows"        an application's clients;  "AXFocusedWindow"  its client that is active
@@ -24,7 +25,7 @@
 
 namespace tessadex::x11 {
 
-// Outer frame edges the window manager adds around a client (_NET_FRAME_EXTENTS).
+// Widths along a window's four edges.
 struct FrameExtents {
     double left = 0, right = 0, top = 0, bottom = 0;
 };
@@ -55,9 +56,21 @@ class Accessibility : public platform::AccessibilityService {
 
     std::optional<platform::AttributeValue> applicationAttribute(platform::Pid pid, const std::string &name);
     std::optional<platform::AttributeValue> windowAttribute(xcb_window_t window, const std::string &name);
+    // A client's X window and what lies around and within it, asked of the server together.
+    struct Geometry {
+        Rect client; // without its border, root coordinates
+        double border = 0;
+        FrameExtents decorations; // the window manager's frame (_NET_FRAME_EXTENTS)
+        // The invisible shadow a client-side decorated window draws inside its own
+        // window (_GTK_FRAME_EXTENTS): no part of the frame a user sees.
+        FrameExtents shadow;
+        // What the outer frame adds to each edge of the client, which is negative where
+        // the shadow is wider than decorations and border.
+        FrameExtents outset() const;
+    };
+    std::optional<Geometry> geometry(xcb_window_t window);
     // The outer frame in root coordinates.
     std::optional<Rect> outerFrame(xcb_window_t window);
-    FrameExtents frameExtents(xcb_window_t window);
     // Whether _NET_WM_STATE lists the state (a window without the property has none);
     // none when the window is gone.
     std::optional<bool> hasState(xcb_window_t window, const char *state);
