@@ -396,8 +396,11 @@ std::optional<xcb_window_t> Accessibility::parentOf(xcb_window_t window) {
 }
 
 bool Accessibility::isMaximized(xcb_window_t window) {
-    return hasState(window, "_NET_WM_STATE_MAXIMIZED_VERT").value_or(false) ||
-           hasState(window, "_NET_WM_STATE_MAXIMIZED_HORZ").value_or(false);
+    const auto states = properties_.atoms(window, "_NET_WM_STATE").value_or(std::vector<xcb_atom_t>{});
+    return std::any_of(states.begin(), states.end(), [&](xcb_atom_t state) {
+        return state == connection_.atom("_NET_WM_STATE_MAXIMIZED_VERT") ||
+               state == connection_.atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+    });
 }
 
 void Accessibility::unmaximize(xcb_window_t window) {

@@ -154,8 +154,9 @@ Displays::Displays(Connection &connection, Properties &properties, ClientList &c
                                    XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE |
                                    XCB_RANDR_NOTIFY_MASK_OUTPUT_PROPERTY);
     }
-    // Virtual monitors change with no RandR event, only a ConfigureNotify of the root.
-    connection_.selectRootEvents(XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    // Virtual monitors change with no RandR event, only a ConfigureNotify of the root;
+    // the work area is a property of the root.
+    connection_.selectRootEvents(XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
     connection_.addEventHandler([this](const xcb_generic_event_t &event) { handle(event); });
     watchDocks(clients_.clients());
     clients_.addListener([this](const std::vector<Client> &added, const std::vector<Client> &removed) {

@@ -217,6 +217,34 @@ TEST(Displays, StrutsNarrowOnlyTheMonitorsTheyCross) {
     EXPECT_EQ(strutFrom({1, 2, 3}, 3840, 1080), std::nullopt);
 }
 
+TEST(Displays, AWorkAreaKeepingMoreThanTheStrutsNarrowsEveryMonitorAtThatEdge) {
+    const std::vector<Monitor> monitors{monitor("LEFT", {0, 0, 1920, 1080}, true),
+                                        monitor("RIGHT", {1920, 0, 1920, 1080})};
+    const auto bottomDockOnLeft = strutFrom({0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 1919}, 3840, 1080);
+    struct Row {
+        const char *name;
+        std::vector<Strut> struts;
+        Rect workArea; // root coordinates
+        Rect left, right; // visible frames, screen space
+    };
+    const Row rows[] = {
+        {"a work area the struts explain (openbox with a dock)",
+         {*bottomDockOnLeft},
+         {0, 0, 3840, 1056},
+         {0, 24, 1920, 1056},
+         {1920, 0, 1920, 1080}},
+        {"a taskbar with no strut (icewm)", {}, {0, 0, 3840, 1054}, {0, 26, 1920, 1054}, {1920, 26, 1920, 1054}},
+        {"a panel on the left edge", {}, {40, 0, 3800, 1080}, {40, 0, 1880, 1080}, {1920, 0, 1920, 1080}},
+        {"a work area beyond the root", {}, {-10, -10, 4000, 1200}, {0, 0, 1920, 1080}, {1920, 0, 1920, 1080}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto screens = layoutScreens(monitors, row.struts, 3840, 1080, row.workArea);
+        EXPECT_EQ(screens[0].visibleFrame, row.left);
+        EXPECT_EQ(screens[1].visibleFrame, row.right);
+    }
+}
+
 TEST(Displays, IdentityComesFromTheEdidAndTheConnector) {
     Monitor panel = monitor("eDP-1", {0, 0, 2560, 1600}, true);
     panel.output = 66;
