@@ -36,6 +36,8 @@ constexpr std::uint32_t stateRemove = 0;
 // Window managers answer state changes within milliseconds.
 constexpr auto unmaximizeWait = std::chrono::milliseconds(200);
 constexpr std::uint32_t sourceToolState = 2;
+// How long after its release a window's new frame extents still correct the frame written.
+constexpr auto extentsWait = std::chrono::seconds(2);
 
 std::int32_t toCoordinate(double value) {
     return static_cast<std::int32_t>(std::clamp(std::round(value), -32768.0, 32767.0));
@@ -87,6 +89,7 @@ Accessibility::Accessibility(Connection &connection, Properties &properties, Cli
       queue_(queue) {
     clients_.addListener(
         [this](const std::vector<Client> &added, const std::vector<Client> &) { windowsAppeared(added); });
+    connection_.addEventHandler([this](const xcb_generic_event_t &event) { handle(event); });
 }
 
 bool Accessibility::isProcessTrusted(bool prompt) {
@@ -200,36 +203,64 @@ void Accessibility::setAttribute(const Element &element, const std::string &name
     const Client *client = clients_.find(*window);
     if (!client || !client->isApplicationWindow())
         return;
-    if (name == "AXPosition") {
-        const auto *position = std::get_if<Point>(&value);
-        if (!position)
-            return;
-        unmaximize(*window);
-        const auto current = geometry(*window);
-        if (!current)
-            return;
+    const auto *position = name == "AXPosition" ? std::get_if<Point>(&value) : nullptr;
+    const auto *size = name == "AXSize" ? std::get_if<Size>(&value) : nullptr;
+    if (!position && !size)
+        return;
+    unmaximize(*window);
+    if (auto released = released_.find(*window); released != released_.end()) {
+        if (std::chrono::steady_clock::now() < released->second.until) {
+            // Kept to be written again once the window's new frame extents show.
+            if (position)
+                released->second.position = *position;
+            if (size)
+                released->second.size = *size;
+        } else {
+            released_.erase(released);
+        }
+    }
+    writeFrame(*window, position ? std::optional<Point>(*position) : std::nullopt,
+               size ? std::optional<Size>(*size) : std::nullopt);
+}
+
+void Accessibility::writeFrame(xcb_window_t window, std::optional<Point> position, std::optional<Size> size) {
+    const auto current = geometry(window);
+    if (!current)
+        return;
+    const Geometry &g = *current;
+    std::optional<Point> rootPosition;
+    if (position) {
         // North-west gravity places the window manager's frame at the point, or a
         // window it does not decorate; the shadow of a client-side decorated window
         // lies within that. A window manager that keeps the client's X border (i3)
         // places the client's inside there: the border goes around it.
         const Point origin = displays_.primaryOrigin();
-        const Geometry &g = *current;
-        moveResize(*window,
-                   Point{position->x + origin.x - g.shadow.left + g.border,
-                         position->y + origin.y - g.shadow.top + g.border},
-                   std::nullopt);
-    } else if (name == "AXSize") {
-        const auto *size = std::get_if<Size>(&value);
-        if (!size)
-            return;
-        unmaximize(*window);
-        const auto current = geometry(*window);
-        if (!current)
-            return;
-        // The window manager sizes the client; the outer frame adds its outset around it.
-        const FrameExtents e = current->outset();
-        moveResize(*window, std::nullopt, Size{size->width - e.left - e.right, size->height - e.top - e.bottom});
+        rootPosition = Point{position->x + origin.x - g.shadow.left + g.border,
+                             position->y + origin.y - g.shadow.top + g.border};
     }
+    std::optional<Size> clientSize;
+    if (size) {
+        // The window manager sizes the client; the outer frame adds its outset around it.
+        const FrameExtents e = g.outset();
+        clientSize = Size{size->width - e.left - e.right, size->height - e.top - e.bottom};
+    }
+    moveResize(window, rootPosition, clientSize);
+}
+
+void Accessibility::handle(const xcb_generic_event_t &event) {
+    if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+        return;
+    const auto &notify = reinterpret_cast<const xcb_property_notify_event_t &>(event);
+    if (notify.atom != connection_.atom("_NET_FRAME_EXTENTS") && notify.atom != connection_.atom("_GTK_FRAME_EXTENTS"))
+        return;
+    const auto released = released_.find(notify.window);
+    if (released == released_.end())
+        return;
+    const Released wanted = released->second;
+    released_.erase(released);
+    if (std::chrono::steady_clock::now() < wanted.until && (wanted.position || wanted.size) &&
+        !isMaximized(notify.window))
+        writeFrame(notify.window, wanted.position, wanted.size);
 }
 
 std::optional<Element> Accessibility::elementAtPosition(const Element &systemWide, float x, float y) {
@@ -407,9 +438,7 @@ void Accessibility::unmaximize(xcb_window_t window) {
     // A maximised window ignores moves until the window manager lets go of it.
     if (!isMaximized(window))
         return;
-    // Released, it may wear other decorations, which the window manager publishes as it
-    // lets go: the frame that follows is worked out once the state has changed, so
-    // watch for that change.
+    // The wait is for the state change alone; watched on the window itself.
     const std::uint32_t propertyChanges = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection_.get(), window, XCB_CW_EVENT_MASK, &propertyChanges);
     xcb_client_message_event_t message{};
@@ -435,11 +464,16 @@ void Accessibility::unmaximize(xcb_window_t window) {
     const auto deadline = std::chrono::steady_clock::now() + unmaximizeWait;
     while (isMaximized(window)) {
         if (!connection_.awaitEvent(stateChanged, deadline)) {
-            Debug::log(
-                [] { return std::string("the window manager did not release a maximised window in time"); });
+            Debug::log([] { return std::string("the window manager did not release a maximised window in time"); });
             return;
         }
     }
+    // Released, it may wear other decorations (the window manager's, published after
+    // the state) and draw a shadow again (a client-side decorated window, once it has
+    // learnt of the change): what is written meanwhile is written again when they show.
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(released_, [now](const auto &entry) { return entry.second.until <= now; });
+    released_[window] = Released{now + extentsWait, std::nullopt, std::nullopt};
 }
 
 void Accessibility::moveResize(xcb_window_t window, std::optional<Point> rootPosition,

@@ -20,6 +20,8 @@
 #include "platform/x11/client_list.h"
 #include "platform/x11/displays.h"
 
+#include <chrono>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -79,6 +81,9 @@ class Accessibility : public platform::AccessibilityService {
     // manager's frame holds.
     std::optional<xcb_window_t> clientInside(xcb_window_t topLevel);
     bool isMaximized(xcb_window_t window);
+    // Writes an outer frame's position or size in accessibility space.
+    void writeFrame(xcb_window_t window, std::optional<Point> position, std::optional<Size> size);
+    void handle(const xcb_generic_event_t &event);
     // Asks the window manager to release a maximised window and waits until it has.
     void unmaximize(xcb_window_t window);
     void moveResize(xcb_window_t window, std::optional<Point> rootPosition, std::optional<Size> clientSize);
@@ -90,6 +95,14 @@ class Accessibility : public platform::AccessibilityService {
     const Displays &displays_;
     platform::MainQueue &queue_;
     std::vector<std::weak_ptr<ObserverState>> observers_;
+    // Windows just released from maximised whose new frame extents have not shown yet,
+    // with what was last written to them meanwhile.
+    struct Released {
+        std::chrono::steady_clock::time_point until;
+        std::optional<Point> position;
+        std::optional<Size> size;
+    };
+    std::map<xcb_window_t, Released> released_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
