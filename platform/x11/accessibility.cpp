@@ -438,7 +438,7 @@ void Accessibility::unmaximize(xcb_window_t window) {
     // A maximised window ignores moves until the window manager lets go of it.
     if (!isMaximized(window))
         return;
-    // The wait is for the state change alone; watched on the window itself.
+    // Only the state change is waited for, watched on the window itself.
     const std::uint32_t propertyChanges = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection_.get(), window, XCB_CW_EVENT_MASK, &propertyChanges);
     xcb_client_message_event_t message{};
