@@ -173,6 +173,7 @@ class Desktop:
         env = {}
         if name == "xfwm4":
             env["DBUS_SESSION_BUS_ADDRESS"] = self._start_session_bus()
+            env["NO_AT_BRIDGE"] = "1"  # no accessibility bus started on the private session bus
             command = ["xfwm4", "--compositor=off"]
         elif name == "metacity":
             command = ["metacity", "--sm-disable"]
@@ -346,7 +347,8 @@ class Desktop:
         """A GTK 3 window with a unique title, with a header bar (client-side
         decorations and an invisible shadow) or the window manager's title bar."""
         # Debian's own interpreter: the GTK bindings are a Debian package.
-        self.spawn(["/usr/bin/python3", GTK_WINDOW, title] + (["--header-bar"] if header_bar else []))
+        self.spawn(["/usr/bin/python3", GTK_WINDOW, title] + (["--header-bar"] if header_bar else []),
+                   env={"NO_AT_BRIDGE": "1"})
         return self._managed(title)
 
     def _managed(self, title):
