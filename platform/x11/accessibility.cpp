@@ -36,6 +36,8 @@ constexpr std::uint32_t stateRemove = 0;
 // Window managers answer state changes within milliseconds.
 constexpr auto unmaximizeWait = std::chrono::milliseconds(200);
 constexpr std::uint32_t sourceToolState = 2;
+// How long after its release a window's new frame extents still correct the frame written.
+constexpr auto extentsWait = std::chrono::seconds(2);
 
 std::int32_t toCoordinate(double value) {
     return static_cast<std::int32_t>(std::clamp(std::round(value), -32768.0, 32767.0));
@@ -87,6 +89,7 @@ Accessibility::Accessibility(Connection &connection, Properties &properties, Cli
       queue_(queue) {
     clients_.addListener(
         [this](const std::vector<Client> &added, const std::vector<Client> &) { windowsAppeared(added); });
+    connection_.addEventHandler([this](const xcb_generic_event_t &event) { handle(event); });
 }
 
 bool Accessibility::isProcessTrusted(bool prompt) {
@@ -200,23 +203,64 @@ void Accessibility::setAttribute(const Element &element, const std::string &name
     const Client *client = clients_.find(*window);
     if (!client || !client->isApplicationWindow())
         return;
-    if (name == "AXPosition") {
-        const auto *position = std::get_if<Point>(&value);
-        if (!position)
-            return;
-        unmaximize(*window);
-        const Point origin = displays_.primaryOrigin();
-        moveResize(*window, Point{position->x + origin.x, position->y + origin.y}, std::nullopt);
-    } else if (name == "AXSize") {
-        const auto *size = std::get_if<Size>(&value);
-        if (!size)
-            return;
-        unmaximize(*window);
-        // The window manager sizes the client; the decorations come on top.
-        const FrameExtents e = frameExtents(*window);
-        moveResize(*window, std::nullopt,
-                   Size{size->width - e.left - e.right, size->height - e.top - e.bottom});
+    const auto *position = name == "AXPosition" ? std::get_if<Point>(&value) : nullptr;
+    const auto *size = name == "AXSize" ? std::get_if<Size>(&value) : nullptr;
+    if (!position && !size)
+        return;
+    unmaximize(*window);
+    if (auto released = released_.find(*window); released != released_.end()) {
+        if (std::chrono::steady_clock::now() < released->second.until) {
+            // Kept to be written again once the window's new frame extents show.
+            if (position)
+                released->second.position = *position;
+            if (size)
+                released->second.size = *size;
+        } else {
+            released_.erase(released);
+        }
     }
+    writeFrame(*window, position ? std::optional<Point>(*position) : std::nullopt,
+               size ? std::optional<Size>(*size) : std::nullopt);
+}
+
+void Accessibility::writeFrame(xcb_window_t window, std::optional<Point> position, std::optional<Size> size) {
+    const auto current = geometry(window);
+    if (!current)
+        return;
+    const Geometry &g = *current;
+    std::optional<Point> rootPosition;
+    if (position) {
+        // North-west gravity places the window manager's frame at the point, or a
+        // window it does not decorate; the shadow of a client-side decorated window
+        // lies within that. A window manager that keeps the client's X border (i3)
+        // places the client's inside there: the border goes around it.
+        const Point origin = displays_.primaryOrigin();
+        rootPosition = Point{position->x + origin.x - g.shadow.left + g.border,
+                             position->y + origin.y - g.shadow.top + g.border};
+    }
+    std::optional<Size> clientSize;
+    if (size) {
+        // The window manager sizes the client; the outer frame adds its outset around it.
+        const FrameExtents e = g.outset();
+        clientSize = Size{size->width - e.left - e.right, size->height - e.top - e.bottom};
+    }
+    moveResize(window, rootPosition, clientSize);
+}
+
+void Accessibility::handle(const xcb_generic_event_t &event) {
+    if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
+        return;
+    const auto &notify = reinterpret_cast<const xcb_property_notify_event_t &>(event);
+    if (notify.atom != connection_.atom("_NET_FRAME_EXTENTS") && notify.atom != connection_.atom("_GTK_FRAME_EXTENTS"))
+        return;
+    const auto released = released_.find(notify.window);
+    if (released == released_.end())
+        return;
+    const Released wanted = released->second;
+    released_.erase(released);
+    if (std::chrono::steady_clock::now() < wanted.until && (wanted.position || wanted.size) &&
+        !isMaximized(notify.window))
+        writeFrame(notify.window, wanted.position, wanted.size);
 }
 
 std::optional<Element> Accessibility::elementAtPosition(const Element &systemWide, float x, float y) {
@@ -317,29 +361,54 @@ void Accessibility::windowsAppeared(const std::vector<Client> &added) {
     }
 }
 
-std::optional<Rect> Accessibility::outerFrame(xcb_window_t window) {
+namespace {
+
+// Four edge widths from a property value; none when absent or junk.
+std::optional<FrameExtents> extentsFrom(const std::optional<PropertyValue> &value) {
+    const auto items = value ? asCardinals(*value, XCB_ATOM_CARDINAL, 4, 4) : std::nullopt;
+    if (!items || std::any_of(items->begin(), items->end(), [](std::uint32_t v) { return v > maxFrameExtent; }))
+        return std::nullopt;
+    const auto &v = *items;
+    return FrameExtents{double(v[0]), double(v[1]), double(v[2]), double(v[3])};
+}
+
+} // namespace
+
+FrameExtents Accessibility::Geometry::outset() const {
+    return FrameExtents{decorations.left + border - shadow.left, decorations.right + border - shadow.right,
+                        decorations.top + border - shadow.top, decorations.bottom + border - shadow.bottom};
+}
+
+std::optional<Accessibility::Geometry> Accessibility::geometry(xcb_window_t window) {
     xcb_connection_t *c = connection_.get();
     const auto geometryCookie = xcb_get_geometry(c, window);
     const auto originCookie = xcb_translate_coordinates(c, window, connection_.root(), 0, 0);
-    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+    const auto extents =
+        properties_.read({{window, connection_.atom("_NET_FRAME_EXTENTS"), 4 * 4},
+                          {window, connection_.atom("_GTK_FRAME_EXTENTS"), 4 * 4}});
+    Reply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, geometryCookie, nullptr));
     Reply<xcb_translate_coordinates_reply_t> origin(
         xcb_translate_coordinates_reply(c, originCookie, nullptr));
-    if (!geometry || !origin)
+    if (!size || !origin)
         return std::nullopt;
-    const FrameExtents e = frameExtents(window);
-    const double border = geometry->border_width;
-    return Rect{origin->dst_x - border - e.left, origin->dst_y - border - e.top,
-                geometry->width + 2 * border + e.left + e.right,
-                geometry->height + 2 * border + e.top + e.bottom};
+    Geometry g;
+    g.client = Rect{double(origin->dst_x), double(origin->dst_y), double(size->width), double(size->height)};
+    g.border = size->border_width;
+    g.decorations = extentsFrom(extents[0]).value_or(FrameExtents{});
+    // A shadow wider than the window itself is junk.
+    if (const auto shadow = extentsFrom(extents[1]);
+        shadow && shadow->left + shadow->right < g.client.w() && shadow->top + shadow->bottom < g.client.h())
+        g.shadow = *shadow;
+    return g;
 }
 
-FrameExtents Accessibility::frameExtents(xcb_window_t window) {
-    const auto values = properties_.cardinals(window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL, 4, 4);
-    if (!values ||
-        std::any_of(values->begin(), values->end(), [](std::uint32_t v) { return v > maxFrameExtent; }))
-        return {};
-    const auto &v = *values;
-    return FrameExtents{double(v[0]), double(v[1]), double(v[2]), double(v[3])};
+std::optional<Rect> Accessibility::outerFrame(xcb_window_t window) {
+    const auto g = geometry(window);
+    if (!g)
+        return std::nullopt;
+    const FrameExtents e = g->outset();
+    return Rect{g->client.x - e.left, g->client.y - e.top, g->client.w() + e.left + e.right,
+                g->client.h() + e.top + e.bottom};
 }
 
 std::optional<bool> Accessibility::hasState(xcb_window_t window, const char *state) {
@@ -358,16 +427,18 @@ std::optional<xcb_window_t> Accessibility::parentOf(xcb_window_t window) {
 }
 
 bool Accessibility::isMaximized(xcb_window_t window) {
-    return hasState(window, "_NET_WM_STATE_MAXIMIZED_VERT").value_or(false) ||
-           hasState(window, "_NET_WM_STATE_MAXIMIZED_HORZ").value_or(false);
+    const auto states = properties_.atoms(window, "_NET_WM_STATE").value_or(std::vector<xcb_atom_t>{});
+    return std::any_of(states.begin(), states.end(), [&](xcb_atom_t state) {
+        return state == connection_.atom("_NET_WM_STATE_MAXIMIZED_VERT") ||
+               state == connection_.atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+    });
 }
 
 void Accessibility::unmaximize(xcb_window_t window) {
     // A maximised window ignores moves until the window manager lets go of it.
     if (!isMaximized(window))
         return;
-    // Released, it wears other decorations: the size that follows must be worked out
-    // with the frame extents the window manager publishes afterwards, so watch for them.
+    // Only the state change is waited for, watched on the window itself.
     const std::uint32_t propertyChanges = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection_.get(), window, XCB_CW_EVENT_MASK, &propertyChanges);
     xcb_client_message_event_t message{};
@@ -383,26 +454,26 @@ void Accessibility::unmaximize(xcb_window_t window) {
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&message));
 
-    const xcb_atom_t extents = connection_.atom("_NET_FRAME_EXTENTS");
     const xcb_atom_t state = connection_.atom("_NET_WM_STATE");
-    bool extentsPublished = false;
-    const auto released = [&](const xcb_generic_event_t &event) {
+    const auto stateChanged = [&](const xcb_generic_event_t &event) {
         if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
             return false;
         const auto &notify = reinterpret_cast<const xcb_property_notify_event_t &>(event);
-        if (notify.window != window)
-            return false;
-        extentsPublished = extentsPublished || notify.atom == extents;
-        return notify.atom == extents || notify.atom == state;
+        return notify.window == window && notify.atom == state;
     };
     const auto deadline = std::chrono::steady_clock::now() + unmaximizeWait;
-    while (!extentsPublished || isMaximized(window)) {
-        if (!connection_.awaitEvent(released, deadline)) {
-            Debug::log(
-                [] { return std::string("the window manager did not release a maximised window in time"); });
+    while (isMaximized(window)) {
+        if (!connection_.awaitEvent(stateChanged, deadline)) {
+            Debug::log([] { return std::string("the window manager did not release a maximised window in time"); });
             return;
         }
     }
+    // Released, it may wear other decorations (the window manager's, published after
+    // the state) and draw a shadow again (a client-side decorated window, once it has
+    // learnt of the change): what is written meanwhile is written again when they show.
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(released_, [now](const auto &entry) { return entry.second.until <= now; });
+    released_[window] = Released{now + extentsWait, std::nullopt, std::nullopt};
 }
 
 void Accessibility::moveResize(xcb_window_t window, std::optional<Point> rootPosition,

@@ -6,7 +6,8 @@
 //   "AXRole"           "AXWindow" for clients of _NET_CLIENT_LIST (docks and the desktop excluded)
 //   "AXSubrole"        "AXStandardWindow" for a normal, non-transient client, "AXDialog", "AXFloatingWindow"
 //   "AXMinimized"      _NET_WM_STATE_HIDDEN;  "AXFullScreen"  _NET_WM_STATE_FULLSCREEN
-//   "AXPosition"       top left of the outer frame (decorations included), accessibility space
+//   "AXPosition"       top left of the outer frame (decorations and X border included, the
+//                      invisible shadow of a client-side decorated window left out), accessibility space
 //   "AXSize"           size of the outer frame
 //   "AXParent"         the X parent;  "AXWindow"  the client a window lies in
 //   "AXWindows"        an application's clients;  "AXFocusedWindow"  its client that is active
@@ -19,12 +20,14 @@
 #include "platform/x11/client_list.h"
 #include "platform/x11/displays.h"
 
+#include <chrono>
+#include <map>
 #include <memory>
 #include <vector>
 
 namespace tessadex::x11 {
 
-// Outer frame edges the window manager adds around a client (_NET_FRAME_EXTENTS).
+// Widths along a window's four edges.
 struct FrameExtents {
     double left = 0, right = 0, top = 0, bottom = 0;
 };
@@ -55,9 +58,21 @@ class Accessibility : public platform::AccessibilityService {
 
     std::optional<platform::AttributeValue> applicationAttribute(platform::Pid pid, const std::string &name);
     std::optional<platform::AttributeValue> windowAttribute(xcb_window_t window, const std::string &name);
+    // A client's X window and what lies around and within it, asked of the server together.
+    struct Geometry {
+        Rect client; // without its border, root coordinates
+        double border = 0;
+        FrameExtents decorations; // the window manager's frame (_NET_FRAME_EXTENTS)
+        // The invisible shadow a client-side decorated window draws inside its own
+        // window (_GTK_FRAME_EXTENTS): no part of the frame a user sees.
+        FrameExtents shadow;
+        // What the outer frame adds to each edge of the client, which is negative where
+        // the shadow is wider than decorations and border.
+        FrameExtents outset() const;
+    };
+    std::optional<Geometry> geometry(xcb_window_t window);
     // The outer frame in root coordinates.
     std::optional<Rect> outerFrame(xcb_window_t window);
-    FrameExtents frameExtents(xcb_window_t window);
     // Whether _NET_WM_STATE lists the state (a window without the property has none);
     // none when the window is gone.
     std::optional<bool> hasState(xcb_window_t window, const char *state);
@@ -66,6 +81,9 @@ class Accessibility : public platform::AccessibilityService {
     // manager's frame holds.
     std::optional<xcb_window_t> clientInside(xcb_window_t topLevel);
     bool isMaximized(xcb_window_t window);
+    // Writes an outer frame's position or size in accessibility space.
+    void writeFrame(xcb_window_t window, std::optional<Point> position, std::optional<Size> size);
+    void handle(const xcb_generic_event_t &event);
     // Asks the window manager to release a maximised window and waits until it has.
     void unmaximize(xcb_window_t window);
     void moveResize(xcb_window_t window, std::optional<Point> rootPosition, std::optional<Size> clientSize);
@@ -77,6 +95,14 @@ class Accessibility : public platform::AccessibilityService {
     const Displays &displays_;
     platform::MainQueue &queue_;
     std::vector<std::weak_ptr<ObserverState>> observers_;
+    // Windows just released from maximised whose new frame extents have not shown yet,
+    // with what was last written to them meanwhile.
+    struct Released {
+        std::chrono::steady_clock::time_point until;
+        std::optional<Point> position;
+        std::optional<Size> size;
+    };
+    std::map<xcb_window_t, Released> released_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -45,6 +45,33 @@ Rect visibleRect(const Rect &monitor, const std::vector<Strut> &struts, double r
     return Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
+// The visible rectangle without what the work area keeps beyond the struts: along
+// each edge of the root, the struts reserve their widest band there (as window
+// managers compute their work area); a work area that keeps more shows a panel
+// that sets no strut, and every monitor gives up what reaches into that band.
+Rect withinWorkArea(const Rect &visible, const Rect &workArea, const std::vector<Strut> &struts,
+                    double rootWidth, double rootHeight) {
+    double left = 0, right = 0, top = 0, bottom = 0;
+    for (const Strut &s : struts) {
+        left = std::max(left, s.left);
+        right = std::max(right, s.right);
+        top = std::max(top, s.top);
+        bottom = std::max(bottom, s.bottom);
+    }
+    double x0 = visible.minX(), x1 = visible.maxX(), y0 = visible.minY(), y1 = visible.maxY();
+    if (workArea.minX() > left)
+        x0 = std::max(x0, workArea.minX());
+    if (workArea.maxX() < rootWidth - right)
+        x1 = std::min(x1, workArea.maxX());
+    if (workArea.minY() > top)
+        y0 = std::max(y0, workArea.minY());
+    if (workArea.maxY() < rootHeight - bottom)
+        y1 = std::min(y1, workArea.maxY());
+    if (x1 <= x0 || y1 <= y0)
+        return visible;
+    return Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
 // Root coordinates (y down from the root's top) to screen space (y up from the
 // primary monitor's bottom).
 Rect toScreenSpace(const Rect &r, const Rect &primary) {
@@ -61,14 +88,18 @@ std::optional<Rect> primaryFrame(const std::vector<Monitor> &monitors) {
 }
 
 std::vector<platform::Screen> layoutScreens(std::vector<Monitor> monitors, const std::vector<Strut> &struts,
-                                            double rootWidth, double rootHeight) {
+                                            double rootWidth, double rootHeight,
+                                            const std::optional<Rect> &workArea) {
     std::stable_partition(monitors.begin(), monitors.end(), [](const Monitor &m) { return m.primary; });
     const auto primary = primaryFrame(monitors);
     std::vector<platform::Screen> screens;
     for (const Monitor &m : monitors) {
         platform::Screen s;
         s.frame = toScreenSpace(m.frame, *primary);
-        s.visibleFrame = toScreenSpace(visibleRect(m.frame, struts, rootWidth, rootHeight), *primary);
+        Rect visible = visibleRect(m.frame, struts, rootWidth, rootHeight);
+        if (workArea)
+            visible = withinWorkArea(visible, *workArea, struts, rootWidth, rootHeight);
+        s.visibleFrame = toScreenSpace(visible, *primary);
         s.localizedName = m.edid && m.edid->name ? *m.edid->name : m.name;
         // Every monitor gets a number, so that it can be captured: its output, or for a
         // virtual monitor its name's atom. Only one with an EDID identifies itself;
@@ -123,8 +154,9 @@ Displays::Displays(Connection &connection, Properties &properties, ClientList &c
                                    XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE |
                                    XCB_RANDR_NOTIFY_MASK_OUTPUT_PROPERTY);
     }
-    // Virtual monitors change with no RandR event, only a ConfigureNotify of the root.
-    connection_.selectRootEvents(XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    // Virtual monitors change with no RandR event, only a ConfigureNotify of the root;
+    // the work area is a property of the root.
+    connection_.selectRootEvents(XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
     connection_.addEventHandler([this](const xcb_generic_event_t &event) { handle(event); });
     watchDocks(clients_.clients());
     clients_.addListener([this](const std::vector<Client> &added, const std::vector<Client> &removed) {
@@ -159,6 +191,12 @@ void Displays::handle(const xcb_generic_event_t &event) {
             invalidate();
     } else if (type == XCB_PROPERTY_NOTIFY) {
         const auto &notify = reinterpret_cast<const xcb_property_notify_event_t &>(event);
+        if (notify.window == connection_.root() &&
+            (notify.atom == connection_.atom("_NET_WORKAREA") ||
+             notify.atom == connection_.atom("_NET_CURRENT_DESKTOP"))) {
+            invalidate();
+            return;
+        }
         if (notify.atom != connection_.atom("_NET_WM_STRUT_PARTIAL") &&
             notify.atom != connection_.atom("_NET_WM_STRUT"))
             return;
@@ -206,7 +244,7 @@ void Displays::refresh() const {
     const Size rootSize{root ? double(root->width) : double(connection_.rootWidth()),
                         root ? double(root->height) : double(connection_.rootHeight())};
     const auto monitors = readMonitors(rootSize);
-    screens_ = layoutScreens(monitors, readStruts(rootSize), rootSize.width, rootSize.height);
+    screens_ = layoutScreens(monitors, readStruts(rootSize), rootSize.width, rootSize.height, readWorkArea());
     const auto primary = primaryFrame(monitors);
     primaryOrigin_ = primary ? primary->origin() : Point{};
     dirty_ = false;
@@ -269,20 +307,53 @@ std::vector<Monitor> Displays::readMonitors(const Size &rootSize) const {
 }
 
 std::vector<Strut> Displays::readStruts(const Size &rootSize) const {
+    // Every top-level window may reserve space: the clients of any type, and the
+    // children of the root, where a window manager's own panels and unmanaged
+    // windows live.
+    std::vector<xcb_window_t> windows;
+    for (const Client &client : clients_.clients())
+        windows.push_back(client.window);
+    xcb_connection_t *c = connection_.get();
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, connection_.root()), nullptr));
+    if (tree) {
+        const xcb_window_t *children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+            if (std::find(windows.begin(), windows.end(), children[i]) == windows.end())
+                windows.push_back(children[i]);
+    }
+    std::vector<Properties::Request> requests;
+    for (const xcb_window_t window : windows) {
+        requests.push_back({window, connection_.atom("_NET_WM_STRUT_PARTIAL"), 12 * 4});
+        requests.push_back({window, connection_.atom("_NET_WM_STRUT"), 4 * 4});
+    }
+    const auto values = properties_.read(requests);
     std::vector<Strut> struts;
-    for (const Client &client : clients_.clients()) {
-        if (client.type != WindowType::dock)
+    for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
+        auto items = values[i] ? asCardinals(*values[i], XCB_ATOM_CARDINAL, 12, 12) : std::nullopt;
+        if (!items && values[i + 1])
+            items = asCardinals(*values[i + 1], XCB_ATOM_CARDINAL, 4, 4);
+        if (!items)
             continue;
-        auto values =
-            properties_.cardinals(client.window, "_NET_WM_STRUT_PARTIAL", XCB_ATOM_CARDINAL, 12, 12);
-        if (!values)
-            values = properties_.cardinals(client.window, "_NET_WM_STRUT", XCB_ATOM_CARDINAL, 4, 4);
-        if (!values)
-            continue;
-        if (auto strut = strutFrom(*values, rootSize.width, rootSize.height))
+        if (auto strut = strutFrom(*items, rootSize.width, rootSize.height))
             struts.push_back(*strut);
     }
     return struts;
+}
+
+std::optional<Rect> Displays::readWorkArea() const {
+    // One rectangle per desktop; the current desktop's, else the first.
+    const auto areas = properties_.cardinals(connection_.root(), "_NET_WORKAREA", XCB_ATOM_CARDINAL, 4,
+                                             Properties::maxListItems);
+    if (!areas)
+        return std::nullopt;
+    const auto desktop = properties_.cardinal(connection_.root(), "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL);
+    const std::size_t first = desktop && *desktop < areas->size() / 4 ? std::size_t(*desktop) * 4 : 0;
+    const auto &a = *areas;
+    // Coordinates are signed on the wire; an area of no size is no area.
+    const auto x = static_cast<std::int32_t>(a[first]), y = static_cast<std::int32_t>(a[first + 1]);
+    if (a[first + 2] == 0 || a[first + 3] == 0 || a[first + 2] > 0x7FFF || a[first + 3] > 0x7FFF)
+        return std::nullopt;
+    return Rect{double(x), double(y), double(a[first + 2]), double(a[first + 3])};
 }
 
 } // namespace tessadex::x11

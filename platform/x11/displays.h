@@ -1,9 +1,11 @@
 #pragma once
 // The displays: RandR 1.5 monitors, the primary first, in screen space (origin at the
 // bottom left of the primary monitor, y up). A monitor's visible frame is the monitor
-// without the space that docks reserve on it (_NET_WM_STRUT_PARTIAL). Changes of the
-// monitors, of the root window and of dock struts are announced as
-// screenParametersChanged on the notification centre.
+// without the space that top-level windows reserve on it (_NET_WM_STRUT_PARTIAL),
+// and without what the window manager's work area (_NET_WORKAREA) keeps beyond
+// those: panels of its own that set no strut (icewm's taskbar, fluxbox's toolbar).
+// Changes of the monitors, of the root window, of dock struts and of the work area
+// are announced as screenParametersChanged on the notification centre.
 
 #include "platform/displays.h"
 #include "platform/main_queue.h"
@@ -39,9 +41,12 @@ struct Strut {
 };
 
 // The displays the system sees: the primary monitor (else the first) first, frames and
-// visible frames in screen space, identity from the EDID and the connector.
+// visible frames in screen space, identity from the EDID and the connector. The work
+// area, in root coordinates, narrows every visible frame at an edge of the root
+// where it keeps more than the struts reserve there.
 std::vector<platform::Screen> layoutScreens(std::vector<Monitor> monitors, const std::vector<Strut> &struts,
-                                            double rootWidth, double rootHeight);
+                                            double rootWidth, double rootHeight,
+                                            const std::optional<Rect> &workArea = std::nullopt);
 // The monitor the system calls primary, in root coordinates: the RandR primary, else the first.
 std::optional<Rect> primaryFrame(const std::vector<Monitor> &monitors);
 // A strut from _NET_WM_STRUT_PARTIAL (12 values) or the older _NET_WM_STRUT (4 values).
@@ -60,6 +65,7 @@ class Displays : public platform::DisplayService {
   private:
     void handle(const xcb_generic_event_t &event);
     void watchDocks(const std::vector<Client> &clients);
+    std::optional<Rect> readWorkArea() const;
     void invalidate();
     void announceIfChanged();
     void refresh() const;

@@ -1,5 +1,6 @@
 #include "platform/x11/properties.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tessadex::x11 {
@@ -46,14 +47,14 @@ bool isValidUtf8(std::string_view text) {
 
 std::optional<std::vector<std::uint32_t>> asCardinals(const PropertyValue &value, xcb_atom_t type,
                                                       std::size_t minCount, std::size_t maxCount) {
-    if (value.truncated || value.type != type || value.format != 32 || value.bytes.size() % 4 != 0)
+    if (value.type != type || value.format != 32 || value.bytes.size() % 4 != 0)
         return std::nullopt;
-    const std::size_t count = value.bytes.size() / 4;
-    if (count < minCount || count > maxCount)
+    const std::size_t count = std::min(value.bytes.size() / 4, maxCount);
+    if (count < minCount)
         return std::nullopt;
     std::vector<std::uint32_t> items(count);
     if (count > 0)
-        std::memcpy(items.data(), value.bytes.data(), value.bytes.size());
+        std::memcpy(items.data(), value.bytes.data(), count * 4);
     return items;
 }
 
@@ -107,26 +108,44 @@ std::optional<std::pair<std::string, std::string>> asWmClass(const PropertyValue
 
 std::optional<PropertyValue> Properties::read(xcb_window_t window, xcb_atom_t property,
                                               std::size_t maxBytes) {
-    if (window == XCB_WINDOW_NONE || property == XCB_ATOM_NONE)
-        return std::nullopt;
+    return std::move(read({Request{window, property, maxBytes}}).front());
+}
+
+std::vector<std::optional<PropertyValue>> Properties::read(const std::vector<Request> &requests) {
     xcb_connection_t *c = connection_.get();
-    const auto longs = static_cast<std::uint32_t>((maxBytes + 3) / 4);
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, longs), nullptr));
-    if (!reply)
-        return std::nullopt;
-    if (reply->type == XCB_ATOM_NONE)
-        return PropertyValue{}; // the window has no such property
-    if (reply->format != 8 && reply->format != 16 && reply->format != 32)
-        return std::nullopt;
-    const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
-    const auto *data = static_cast<const std::uint8_t *>(xcb_get_property_value(reply.get()));
-    PropertyValue value;
-    value.type = reply->type;
-    value.format = reply->format;
-    value.bytes.assign(data, data + length);
-    value.truncated = reply->bytes_after > 0;
-    return value;
+    std::vector<std::optional<xcb_get_property_cookie_t>> cookies;
+    for (const Request &request : requests) {
+        if (request.window == XCB_WINDOW_NONE || request.property == XCB_ATOM_NONE) {
+            cookies.emplace_back();
+            continue;
+        }
+        const auto longs = static_cast<std::uint32_t>((request.maxBytes + 3) / 4);
+        cookies.push_back(
+            xcb_get_property(c, 0, request.window, request.property, XCB_GET_PROPERTY_TYPE_ANY, 0, longs));
+    }
+    std::vector<std::optional<PropertyValue>> values;
+    for (const auto &cookie : cookies) {
+        values.emplace_back();
+        if (!cookie)
+            continue;
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, *cookie, nullptr));
+        if (!reply)
+            continue;
+        if (reply->type == XCB_ATOM_NONE) {
+            values.back() = PropertyValue{}; // the window has no such property
+            continue;
+        }
+        if (reply->format != 8 && reply->format != 16 && reply->format != 32)
+            continue;
+        const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
+        const auto *data = static_cast<const std::uint8_t *>(xcb_get_property_value(reply.get()));
+        PropertyValue &value = values.back().emplace();
+        value.type = reply->type;
+        value.format = reply->format;
+        value.bytes.assign(data, data + length);
+        value.truncated = reply->bytes_after > 0;
+    }
+    return values;
 }
 
 std::optional<std::vector<std::uint32_t>> Properties::cardinals(xcb_window_t window,

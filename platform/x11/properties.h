@@ -1,7 +1,9 @@
 #pragma once
 // Window properties set by other clients, read defensively: every read is bounded
-// in size, and a value of the wrong type or format, of the wrong length, truncated
-// by the bound, or (for text) not valid UTF-8 reads as none.
+// in size, and a value of the wrong type or format, too short, or (for text)
+// truncated by the bound or not valid UTF-8 reads as none. A list of numbers longer
+// than expected keeps its leading items, as window managers append their own
+// (xfwm4 writes _NET_ACTIVE_WINDOW with two).
 
 #include "platform/x11/connection.h"
 
@@ -25,7 +27,8 @@ struct PropertyValue {
 
 // Pure checks, one per kind of value.
 bool isValidUtf8(std::string_view text);
-// 32-bit items of the type, between minCount and maxCount of them.
+// 32-bit items of the type, at least minCount of them; only the first maxCount of a
+// longer value.
 std::optional<std::vector<std::uint32_t>> asCardinals(const PropertyValue &value, xcb_atom_t type,
                                                       std::size_t minCount, std::size_t maxCount);
 // Names the server holds as bytes (atoms, outputs) as UTF-8: kept when they are valid
@@ -44,6 +47,13 @@ class Properties {
     // At most maxBytes of the property; none when the window is missing, a value of
     // type None when the property is.
     std::optional<PropertyValue> read(xcb_window_t window, xcb_atom_t property, std::size_t maxBytes);
+    // Several reads asked together, answered in the order asked: one round trip.
+    struct Request {
+        xcb_window_t window;
+        xcb_atom_t property;
+        std::size_t maxBytes;
+    };
+    std::vector<std::optional<PropertyValue>> read(const std::vector<Request> &requests);
 
     std::optional<std::vector<std::uint32_t>> cardinals(xcb_window_t window, std::string_view property,
                                                         xcb_atom_t type, std::size_t minCount,
@@ -55,7 +65,8 @@ class Properties {
     std::optional<std::vector<xcb_atom_t>> atoms(xcb_window_t window, std::string_view property);
     std::optional<std::pair<std::string, std::string>> wmClass(xcb_window_t window);
 
-    // Bounds: lists of windows or atoms and texts longer than these are not believed.
+    // Bounds: lists of windows or atoms are read up to this many items; longer texts
+    // are not believed.
     static constexpr std::size_t maxListItems = 4096;
     static constexpr std::size_t maxTextBytes = 4096;
 

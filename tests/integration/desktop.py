@@ -1,8 +1,10 @@
 """A private X11 desktop for end-to-end tests, and Tessadex running on it.
 
 Each test module starts its own X server (Xvfb picks a free display and reports it
-through -displayfd), a window manager (openbox), the monitors it asks for and, when
-asked, a dock (trayer, which reserves a strip at the bottom of the first monitor).
+through -displayfd), a window manager (openbox unless another is named: xfwm4,
+metacity, icewm or i3, each with a private configuration), the monitors it asks for
+and, when asked, a dock (trayer, which reserves a strip at the bottom of the first
+monitor).
 Every process is started here, tracked by its process id and ended by it. Children
 get a clean environment: the private display, a private XDG_CONFIG_HOME and runtime
 folder, and no session bus, so nothing reaches the user's own desktop.
@@ -29,6 +31,7 @@ LEAK_SUPPRESSIONS = os.path.join(HERE, "lsan.supp")
 
 START_TIMEOUT = 30.0  # seconds; a sanitizer build starts slowly on a busy machine
 ACTION_TIMEOUT = 10.0
+GTK_WINDOW = os.path.join(HERE, "gtk_window.py")
 
 
 def wait_until(condition, what, timeout=ACTION_TIMEOUT):
@@ -102,8 +105,9 @@ def expect_frame(desktop, window, expected):
 
 
 class Desktop:
-    """Xvfb + openbox with monitors given as (name, x, y, width, height, output);
-    without window_manager, openbox starts only when start_window_manager() is called."""
+    """Xvfb + a window manager with monitors given as (name, x, y, width, height, output).
+    window_manager is True for openbox, or the name of another one (see
+    start_window_manager); when false, none starts until start_window_manager() is called."""
 
     def __init__(self, width, height, monitors, dock=False, window_manager=True):
         self.size = (width, height)
@@ -160,8 +164,46 @@ class Desktop:
                 self.processes.remove(trayer)
 
     def start_window_manager(self):
-        self.spawn(["openbox"])
-        wait_until(self.window_manager_ready, "openbox to manage the screen", START_TIMEOUT)
+        """Starts the window manager and waits until it manages the screen.
+
+        xfwm4 needs a session bus for its settings (a private dbus-daemon is started);
+        icewm's preferences free Ctrl+Alt+digits, its workspace keys by default; i3
+        floats every window, as it ignores the geometry of tiled ones."""
+        name = self.window_manager if isinstance(self.window_manager, str) else "openbox"
+        env = {}
+        if name == "xfwm4":
+            env["DBUS_SESSION_BUS_ADDRESS"] = self._start_session_bus()
+            env["NO_AT_BRIDGE"] = "1"  # no accessibility bus started on the private session bus
+            command = ["xfwm4", "--compositor=off"]
+        elif name == "metacity":
+            command = ["metacity", "--sm-disable"]
+            env["GSETTINGS_BACKEND"] = "memory"
+        elif name == "icewm":
+            folder = os.path.join(self.env["HOME"], ".icewm")
+            os.makedirs(folder, exist_ok=True)
+            with open(os.path.join(folder, "preferences"), "w", encoding="utf-8") as f:
+                for n in range(1, 13):
+                    f.write(f'KeySysWorkspace{n}=""\nKeySysWorkspace{n}TakeWin=""\n')
+            command = ["icewm"]
+        elif name == "i3":
+            config = os.path.join(self.folder, "i3.config")
+            with open(config, "w", encoding="utf-8") as f:
+                f.write('# i3 config file (v4)\nfont pango:DejaVu Sans 8\nfor_window [class=".*"] floating enable\n')
+            command = ["i3", "-c", config]
+        else:
+            command = [name]
+        self.spawn(command, env=env)
+        wait_until(self.window_manager_ready, f"{name} to manage the screen", START_TIMEOUT)
+
+    def _start_session_bus(self):
+        """A private session bus; answers its address."""
+        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE)
+        ready, _, _ = select.select([bus.stdout], [], [], START_TIMEOUT)
+        address = bus.stdout.readline().decode().strip() if ready else ""
+        bus.stdout.close()  # it writes nothing more
+        if not address:
+            raise RuntimeError("dbus-daemon did not report its address")
+        return address
 
     def stop(self):
         """Ends every process started here, newest first, then removes the folder."""
@@ -252,12 +294,23 @@ class Desktop:
                 for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height", "Border width")}
 
     def outer_frame(self, window):
-        """The window's frame with its decorations, root coordinates: (x, y, width, height)."""
+        """The window's frame as a user sees it, root coordinates: (x, y, width, height).
+        It holds the window manager's decorations and leaves out the invisible shadow
+        a client-side decorated window draws around itself."""
         value = self._geometry(window)
         left, right, top, bottom = self.cardinals(window, "_NET_FRAME_EXTENTS") or (0, 0, 0, 0)
+        shadow_left, shadow_right, shadow_top, shadow_bottom = \
+            self.cardinals(window, "_GTK_FRAME_EXTENTS") or (0, 0, 0, 0)
         border = value["Border width"]
-        return (value["Absolute upper-left X"] - border - left, value["Absolute upper-left Y"] - border - top,
-                value["Width"] + 2 * border + left + right, value["Height"] + 2 * border + top + bottom)
+        return (value["Absolute upper-left X"] - border - left + shadow_left,
+                value["Absolute upper-left Y"] - border - top + shadow_top,
+                value["Width"] + 2 * border + left + right - shadow_left - shadow_right,
+                value["Height"] + 2 * border + top + bottom - shadow_top - shadow_bottom)
+
+    def work_area(self):
+        """The window manager's _NET_WORKAREA for the first desktop: (x, y, width, height)."""
+        text = self.root_property("_NET_WORKAREA")
+        return tuple(int(v) for v in text.split("=", 1)[1].split(",")[:4]) if "=" in text else None
 
     def window_states(self, window):
         return self.run("xprop", "-id", str(window), "_NET_WM_STATE")
@@ -288,9 +341,27 @@ class Desktop:
     def xterm(self, title, x, y):
         """An xterm with a unique title at a position; answers its client window."""
         self.spawn(["xterm", "-title", title, "-geometry", f"80x24+{x}+{y}"])
-        found = wait_until(lambda: self._search(title), f"the xterm {title!r} to be managed", START_TIMEOUT)
-        wait_until(lambda: found in self.client_windows() and self.cardinals(found, "_NET_FRAME_EXTENTS"),
-                   f"openbox to frame {title!r}", START_TIMEOUT)
+        return self._managed(title)
+
+    def gtk_window(self, title, header_bar=True):
+        """A GTK 3 window with a unique title, with a header bar (client-side
+        decorations and an invisible shadow) or the window manager's title bar."""
+        # Debian's own interpreter: the GTK bindings are a Debian package.
+        self.spawn(["/usr/bin/python3", GTK_WINDOW, title] + (["--header-bar"] if header_bar else []),
+                   env={"NO_AT_BRIDGE": "1"})
+        return self._managed(title)
+
+    def _managed(self, title):
+        """The client window with the title, once the window manager manages and
+        shows it (and has published its frame, if it publishes frames)."""
+        found = wait_until(lambda: self._search(title), f"the window {title!r} to appear", START_TIMEOUT)
+
+        def framed():
+            if found not in self.client_windows() or "IsViewable" not in self.run("xwininfo", "-id", str(found)):
+                return False
+            return self.cardinals(found, "_NET_FRAME_EXTENTS") is not None or "_NET_FRAME_EXTENTS" not in \
+                self.root_property("_NET_SUPPORTED") or self.cardinals(found, "_GTK_FRAME_EXTENTS") is not None
+        wait_until(framed, f"the window manager to frame {title!r}", START_TIMEOUT)
         return found
 
     def _search(self, title):

@@ -346,11 +346,11 @@ TEST_F(X11Services, TheProcessComesFromTheWindowOrElseFromTheServer) {
         {"zero", [&](xcb_window_t w) { wm.cardinals(w, "_NET_WM_PID", {0}); }, self},
         {"beyond any process id", [&](xcb_window_t w) { wm.cardinals(w, "_NET_WM_PID", {0xFFFFFFFF}); },
          self},
-        {"two values",
+        {"two values: the first counts",
          [&](xcb_window_t w) {
              wm.cardinals(w, "_NET_WM_PID", {4242, 4243});
          },
-         self},
+         4242},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -371,17 +371,24 @@ TEST_F(X11Services, OuterFramesInAccessibilitySpace) {
     struct Row {
         const char *name;
         std::vector<std::uint32_t> extents;
+        std::vector<std::uint32_t> shadow; // _GTK_FRAME_EXTENTS
+        std::uint32_t border;
         Point position;
         Size size;
     };
     const Row rows[] = {
-        {"with decorations", {2, 3, 20, 4}, {98, 30}, {305, 224}},
-        {"wrong length: no decorations", {2, 3, 20}, {100, 50}, {300, 200}},
-        {"absurd width: no decorations", {2, 3, 20, 100000}, {100, 50}, {300, 200}},
+        {"with decorations", {2, 3, 20, 4}, {}, 0, {98, 30}, {305, 224}},
+        {"wrong length: no decorations", {2, 3, 20}, {}, 0, {100, 50}, {300, 200}},
+        {"absurd width: no decorations", {2, 3, 20, 100000}, {}, 0, {100, 50}, {300, 200}},
+        {"a header bar's shadow left out", {}, {26, 26, 23, 29}, 0, {126, 73}, {248, 148}},
+        {"a shadow wider than the window: none", {}, {200, 200, 0, 0}, 0, {100, 50}, {300, 200}},
+        {"an X border counted once", {}, {}, 1, {100, 50}, {302, 202}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         wm.cardinals(w, "_NET_FRAME_EXTENTS", row.extents);
+        wm.cardinals(w, "_GTK_FRAME_EXTENTS", row.shadow);
+        xcb_configure_window(wm.get(), w, XCB_CONFIG_WINDOW_BORDER_WIDTH, &row.border);
         wm.sync();
         EXPECT_EQ(attribute(w, "AXPosition"), AttributeValue(row.position));
         EXPECT_EQ(attribute(w, "AXSize"), AttributeValue(row.size));
@@ -408,6 +415,37 @@ TEST_F(X11Services, FrameWritesAskTheWindowManagerForTheClientGeometry) {
     EXPECT_EQ(messages[1].data.data32[0], 1u | 1u << 10 | 1u << 11 | 2u << 12);
     EXPECT_EQ(messages[1].data.data32[3], 798u) << "the outer width without the side decorations";
     EXPECT_EQ(messages[1].data.data32[4], 575u);
+}
+
+TEST_F(X11Services, FrameWritesLeaveTheShadowOutAndPutTheBorderAround) {
+    wm.redirectRoot();
+    struct Row {
+        const char *name;
+        std::vector<std::uint32_t> shadow; // _GTK_FRAME_EXTENTS
+        std::uint32_t border;
+        std::int32_t x, y;
+        std::uint32_t width, height;
+    };
+    const Row rows[] = {
+        {"a header-bar window: its shadow around the frame", {26, 26, 23, 29}, 0, -66, -11, 852, 652},
+        {"a window with an X border inside the frame", {}, 1, -39, 13, 798, 598},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const xcb_window_t w = wm.window({100, 100, 300, 200});
+        wm.cardinals(w, "_GTK_FRAME_EXTENTS", row.shadow);
+        xcb_configure_window(wm.get(), w, XCB_CONFIG_WINDOW_BORDER_WIDTH, &row.border);
+        wm.clientList({w});
+        settle();
+        accessibility->setAttribute(Element{Element::Kind::node, w}, "AXPosition", Point{-40, 12});
+        accessibility->setAttribute(Element{Element::Kind::node, w}, "AXSize", Size{800, 600});
+        const auto messages = wm.clientMessages();
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(std::int32_t(messages[0].data.data32[1]), row.x);
+        EXPECT_EQ(std::int32_t(messages[0].data.data32[2]), row.y);
+        EXPECT_EQ(messages[1].data.data32[3], row.width);
+        EXPECT_EQ(messages[1].data.data32[4], row.height);
+    }
 }
 
 TEST_F(X11Services, AMaximisedWindowIsReleasedBeforeItMoves) {
@@ -594,6 +632,29 @@ TEST_F(X11Services, MonitorsAndDockStrutsMakeTheDisplays) {
     wm.text(dock, "WM_NAME", XCB_ATOM_STRING, "panel");
     settle();
     EXPECT_EQ(announcements, 3);
+}
+
+TEST_F(X11Services, PanelsOutsideTheClientListNarrowTheDisplays) {
+    int announcements = 0;
+    desktop.notifications.observe(platform::screenParametersChanged, [&] { ++announcements; });
+    monitor("MAIN", {0, 0, 1000, 1000}, true, true);
+    settle();
+    // An unmanaged top-level window reserving the top; the window manager's work
+    // area follows, and its change is what is heard.
+    const xcb_window_t panel = wm.window({0, 0, 1000, 30});
+    wm.cardinals(panel, "_NET_WM_STRUT", {0, 0, 30, 0});
+    wm.cardinals(wm.root(), "_NET_WORKAREA", {0, 30, 1000, 970});
+    settle();
+    EXPECT_EQ(announcements, 2);
+    EXPECT_EQ(displays->screens()[0].visibleFrame, (Rect{0, 0, 1000, 970}));
+
+    // A taskbar of the window manager's own, with no strut: only the work area of the
+    // current desktop shows it.
+    wm.cardinals(wm.root(), "_NET_WORKAREA", {0, 30, 1000, 970, 0, 30, 1000, 944});
+    wm.cardinals(wm.root(), "_NET_CURRENT_DESKTOP", {1});
+    settle();
+    EXPECT_EQ(announcements, 3);
+    EXPECT_EQ(displays->screens()[0].visibleFrame, (Rect{0, 26, 1000, 944}));
 }
 
 TEST_F(X11Services, AMonitorWithAnEdidIsKnownByIt) {

@@ -87,8 +87,6 @@ TEST(Properties, CardinalsOfTheRightTypeFormatAndCount) {
     EXPECT_EQ(asCardinals(cardinalsValue({}), XCB_ATOM_CARDINAL, 0, 8), std::vector<std::uint32_t>{})
         << "an empty list";
 
-    auto truncated = cardinalsValue({1, 2, 3, 4});
-    truncated.truncated = true;
     auto eightBit = cardinalsValue({1});
     eightBit.format = 8;
     struct Row {
@@ -98,14 +96,23 @@ TEST(Properties, CardinalsOfTheRightTypeFormatAndCount) {
     const Row rows[] = {
         {"wrong type", cardinalsValue({1, 2, 3, 4}, XCB_ATOM_WINDOW)},
         {"too few", cardinalsValue({1, 2, 3})},
-        {"too many", cardinalsValue({1, 2, 3, 4, 5})},
-        {"longer than the read's bound", truncated},
         {"wrong format", eightBit},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(asCardinals(row.value, XCB_ATOM_CARDINAL, 4, 4), std::nullopt);
     }
+}
+
+TEST(Properties, ALongerValueKeepsItsLeadingItems) {
+    // xfwm4 writes _NET_ACTIVE_WINDOW as the window and a second item.
+    EXPECT_EQ(asCardinals(cardinalsValue({0xe00003, 0}, XCB_ATOM_WINDOW), XCB_ATOM_WINDOW, 1, 1),
+              (std::vector<std::uint32_t>{0xe00003}));
+    EXPECT_EQ(asCardinals(cardinalsValue({1, 2, 3, 4, 5}), XCB_ATOM_CARDINAL, 4, 4),
+              (std::vector<std::uint32_t>{1, 2, 3, 4}));
+    auto truncated = cardinalsValue({1, 2, 3, 4});
+    truncated.truncated = true; // more items than the read's bound
+    EXPECT_EQ(asCardinals(truncated, XCB_ATOM_CARDINAL, 4, 4), (std::vector<std::uint32_t>{1, 2, 3, 4}));
 }
 
 TEST(Properties, NamesAreUtf8WhenValidElseLatin1) {
@@ -208,6 +215,34 @@ TEST(Displays, StrutsNarrowOnlyTheMonitorsTheyCross) {
         EXPECT_EQ(screens[1].visibleFrame, row.right);
     }
     EXPECT_EQ(strutFrom({1, 2, 3}, 3840, 1080), std::nullopt);
+}
+
+TEST(Displays, AWorkAreaKeepingMoreThanTheStrutsNarrowsEveryMonitorAtThatEdge) {
+    const std::vector<Monitor> monitors{monitor("LEFT", {0, 0, 1920, 1080}, true),
+                                        monitor("RIGHT", {1920, 0, 1920, 1080})};
+    const auto bottomDockOnLeft = strutFrom({0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 1919}, 3840, 1080);
+    struct Row {
+        const char *name;
+        std::vector<Strut> struts;
+        Rect workArea; // root coordinates
+        Rect left, right; // visible frames, screen space
+    };
+    const Row rows[] = {
+        {"a work area the struts explain (openbox with a dock)",
+         {*bottomDockOnLeft},
+         {0, 0, 3840, 1056},
+         {0, 24, 1920, 1056},
+         {1920, 0, 1920, 1080}},
+        {"a taskbar with no strut (icewm)", {}, {0, 0, 3840, 1054}, {0, 26, 1920, 1054}, {1920, 26, 1920, 1054}},
+        {"a panel on the left edge", {}, {40, 0, 3800, 1080}, {40, 0, 1880, 1080}, {1920, 0, 1920, 1080}},
+        {"a work area beyond the root", {}, {-10, -10, 4000, 1200}, {0, 0, 1920, 1080}, {1920, 0, 1920, 1080}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto screens = layoutScreens(monitors, row.struts, 3840, 1080, row.workArea);
+        EXPECT_EQ(screens[0].visibleFrame, row.left);
+        EXPECT_EQ(screens[1].visibleFrame, row.right);
+    }
 }
 
 TEST(Displays, IdentityComesFromTheEdidAndTheConnector) {

@@ -1,0 +1,130 @@
+"""Windows placed by the shortcuts under window managers other than openbox.
+
+Each window manager runs on its own private desktop: one ultrawide monitor (3840 x
+1080, so it has the default layout). Expected frames are worked out here from the
+layout on disk, the gap and the visible part of the monitor, independently of the
+program. A frame is what a user sees: the window manager's decorations included, the
+invisible shadow of a header-bar window left out (Desktop.outer_frame).
+"""
+
+import unittest
+
+from desktop import Desktop, expect_frame, start_tessadex, stop_tessadex, wait_until, zone_frame
+
+WIDTH, HEIGHT = 3840, 1080
+FULL = ((0, 0), (1, 1))
+
+
+class UnderWindowManager:
+    """The shortcuts under one window manager. A subclass names it and the windows
+    to move: rows of (name, make window, keys, zone number or FULL)."""
+
+    window_manager = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop(WIDTH, HEIGHT, [("WIDE", 0, 0, WIDTH, HEIGHT, "screen")],
+                              window_manager=cls.window_manager)
+        cls.program = None
+        try:
+            cls.program = start_tessadex(cls.desktop)
+        except BaseException:
+            cls.desktop.stop()
+            raise
+        config = cls.program.config()
+        layout = next(l for l in config["layouts"] if l["id"] == config["defaultUltrawideLayoutID"])
+        cls.zones = [zone["rect"] for zone in layout["zones"]]
+        cls.gap = config["gap"]
+
+    @classmethod
+    def tearDownClass(cls):
+        stop_tessadex(cls.desktop, cls.program)
+
+    def visible(self):
+        """The part of the monitor windows may use: the whole monitor, less what the
+        window manager keeps for its own panels."""
+        return self.desktop.work_area() or (0, 0, WIDTH, HEIGHT)
+
+    def expected(self, target):
+        unit = FULL if target is FULL else self.zones[target - 1]
+        return zone_frame(unit, self.visible(), self.gap, HEIGHT)
+
+    def place(self, window, keys, target):
+        self.desktop.activate(window)
+        self.desktop.key(keys)
+        expect_frame(self.desktop, window, self.expected(target))
+
+    def test_shortcuts_place_windows(self):
+        for name, make_window, keys, target in self.rows():
+            with self.subTest(name):
+                self.place(make_window(self.desktop), keys, target)
+
+
+class Xfwm4(UnderWindowManager, unittest.TestCase):
+    # xfwm4 writes _NET_ACTIVE_WINDOW with a second item.
+    window_manager = "xfwm4"
+
+    def rows(self):
+        return [
+            ("an xterm to zone 1", lambda d: d.xterm("xterm under xfwm4", 200, 200), "ctrl+alt+1", 1),
+            ("a GTK window to the whole monitor", lambda d: d.gtk_window("GTK under xfwm4", header_bar=False),
+             "ctrl+alt+Return", FULL),
+        ]
+
+
+class Metacity(UnderWindowManager, unittest.TestCase):
+    # A compositing window manager: header-bar windows draw their own shadow.
+    window_manager = "metacity"
+
+    def rows(self):
+        return [
+            ("an xterm to zone 1", lambda d: d.xterm("xterm under metacity", 200, 200), "ctrl+alt+1", 1),
+            ("a header-bar window to zone 2", lambda d: d.gtk_window("header bar under metacity"),
+             "ctrl+alt+2", 2),
+            ("a header-bar window to the whole monitor", lambda d: d.gtk_window("filling under metacity"),
+             "ctrl+alt+Return", FULL),
+        ]
+
+    def test_a_maximised_header_bar_window_is_released_and_moved(self):
+        window = self.desktop.gtk_window("maximised under metacity")
+        x, y, w, h = self.desktop.outer_frame(window)
+        self.desktop.double_click(x + w // 2, y + 10)  # on the header bar: GTK asks to maximise
+        wait_until(lambda: "MAXIMIZED_HORZ" in self.desktop.window_states(window), "the window to be maximised")
+        self.place(window, "ctrl+alt+3", 3)
+        self.assertNotIn("MAXIMIZED", self.desktop.window_states(window))
+
+
+class IceWM(UnderWindowManager, unittest.TestCase):
+    # Its taskbar at the bottom shows only in _NET_WORKAREA.
+    window_manager = "icewm"
+
+    def rows(self):
+        return [
+            ("an xterm to the whole monitor, above the taskbar", lambda d: d.xterm("xterm under icewm", 200, 200),
+             "ctrl+alt+Return", FULL),
+            ("an xterm to zone 1, above the taskbar", lambda d: d.xterm("zone under icewm", 200, 200),
+             "ctrl+alt+1", 1),
+        ]
+
+    def test_the_taskbar_is_kept_free(self):
+        self.assertLess(self.visible()[3], HEIGHT, "icewm shows its taskbar in the work area")
+
+
+class I3(UnderWindowManager, unittest.TestCase):
+    # Floating windows wear a 1 px X border.
+    window_manager = "i3"
+
+    def rows(self):
+        return [
+            ("an xterm to zone 1", lambda d: d.xterm("xterm under i3", 200, 200), "ctrl+alt+1", 1),
+            ("an xterm to the whole monitor", lambda d: d.xterm("filling under i3", 200, 200), "ctrl+alt+Return",
+             FULL),
+        ]
+
+    def test_floating_windows_have_an_x_border(self):
+        window = self.desktop.xterm("bordered under i3", 300, 300)
+        self.assertEqual(self.desktop._geometry(window)["Border width"], 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
