@@ -23,7 +23,7 @@ void activateOwnWindows() {
 } // namespace
 
 LinuxDesktop::LinuxDesktop(std::unique_ptr<x11::Connection> connection)
-    : connection_(std::move(connection)), workspace_(*connection_, clients_, queue_, activateOwnWindows),
+    : connection_(std::move(connection)), workspace_(*connection_, properties_, clients_, queue_, activateOwnWindows),
       platform_{displays_,  queue_,   notifications_, files_, preferences_, clock_,   accessibility_,
                 workspace_, hotkeys_, updates_,       input_, panels_,      capture_, alerts_, statusItem_,
                 shell_},
