@@ -106,11 +106,13 @@ void AppDelegate::registerHotKeys() {
             whileAlive([this, n] { moveFocusedWindow(n); }), zoneKeys + std::to_string(n));
     add(keyReturn, controlOption, whileAlive([this] { fillDisplay(); }), std::string(zoneKeys) + "Return");
     // The rule engine and the share session outlive the delegate: called directly.
-    add(keyZero, controlOption, [&ruleEngine = ruleEngine_] { ruleEngine.arrangeAll(); }, std::string(zoneKeys) + "0");
+    add(keyZero, controlOption, [&ruleEngine = ruleEngine_] { ruleEngine.arrangeAll(); },
+        std::string(zoneKeys) + "0");
     for (int n = 1; n <= 9; ++n)
         add(zoneKeyCodes[static_cast<std::size_t>(n - 1)], controlOptionShift,
             whileAlive([this, n] { shareZone(n); }), shareKeys + std::to_string(n));
-    add(keyZero, controlOptionShift, [&zoneShare = zoneShare_] { zoneShare.stop(); }, std::string(shareKeys) + "0");
+    add(keyZero, controlOptionShift, [&zoneShare = zoneShare_] { zoneShare.stop(); },
+        std::string(shareKeys) + "0");
 
     if (!takenShortcuts_.empty())
         Debug::log([&] { return "shortcuts in use elsewhere: " + Debug::quotedList(takenShortcuts_); });

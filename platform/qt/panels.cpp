@@ -382,7 +382,8 @@ class QtWindow : public platform::Window {
         } else if (!owner_.windowMargins_ && owner_.connection_) {
             // Before the first window is shown its frame is unknown, and the window
             // would be placed by its content instead: the window manager is asked.
-            owner_.windowMargins_ = owner_.frameExtentsBeforeShowing(static_cast<xcb_window_t>(widget_.internalWinId()));
+            owner_.windowMargins_ =
+                owner_.frameExtentsBeforeShowing(static_cast<xcb_window_t>(widget_.internalWinId()));
         }
         return owner_.windowMargins_.value_or(QMargins());
     }
@@ -505,7 +506,8 @@ std::optional<QMargins> QtPanels::frameExtentsBeforeShowing(xcb_window_t window)
     if (!connection_ || !c)
         return std::nullopt;
     // The window manager looks at the window: it must exist on the server first.
-    x11::Reply<xcb_get_input_focus_reply_t> done(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    x11::Reply<xcb_get_input_focus_reply_t> done(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     return requestFrameExtents(*connection_, window);
 }
 

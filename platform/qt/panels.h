@@ -2,9 +2,10 @@
 // Panels, the titled mirror window and its frame view on an X11 desktop, drawn with
 // QPainter. A panel is an override-redirect window that lets every click through
 // and that we keep above the managed windows ourselves, putting it back there a few
-// times a second while it is shown; menus and notifications stay above it. Under a compositor it is translucent; without one an ARGB window shows
-// opaque, so it is cut to the shape of what is drawn (outlines, labels, solid fills)
-// and the faint tints are left out.
+// times a second while it is shown; menus and notifications stay above it. Under a
+// compositor it is translucent; without one an ARGB window shows opaque, so it is
+// cut to the shape of what is drawn (outlines, labels, solid fills) and the faint
+// tints are left out.
 
 #include "platform/panels.h"
 #include "platform/x11/connection.h"

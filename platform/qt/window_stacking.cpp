@@ -15,8 +15,8 @@ constexpr auto frameExtentsWait = std::chrono::milliseconds(500);
 
 // A 32-bit property of one type, at most maxItems long; empty when absent or of
 // another type.
-std::vector<std::uint32_t> items(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
-                                 std::uint32_t maxItems) {
+std::vector<std::uint32_t> items(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property,
+                                 xcb_atom_t type, std::uint32_t maxItems) {
     x11::Reply<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, maxItems), nullptr));
     if (!reply || reply->type != type || reply->format != 32)
@@ -28,7 +28,8 @@ std::vector<std::uint32_t> items(xcb_connection_t *c, xcb_window_t window, xcb_a
 
 std::optional<QMargins> frameExtents(x11::Connection &connection, xcb_window_t window) {
     // _NET_FRAME_EXTENTS: left, right, top, bottom.
-    const auto e = items(connection.get(), window, connection.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
+    const auto e =
+        items(connection.get(), window, connection.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
     constexpr std::uint32_t largest = 10000; // anything larger is not a frame
     if (e.size() != 4 || std::any_of(e.begin(), e.end(), [](std::uint32_t v) { return v > largest; }))
         return std::nullopt;
@@ -38,7 +39,8 @@ std::optional<QMargins> frameExtents(x11::Connection &connection, xcb_window_t w
 
 } // namespace
 
-void stackAboveManagedWindows(xcb_connection_t *c, xcb_window_t root, const std::vector<xcb_window_t> &panels) {
+void stackAboveManagedWindows(xcb_connection_t *c, xcb_window_t root,
+                              const std::vector<xcb_window_t> &panels) {
     if (panels.empty())
         return;
     x11::Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
@@ -46,7 +48,9 @@ void stackAboveManagedWindows(xcb_connection_t *c, xcb_window_t root, const std:
         return;
     const xcb_window_t *first = xcb_query_tree_children(tree.get());
     const std::vector<xcb_window_t> children(first, first + xcb_query_tree_children_length(tree.get()));
-    const auto ours = [&](xcb_window_t w) { return std::find(panels.begin(), panels.end(), w) != panels.end(); };
+    const auto ours = [&](xcb_window_t w) {
+        return std::find(panels.begin(), panels.end(), w) != panels.end();
+    };
 
     // Asked of every other window at once, answered from the top down.
     std::vector<std::pair<xcb_window_t, xcb_get_window_attributes_cookie_t>> asked;
@@ -66,17 +70,19 @@ void stackAboveManagedWindows(xcb_connection_t *c, xcb_window_t root, const std:
     }
 
     // Already in place: the panels, in order, right above that window (or at the bottom).
-    const auto start = managed ? std::next(std::find(children.begin(), children.end(), *managed)) : children.begin();
+    const auto start =
+        managed ? std::next(std::find(children.begin(), children.end(), *managed)) : children.begin();
     if (static_cast<std::size_t>(std::distance(start, children.end())) >= panels.size() &&
         std::equal(panels.begin(), panels.end(), start))
         return;
     for (std::size_t i = 0; i < panels.size(); ++i) {
         const std::optional<xcb_window_t> sibling = i > 0 ? std::optional(panels[i - 1]) : managed;
-        const std::uint32_t values[] = {sibling.value_or(XCB_WINDOW_NONE),
-                                        static_cast<std::uint32_t>(sibling ? XCB_STACK_MODE_ABOVE
-                                                                           : XCB_STACK_MODE_BELOW)};
+        const std::uint32_t values[] = {
+            sibling.value_or(XCB_WINDOW_NONE),
+            static_cast<std::uint32_t>(sibling ? XCB_STACK_MODE_ABOVE : XCB_STACK_MODE_BELOW)};
         if (sibling)
-            xcb_configure_window(c, panels[i], XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+            xcb_configure_window(c, panels[i], XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                                 values);
         else
             xcb_configure_window(c, panels[i], XCB_CONFIG_WINDOW_STACK_MODE, values + 1);
     }
@@ -86,7 +92,8 @@ void stackAboveManagedWindows(xcb_connection_t *c, xcb_window_t root, const std:
 std::optional<QMargins> requestFrameExtents(x11::Connection &connection, xcb_window_t window) {
     xcb_connection_t *c = connection.get();
     const xcb_atom_t request = connection.atom("_NET_REQUEST_FRAME_EXTENTS");
-    const auto supported = items(c, connection.root(), connection.atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096);
+    const auto supported =
+        items(c, connection.root(), connection.atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096);
     if (std::find(supported.begin(), supported.end(), request) == supported.end())
         return std::nullopt;
     const xcb_atom_t extents = connection.atom("_NET_FRAME_EXTENTS");

@@ -87,7 +87,8 @@ TEST_F(StatusMenuTest, WithoutZonesEverySectionSaysSo) {
                                         "Check for Updates…", "---", "Quit Tessadex"}));
     EXPECT_FALSE(items[0].enabled);
     EXPECT_EQ(titles(find(items, "Share Zone in Video Call")->submenu),
-              (std::vector<std::string>{"No display has zones", "---", "Ctrl+Alt+Shift+1–9 shares a zone on the active display"}));
+              (std::vector<std::string>{"No display has zones", "---",
+                                        "Ctrl+Alt+Shift+1–9 shares a zone on the active display"}));
     EXPECT_EQ(titles(find(items, "Always Open Editor In")->submenu),
               (std::vector<std::string>{"Zone 1", "Zone 2", "Zone 3", "---", "No Rule"}));
     EXPECT_TRUE(find(items, "No Rule")->on);

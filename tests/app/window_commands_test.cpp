@@ -371,7 +371,10 @@ TEST_P(TakenShortcuts, AreListedInRegistrationOrderAndLogged) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, TakenShortcuts,
     ::testing::Values(TakenRow{"ControlOptionOne", {{18, 6144}}, {"Ctrl+Alt+1"}, R"(["Ctrl+Alt+1"])"},
-                      TakenRow{"ReturnAndOne", {{36, 6144}, {18, 6144}}, {"Ctrl+Alt+1", "Ctrl+Alt+Return"}, R"(["Ctrl+Alt+1", "Ctrl+Alt+Return"])"},
+                      TakenRow{"ReturnAndOne",
+                               {{36, 6144}, {18, 6144}},
+                               {"Ctrl+Alt+1", "Ctrl+Alt+Return"},
+                               R"(["Ctrl+Alt+1", "Ctrl+Alt+Return"])"},
                       TakenRow{"BothZeros",
                                {{29, 6656}, {29, 6144}, {25, 6656}},
                                {"Ctrl+Alt+0", "Ctrl+Alt+Shift+9", "Ctrl+Alt+Shift+0"},

@@ -199,14 +199,16 @@ TEST_F(QtPanelsOnX11, APanelGoesBackAboveOrdinaryWindowsAndStaysBelowPopups) {
         const xcb_window_t w = xcb_generate_id(c());
         const std::uint32_t value = overrideRedirect ? 1 : 0;
         xcb_create_window(c(), XCB_COPY_FROM_PARENT, w, connection->root(), 0, 800, 300, 300, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &value);
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                          &value);
         xcb_map_window(c(), w);
         connection->flush();
         return w;
     };
 
     const xcb_window_t ordinary = mapped(false);
-    EXPECT_TRUE(waitFor([&] { return viewable(ordinary) && below(ordinary, window); })) << "mapped over the panel";
+    EXPECT_TRUE(waitFor([&] { return viewable(ordinary) && below(ordinary, window); }))
+        << "mapped over the panel";
     restack(ordinary, XCB_STACK_MODE_ABOVE);
     EXPECT_TRUE(waitFor([&] { return below(ordinary, window); })) << "raised over the panel";
 
