@@ -22,6 +22,9 @@ constexpr std::uint32_t controlOption = 6144;
 constexpr std::uint32_t controlOptionShift = 6656;
 constexpr std::uint32_t keyReturn = 36;
 constexpr std::uint32_t keyZero = 29;
+// How the menu and the diagnostics name the shortcuts, as Linux desktops write keys.
+constexpr const char* zoneKeys = "Ctrl+Alt+";
+constexpr const char* shareKeys = "Ctrl+Alt+Shift+";
 
 bool isZoneNumber(const ZoneLayout& layout, int number) {
     return number >= 1 && static_cast<std::size_t>(number) <= layout.zones.size();
@@ -100,14 +103,16 @@ void AppDelegate::registerHotKeys() {
 
     for (int n = 1; n <= 9; ++n)
         add(zoneKeyCodes[static_cast<std::size_t>(n - 1)], controlOption,
-            whileAlive([this, n] { moveFocusedWindow(n); }), "⌃⌥" + std::to_string(n));
-    add(keyReturn, controlOption, whileAlive([this] { fillDisplay(); }), "⌃⌥↩");
+            whileAlive([this, n] { moveFocusedWindow(n); }), zoneKeys + std::to_string(n));
+    add(keyReturn, controlOption, whileAlive([this] { fillDisplay(); }), std::string(zoneKeys) + "Return");
     // The rule engine and the share session outlive the delegate: called directly.
-    add(keyZero, controlOption, [&ruleEngine = ruleEngine_] { ruleEngine.arrangeAll(); }, "⌃⌥0");
+    add(keyZero, controlOption, [&ruleEngine = ruleEngine_] { ruleEngine.arrangeAll(); },
+        std::string(zoneKeys) + "0");
     for (int n = 1; n <= 9; ++n)
         add(zoneKeyCodes[static_cast<std::size_t>(n - 1)], controlOptionShift,
-            whileAlive([this, n] { shareZone(n); }), "⌃⌥⇧" + std::to_string(n));
-    add(keyZero, controlOptionShift, [&zoneShare = zoneShare_] { zoneShare.stop(); }, "⌃⌥⇧0");
+            whileAlive([this, n] { shareZone(n); }), shareKeys + std::to_string(n));
+    add(keyZero, controlOptionShift, [&zoneShare = zoneShare_] { zoneShare.stop(); },
+        std::string(shareKeys) + "0");
 
     if (!takenShortcuts_.empty())
         Debug::log([&] { return "shortcuts in use elsewhere: " + Debug::quotedList(takenShortcuts_); });

@@ -27,10 +27,11 @@ void request() {
 }
 
 std::string paneName() {
-    const auto version = platform::current().workspace.systemVersion();
-    if (version.major < 27) return "Accessibility";
-    if (version.major == 27 && version.minor <= 2) return "Device Control and Data Access";
-    return "System & App Protection Override (or Accessibility)";
+    // Here no setting grants the permission: a running window manager does.
+    if (!AX::isTrusted(false)) return "No window manager is running";
+    const auto name = platform::current().workspace.windowManagerName();
+    if (!name || name->empty()) return "Window manager: running, without a name";
+    return "Window manager: " + *name;
 }
 
 } // namespace tessadex::Permission

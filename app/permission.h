@@ -9,7 +9,8 @@ namespace tessadex::Permission {
 // Shows the system's own request (when not trusted) and opens the settings page
 // where the permission is granted.
 void request();
-// The name of the setting under Privacy & Security on the running system.
+// What lets this program move windows on this desktop, in the user's words: the
+// window manager that runs, or that none does.
 std::string paneName();
 
 } // namespace tessadex::Permission

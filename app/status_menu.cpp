@@ -139,7 +139,7 @@ std::vector<MenuItem> StatusMenu::shareSubmenu() const {
     }
     if (submenu.empty()) submenu.push_back(disabled("No display has zones"));
     submenu.push_back(MenuItem::separatorItem());
-    submenu.push_back(disabled("⌃⌥⇧1–9 shares a zone on the active display"));
+    submenu.push_back(disabled("Ctrl+Alt+Shift+1–9 shares a zone on the active display"));
     return submenu;
 }
 

@@ -28,14 +28,15 @@ std::uint64_t flag(DragModifier m) {
     return 0x20000;
 }
 
+// The names Linux desktops give these keys: option is Alt, command is Super.
 std::string_view title(DragModifier m) {
     switch (m) {
-    case DragModifier::shift: return "Shift ⇧";
-    case DragModifier::option: return "Option ⌥";
-    case DragModifier::control: return "Control ⌃";
-    case DragModifier::command: return "Command ⌘";
+    case DragModifier::shift: return "Shift";
+    case DragModifier::option: return "Alt";
+    case DragModifier::control: return "Ctrl";
+    case DragModifier::command: return "Super";
     }
-    return "Shift ⇧";
+    return "Shift";
 }
 
 } // namespace tessadex::DragModifiers

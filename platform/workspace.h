@@ -1,6 +1,6 @@
 #pragma once
 // Running applications, the frontmost one, their launch and termination, opening
-// locations, the system version and the alert sound.
+// locations, the window manager and the alert sound.
 
 #include "platform/accessibility.h"
 
@@ -22,12 +22,6 @@ struct RunningApplication {
     bool operator==(const RunningApplication&) const = default;
 };
 
-struct SystemVersion {
-    int major = 0;
-    int minor = 0;
-    int patch = 0;
-};
-
 using WorkspaceToken = std::uint64_t;
 
 class Workspace {
@@ -44,7 +38,8 @@ public:
 
     // Opens a location (a URL or a file path); answers whether something opened it.
     virtual bool open(const std::string& location) = 0;
-    virtual SystemVersion systemVersion() const = 0;
+    // The name the running window manager gives itself; none when it gives none.
+    virtual std::optional<std::string> windowManagerName() const = 0;
     virtual void beep() = 0;
     // Brings this program to the front, ignoring other applications.
     virtual void activateIgnoringOtherApps() = 0;

@@ -1,6 +1,7 @@
 #include "platform/qt/panels.h"
 
 #include "platform/qt/pixel_surface.h"
+#include "platform/qt/window_stacking.h"
 
 #include <QApplication>
 #include <QBitmap>
@@ -33,9 +34,9 @@ constexpr double solidFillAlpha = 0.5;
 // Pixels at least this opaque belong to the shape (edges of lines and glyphs
 // fainter than this are cut off).
 constexpr int shapeAlphaThreshold = 96;
-// How often the shown panels are raised. Raising one that is already on top costs a
-// single request and no event; watching the stacking instead would wake us at every
-// step of a window being dragged.
+// How often the shown panels are put back above the managed windows. A look at the
+// stacking costs one round trip and sends nothing when they are in place; watching
+// the stacking instead would wake us at every step of a window being dragged.
 constexpr std::chrono::milliseconds raiseInterval(200);
 
 QRectF flipped(const Rect &rect, double height) {
@@ -215,7 +216,7 @@ class QtPanel : public platform::Panel {
         owner_.keepShownPanelsOnTop();
         refresh();
         widget_.show();
-        widget_.raise();
+        owner_.stackShownPanels();
     }
     void orderOut() override {
         visible_ = false;
@@ -223,15 +224,7 @@ class QtPanel : public platform::Panel {
         owner_.keepShownPanelsOnTop();
     }
 
-    // On the given connection: Qt holds a request on its own until it next has events
-    // to read.
-    void raise(xcb_connection_t *connection) const {
-        if (!visible_)
-            return;
-        const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-        xcb_configure_window(connection, static_cast<xcb_window_t>(widget_.internalWinId()),
-                             XCB_CONFIG_WINDOW_STACK_MODE, &above);
-    }
+    xcb_window_t window() const { return static_cast<xcb_window_t>(widget_.internalWinId()); }
 
   private:
     // Paints again only when the drawing, the size or the compositor has changed.
@@ -316,6 +309,9 @@ class MirrorWidget : public QWidget {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         setAttribute(Qt::WA_OpaquePaintEvent);
+        // Brought to the front for the share, it leaves the keyboard focus where it
+        // is: _NET_WM_USER_TIME 0 tells the window manager not to focus it.
+        setAttribute(Qt::WA_ShowWithoutActivating);
     }
     std::function<void()> aboutToClose;
 
@@ -333,6 +329,9 @@ class QtWindow : public platform::Window {
     QtWindow(QtPanels &owner, const Rect &contentRect) : owner_(owner) {
         widget_.aboutToClose = [this] { closing(); };
         widget_.setGeometry(owner_.toRoot(contentRect));
+        // Its native window now, unmapped, so that the window manager can be asked
+        // about its frame before it shows.
+        widget_.winId();
     }
     ~QtWindow() override { releaseView(); }
     QtWindow(const QtWindow &) = delete;
@@ -349,11 +348,9 @@ class QtWindow : public platform::Window {
                     contentRect.height + m.top() + m.bottom()};
     }
     void setFrame(const Rect &frame) override {
-        const QMargins m = margins();
-        const QRect outer = owner_.toRoot(frame);
-        widget_.resize(outer.width() - m.left() - m.right(), outer.height() - m.top() - m.bottom());
-        // A top-level window's position is that of its frame.
-        widget_.move(outer.topLeft());
+        // The content's own geometry: the window manager puts its frame around it
+        // (static gravity), so the frame lands where asked once its size is known.
+        widget_.setGeometry(owner_.toRoot(frame).marginsRemoved(margins()));
         applyAspectHint();
     }
     void setContentView(platform::FrameView &view) override {
@@ -382,8 +379,13 @@ class QtWindow : public platform::Window {
             const QRect inner = widget_.geometry();
             owner_.windowMargins_ = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
                                              outer.right() - inner.right(), outer.bottom() - inner.bottom());
+        } else if (!owner_.windowMargins_ && owner_.connection_) {
+            // Before the first window is shown its frame is unknown, and the window
+            // would be placed by its content instead: the window manager is asked.
+            owner_.windowMargins_ =
+                owner_.frameExtentsBeforeShowing(static_cast<xcb_window_t>(widget_.internalWinId()));
         }
-        return owner_.windowMargins_;
+        return owner_.windowMargins_.value_or(QMargins());
     }
     void closing() {
         if (closed_)
@@ -448,13 +450,9 @@ QtPanels::QtPanels(x11::Connection *connection, const x11::Displays *displays)
     for (; it.rem > 0 && it.data->root != connection_->root(); xcb_screen_next(&it))
         ++screenNumber;
     compositorSelection_ = connection_->atom("_NET_WM_CM_S" + std::to_string(screenNumber));
-    // A window mapped or raised over the shown panels goes back below them at the next tick.
+    // A managed window raised over the shown panels goes back below them at the next tick.
     raising_.setInterval(raiseInterval);
-    QObject::connect(&raising_, &QTimer::timeout, &raising_, [this] {
-        for (const QtPanel *panel : panels_)
-            panel->raise(connection_->get());
-        connection_->flush();
-    });
+    QObject::connect(&raising_, &QTimer::timeout, &raising_, [this] { stackShownPanels(); });
 }
 
 Size QtPanels::measure(const std::string &text, const platform::Font &font) const {
@@ -489,6 +487,28 @@ bool QtPanels::compositing() const {
     x11::Reply<xcb_get_selection_owner_reply_t> reply(
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, compositorSelection_), nullptr));
     return reply && reply->owner != XCB_WINDOW_NONE;
+}
+
+void QtPanels::stackShownPanels() const {
+    // On Qt's connection, after its own requests that mapped the panels.
+    xcb_connection_t *c = qtConnection();
+    if (!connection_ || !c)
+        return;
+    std::vector<xcb_window_t> shown;
+    for (const QtPanel *panel : panels_)
+        if (panel->isVisible())
+            shown.push_back(panel->window());
+    stackAboveManagedWindows(c, connection_->root(), shown);
+}
+
+std::optional<QMargins> QtPanels::frameExtentsBeforeShowing(xcb_window_t window) const {
+    xcb_connection_t *c = qtConnection();
+    if (!connection_ || !c)
+        return std::nullopt;
+    // The window manager looks at the window: it must exist on the server first.
+    x11::Reply<xcb_get_input_focus_reply_t> done(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return requestFrameExtents(*connection_, window);
 }
 
 void QtPanels::keepShownPanelsOnTop() {

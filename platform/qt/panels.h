@@ -1,10 +1,11 @@
 #pragma once
 // Panels, the titled mirror window and its frame view on an X11 desktop, drawn with
 // QPainter. A panel is an override-redirect window that lets every click through
-// and that we keep on top ourselves, raising it again a few times a second while it
-// is shown. Under a compositor it is translucent; without one an ARGB window shows
-// opaque, so it is cut to the shape of what is drawn (outlines, labels, solid fills)
-// and the faint tints are left out.
+// and that we keep above the managed windows ourselves, putting it back there a few
+// times a second while it is shown; menus and notifications stay above it. Under a
+// compositor it is translucent; without one an ARGB window shows opaque, so it is
+// cut to the shape of what is drawn (outlines, labels, solid fills) and the faint
+// tints are left out.
 
 #include "platform/panels.h"
 #include "platform/x11/connection.h"
@@ -19,6 +20,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tessadex::qt {
@@ -64,15 +66,20 @@ class QtPanels : public platform::PanelService {
     Rect primaryRoot() const;
     // Whether a compositing manager owns the _NET_WM_CM_S<screen> selection.
     bool compositing() const;
-    // Runs the raising exactly while a panel is shown.
+    // Runs the restacking exactly while a panel is shown.
     void keepShownPanelsOnTop();
+    // Puts the shown panels above the managed windows, below the popups.
+    void stackShownPanels() const;
+    // What the window manager says it will put around the window, not shown yet.
+    std::optional<QMargins> frameExtentsBeforeShowing(xcb_window_t window) const;
 
     x11::Connection *connection_;
     const x11::Displays *displays_;
     xcb_atom_t compositorSelection_ = XCB_ATOM_NONE;
     std::vector<QtPanel *> panels_;
-    // The title bar and borders the window manager last put around a window of ours.
-    QMargins windowMargins_;
+    // The title bar and borders the window manager last put, or said it would put,
+    // around a window of ours; none until it has said.
+    std::optional<QMargins> windowMargins_;
     QTimer raising_; // last: it stops before the rest goes
 };
 

@@ -23,7 +23,7 @@ public:
     platform::WorkspaceToken observeTerminate(std::function<void(const platform::RunningApplication&)> handler) override;
     void removeObserver(platform::WorkspaceToken token) override;
     bool open(const std::string& location) override;
-    platform::SystemVersion systemVersion() const override { return version; }
+    std::optional<std::string> windowManagerName() const override { return windowManager; }
     void beep() override { ++beeps; }
     void activateIgnoringOtherApps() override { ++activations; }
 
@@ -39,7 +39,7 @@ public:
 
     std::set<std::string> openable; // locations that open; others fail
     std::vector<std::string> openAttempts;
-    platform::SystemVersion version{26, 0, 0};
+    std::optional<std::string> windowManager;
     int beeps = 0;
     int activations = 0;
 

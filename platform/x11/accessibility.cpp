@@ -2,6 +2,8 @@
 
 #include "app/debug.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -137,7 +139,9 @@ std::optional<AttributeValue> Accessibility::applicationAttribute(platform::Pid 
     if (name == "AXFocusedWindow") {
         const auto active = clients_.activeWindow();
         const Client *client = active ? clients_.find(*active) : nullptr;
-        if (!client || !client->isApplicationWindow() || client->pid != pid)
+        // Our own windows (the share's mirror) are never another program's focused
+        // window: a command must not move them.
+        if (!client || !client->isApplicationWindow() || client->pid != pid || pid == ::getpid())
             return std::nullopt;
         return windowElement(client->window);
     }

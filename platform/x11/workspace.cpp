@@ -4,9 +4,8 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <unistd.h>
-#include <sys/utsname.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -68,15 +67,10 @@ bool contains(const std::vector<RunningApplication> &apps, platform::Pid pid) {
 
 } // namespace
 
-platform::SystemVersion parseSystemVersion(const std::string &release) {
-    platform::SystemVersion version;
-    std::sscanf(release.c_str(), "%d.%d.%d", &version.major, &version.minor, &version.patch);
-    return version;
-}
-
-Workspace::Workspace(Connection &connection, ClientList &clients, platform::MainQueue &queue,
-                     std::function<void()> activate)
-    : connection_(connection), clients_(clients), queue_(queue), activate_(std::move(activate)) {
+Workspace::Workspace(Connection &connection, Properties &properties, ClientList &clients,
+                     platform::MainQueue &queue, std::function<void()> activate)
+    : connection_(connection), properties_(properties), clients_(clients), queue_(queue),
+      activate_(std::move(activate)) {
     clients_.addListener([this](const std::vector<Client> &added, const std::vector<Client> &removed) {
         clientsChanged(added, removed);
     });
@@ -193,11 +187,17 @@ void Workspace::reapLater(int child) {
     });
 }
 
-platform::SystemVersion Workspace::systemVersion() const {
-    utsname name{};
-    if (::uname(&name) != 0)
-        return {};
-    return parseSystemVersion(name.release);
+std::optional<std::string> Workspace::windowManagerName() const {
+    const auto check = properties_.window(connection_.root(), "_NET_SUPPORTING_WM_CHECK");
+    if (!check)
+        return std::nullopt;
+    const auto name = properties_.read(*check, connection_.atom("_NET_WM_NAME"), Properties::maxTextBytes);
+    if (!name || name->type != connection_.atom("UTF8_STRING") || name->format != 8 || name->truncated)
+        return std::nullopt;
+    std::string text(name->bytes.begin(), name->bytes.end());
+    if (!isValidUtf8(text))
+        return std::nullopt;
+    return text;
 }
 
 void Workspace::beep() {

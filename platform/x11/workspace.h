@@ -12,13 +12,10 @@
 
 namespace tessadex::x11 {
 
-// The version numbers at the start of a kernel release such as "6.1.0-18-amd64".
-platform::SystemVersion parseSystemVersion(const std::string &release);
-
 class Workspace : public platform::Workspace {
   public:
     // `activate` brings this program's own windows to the front.
-    Workspace(Connection &connection, ClientList &clients, platform::MainQueue &queue,
+    Workspace(Connection &connection, Properties &properties, ClientList &clients, platform::MainQueue &queue,
               std::function<void()> activate);
 
     std::vector<platform::RunningApplication> runningApplications() const override;
@@ -32,7 +29,8 @@ class Workspace : public platform::Workspace {
     // Runs xdg-open with the location as its one argument (no shell). True when it
     // exits successfully within a moment, or is still busy handing the location on.
     bool open(const std::string &location) override;
-    platform::SystemVersion systemVersion() const override;
+    // _NET_WM_NAME of the window manager's _NET_SUPPORTING_WM_CHECK window.
+    std::optional<std::string> windowManagerName() const override;
     void beep() override;
     void activateIgnoringOtherApps() override { activate_(); }
 
@@ -45,6 +43,7 @@ class Workspace : public platform::Workspace {
     void reapLater(int child);
 
     Connection &connection_;
+    Properties &properties_;
     ClientList &clients_;
     platform::MainQueue &queue_;
     std::function<void()> activate_;

@@ -174,10 +174,10 @@ TEST_F(ApplicationTest, ReopeningBringsUpTheSettingsWindowAsItWas) {
 }
 
 TEST_F(ApplicationTest, TheStatusItemOpensTheStatusMenuAndRunsTheChosenItem) {
-    desktop.hotkeys.heldElsewhere = {{18, 6144}, {19, 6144}}; // ⌃⌥1 and ⌃⌥2
+    desktop.hotkeys.heldElsewhere = {{18, 6144}, {19, 6144}}; // Ctrl+Alt+1 and Ctrl+Alt+2
     app->applicationDidFinishLaunching();
 
-    EXPECT_EQ(itemTitled("In use by another app: ⌃⌥1 ⌃⌥2").enabled, false);
+    EXPECT_EQ(itemTitled("In use by another app: Ctrl+Alt+1 Ctrl+Alt+2").enabled, false);
     desktop.statusItem.choose(itemTitled("Settings…"));
     EXPECT_EQ(settingsShown, (std::vector<std::optional<SettingsTab>>{std::nullopt}));
     desktop.statusItem.choose(itemTitled("Quit Tessadex"));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,25 +43,27 @@ TEST(PermissionRequest, PromptsThenOpensTheFirstSettingsLocationThatOpens) {
     }
 }
 
-TEST(PermissionPaneName, FollowsTheSystemVersion) {
+TEST(PermissionPaneName, NamesTheWindowManagerThatMovesWindows) {
     struct Row {
-        platform::SystemVersion version;
+        std::string name;
+        bool trusted;
+        std::optional<std::string> windowManager;
         std::string pane;
     };
-    const std::string override = "System & App Protection Override (or Accessibility)";
     const std::vector<Row> rows{
-        {{26, 5, 0}, "Accessibility"},
-        {{27, 0, 0}, "Device Control and Data Access"},
-        {{27, 1, 0}, "Device Control and Data Access"},
-        {{27, 2, 9}, "Device Control and Data Access"},
-        {{27, 3, 0}, override},
-        {{28, 0, 0}, override},
+        {"a named window manager", true, "Openbox", "Window manager: Openbox"},
+        {"a window manager without a name", true, std::nullopt, "Window manager: running, without a name"},
+        {"an empty name is no name", true, "", "Window manager: running, without a name"},
+        {"no window manager", false, std::nullopt, "No window manager is running"},
+        {"a stale name without a window manager", false, "Openbox", "No window manager is running"},
     };
-    sim::SimDesktop desktop;
     for (const auto& row : rows) {
-        SCOPED_TRACE(std::to_string(row.version.major) + "." + std::to_string(row.version.minor));
-        desktop.workspace.version = row.version;
+        SCOPED_TRACE(row.name);
+        sim::SimDesktop desktop;
+        desktop.accessibility.trusted = row.trusted;
+        desktop.workspace.windowManager = row.windowManager;
         EXPECT_EQ(row.pane, Permission::paneName());
+        EXPECT_EQ(0, desktop.accessibility.prompts) << "reading the name asks for nothing";
     }
 }
 

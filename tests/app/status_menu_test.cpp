@@ -83,11 +83,12 @@ TEST_F(StatusMenuTest, WithoutZonesEverySectionSaysSo) {
     EXPECT_EQ(titles(items),
               (std::vector<std::string>{"No display has zones", "Fill Display", "Arrange Windows by App Rules", "---",
                                         "Share Zone in Video Call", "---", "Always Open Editor In", "Layout for Main",
-                                        "---", "Snap While Dragging (hold Shift ⇧)", "Settings…",
+                                        "---", "Snap While Dragging (hold Shift)", "Settings…",
                                         "Check for Updates…", "---", "Quit Tessadex"}));
     EXPECT_FALSE(items[0].enabled);
     EXPECT_EQ(titles(find(items, "Share Zone in Video Call")->submenu),
-              (std::vector<std::string>{"No display has zones", "---", "⌃⌥⇧1–9 shares a zone on the active display"}));
+              (std::vector<std::string>{"No display has zones", "---",
+                                        "Ctrl+Alt+Shift+1–9 shares a zone on the active display"}));
     EXPECT_EQ(titles(find(items, "Always Open Editor In")->submenu),
               (std::vector<std::string>{"Zone 1", "Zone 2", "Zone 3", "---", "No Rule"}));
     EXPECT_TRUE(find(items, "No Rule")->on);
@@ -144,7 +145,7 @@ TEST_F(StatusMenuTest, UntrustedLeadsWithGrantPermissionAndDisablesWindowCommand
 TEST_F(StatusMenuTest, TakenShortcutsAreListed) {
     desktop.hotkeys.heldElsewhere = {{18, 6144}, {36, 6144}};
     delegate.registerHotKeys();
-    EXPECT_TRUE(find(open(), "In use by another app: ⌃⌥1 ⌃⌥↩"));
+    EXPECT_TRUE(find(open(), "In use by another app: Ctrl+Alt+1 Ctrl+Alt+Return"));
 }
 
 TEST_F(StatusMenuTest, NoRuleSubmenuForThisProgramOrAnAppWithoutIdentifier) {
@@ -249,7 +250,7 @@ TEST_F(StatusMenuTest, ShareItemsToggleAndShowTheRunningShare) {
 TEST_F(StatusMenuTest, DragToggleSettingsUpdatesAndQuit) {
     store.update([](TessadexConfig& c) { c.dragModifier = DragModifier::option; });
     const auto items = open();
-    const MenuItem* drag = find(items, "Snap While Dragging (hold Option ⌥)");
+    const MenuItem* drag = find(items, "Snap While Dragging (hold Alt)");
     ASSERT_TRUE(drag);
     EXPECT_TRUE(drag->on);
     menu.perform(*drag);

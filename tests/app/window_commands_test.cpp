@@ -370,12 +370,15 @@ TEST_P(TakenShortcuts, AreListedInRegistrationOrderAndLogged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, TakenShortcuts,
-    ::testing::Values(TakenRow{"ControlOptionOne", {{18, 6144}}, {"⌃⌥1"}, R"(["⌃⌥1"])"},
-                      TakenRow{"ReturnAndOne", {{36, 6144}, {18, 6144}}, {"⌃⌥1", "⌃⌥↩"}, R"(["⌃⌥1", "⌃⌥↩"])"},
+    ::testing::Values(TakenRow{"ControlOptionOne", {{18, 6144}}, {"Ctrl+Alt+1"}, R"(["Ctrl+Alt+1"])"},
+                      TakenRow{"ReturnAndOne",
+                               {{36, 6144}, {18, 6144}},
+                               {"Ctrl+Alt+1", "Ctrl+Alt+Return"},
+                               R"(["Ctrl+Alt+1", "Ctrl+Alt+Return"])"},
                       TakenRow{"BothZeros",
                                {{29, 6656}, {29, 6144}, {25, 6656}},
-                               {"⌃⌥0", "⌃⌥⇧9", "⌃⌥⇧0"},
-                               R"(["⌃⌥0", "⌃⌥⇧9", "⌃⌥⇧0"])"}),
+                               {"Ctrl+Alt+0", "Ctrl+Alt+Shift+9", "Ctrl+Alt+Shift+0"},
+                               R"(["Ctrl+Alt+0", "Ctrl+Alt+Shift+9", "Ctrl+Alt+Shift+0"])"}),
     rowName<TakenRow>);
 
 TEST_F(WindowCommandsTest, WithControlOptionOneTakenControlOptionTwoStillMovesIntoZoneTwo) {
@@ -384,7 +387,7 @@ TEST_F(WindowCommandsTest, WithControlOptionOneTakenControlOptionTwoStillMovesIn
     delegate->registerHotKeys();
 
     EXPECT_EQ((Registration{19, 6144, 1}), desktop.hotkeys.registrations.front());
-    EXPECT_EQ(std::vector<std::string>{"⌃⌥1"}, delegate->takenShortcuts());
+    EXPECT_EQ(std::vector<std::string>{"Ctrl+Alt+1"}, delegate->takenShortcuts());
 
     EXPECT_TRUE(desktop.hotkeys.press(19, 6144));
     EXPECT_EQ(text(mainThird2), frameOf(window));
@@ -396,15 +399,15 @@ TEST_F(WindowCommandsTest, ShortcutsRunTheirCommands) {
     const auto window = focusedWindow(onMain);
     delegate->registerHotKeys();
 
-    desktop.hotkeys.press(20, controlOption); // ⌃⌥3
+    desktop.hotkeys.press(20, controlOption); // Ctrl+Alt+3
     EXPECT_EQ(text(mainThird3), frameOf(window));
-    desktop.hotkeys.press(36, controlOption); // ⌃⌥↩
+    desktop.hotkeys.press(36, controlOption); // Ctrl+Alt+Return
     EXPECT_EQ(text(mainFilled), frameOf(window));
-    desktop.hotkeys.press(29, controlOption); // ⌃⌥0: arranges by the rule, zone 1
+    desktop.hotkeys.press(29, controlOption); // Ctrl+Alt+0: arranges by the rule, zone 1
     EXPECT_EQ(text(mainThird1), frameOf(window));
-    desktop.hotkeys.press(19, controlOptionShift); // ⌃⌥⇧2
-    desktop.hotkeys.press(25, controlOptionShift); // ⌃⌥⇧9: beyond the layout
-    desktop.hotkeys.press(29, controlOptionShift); // ⌃⌥⇧0
+    desktop.hotkeys.press(19, controlOptionShift); // Ctrl+Alt+Shift+2
+    desktop.hotkeys.press(25, controlOptionShift); // Ctrl+Alt+Shift+9: beyond the layout
+    desktop.hotkeys.press(29, controlOptionShift); // Ctrl+Alt+Shift+0
     EXPECT_EQ((std::vector<RecordingZoneShare::Toggle>{{1, "Main"}}), zoneShare.toggles);
     EXPECT_EQ(1, zoneShare.stops);
     EXPECT_EQ(1, beeps());

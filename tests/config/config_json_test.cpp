@@ -217,10 +217,10 @@ TEST(DragModifierCases, RawValuesFlagsAndTitles) {
         std::uint64_t flag;
         const char* title;
     };
-    const Row rows[] = {{DragModifier::shift, "shift", 0x20000, "Shift ⇧"},
-                        {DragModifier::option, "option", 0x80000, "Option ⌥"},
-                        {DragModifier::control, "control", 0x40000, "Control ⌃"},
-                        {DragModifier::command, "command", 0x100000, "Command ⌘"}};
+    const Row rows[] = {{DragModifier::shift, "shift", 0x20000, "Shift"},
+                        {DragModifier::option, "option", 0x80000, "Alt"},
+                        {DragModifier::control, "control", 0x40000, "Ctrl"},
+                        {DragModifier::command, "command", 0x100000, "Super"}};
     for (size_t i = 0; i < std::size(rows); ++i) {
         EXPECT_EQ(DragModifiers::allCases[i], rows[i].m);
         EXPECT_EQ(DragModifiers::rawValue(rows[i].m), rows[i].raw);

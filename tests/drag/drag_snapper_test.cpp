@@ -144,7 +144,7 @@ TEST_F(DragSnapperTest, ModifierPressedLateResolvesTheWindowWhereItIsThen) {
     ::testing::internal::CaptureStderr();
     dragThrough({{540, 970}, {560, 970}});
     const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(1, count(log, "dragging without Shift ⇧ held (flags: 0)"));
+    EXPECT_EQ(1, count(log, "dragging without Shift held (flags: 0)"));
     EXPECT_FALSE(overlayEverShown);
 
     desktop.input.setModifiers(shift);

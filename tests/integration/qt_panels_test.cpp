@@ -18,6 +18,7 @@
 
 #include <xcb/shape.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -175,48 +176,60 @@ TEST_F(QtPanelsOnX11, WithoutACompositorOnlyTheDrawingShowsAndWithOneTheWholePan
     connection->flush();
 }
 
-TEST_F(QtPanelsOnX11, APanelGoesBackOnTopOfAWindowMappedOrRaisedOverIt) {
+TEST_F(QtPanelsOnX11, APanelGoesBackAboveOrdinaryWindowsAndStaysBelowPopups) {
     auto panel = panels->createPanel();
     panel->setFrame(Rect{0, 0, 200, 200});
     panel->setDrawing(outline(200, 200));
     panel->orderFrontRegardless();
     const xcb_window_t window = panelWindow();
     ASSERT_TRUE(waitFor([&] { return viewable(window); }));
-    const auto panelOnTop = [&](xcb_window_t other) {
-        return waitFor([&] {
-            const auto order = stacking();
-            return viewable(other) && !order.empty() && order.back() == window;
-        });
+    const auto below = [&](xcb_window_t lower, xcb_window_t upper) {
+        const auto order = stacking();
+        const auto l = std::find(order.begin(), order.end(), lower);
+        const auto u = std::find(order.begin(), order.end(), upper);
+        return l != order.end() && u != order.end() && l < u;
     };
-    const auto raise = [&](xcb_window_t other) {
-        const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-        xcb_configure_window(c(), other, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    const auto restack = [&](xcb_window_t w, std::uint32_t mode) {
+        xcb_configure_window(c(), w, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
         connection->flush();
     };
+    // Without a window manager every mapped window that is not override-redirect
+    // counts as a managed one.
+    const auto mapped = [&](bool overrideRedirect) {
+        const xcb_window_t w = xcb_generate_id(c());
+        const std::uint32_t value = overrideRedirect ? 1 : 0;
+        xcb_create_window(c(), XCB_COPY_FROM_PARENT, w, connection->root(), 0, 800, 300, 300, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                          &value);
+        xcb_map_window(c(), w);
+        connection->flush();
+        return w;
+    };
 
-    const xcb_window_t other = xcb_generate_id(c());
-    const std::uint32_t overrideRedirect = 1;
-    xcb_create_window(c(), XCB_COPY_FROM_PARENT, other, connection->root(), 0, 800, 300, 300, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
-                      &overrideRedirect);
-    xcb_map_window(c(), other);
-    connection->flush();
-    EXPECT_TRUE(panelOnTop(other)) << "mapped over the panel";
+    const xcb_window_t ordinary = mapped(false);
+    EXPECT_TRUE(waitFor([&] { return viewable(ordinary) && below(ordinary, window); }))
+        << "mapped over the panel";
+    restack(ordinary, XCB_STACK_MODE_ABOVE);
+    EXPECT_TRUE(waitFor([&] { return below(ordinary, window); })) << "raised over the panel";
 
-    raise(other);
-    EXPECT_TRUE(panelOnTop(other)) << "raised over the panel";
-    raise(other);
-    EXPECT_TRUE(panelOnTop(other)) << "raised over the panel once more";
+    // A popup (a menu) mapped over the panel stays over it, also when the panel is
+    // put back in its place after something moved it.
+    const xcb_window_t popup = mapped(true);
+    ASSERT_TRUE(waitFor([&] { return viewable(popup); }));
+    restack(window, XCB_STACK_MODE_BELOW);
+    EXPECT_TRUE(waitFor([&] { return below(ordinary, window); })) << "back above the ordinary window";
+    EXPECT_TRUE(below(window, popup)) << "and still below the popup";
 
-    // Hidden and shown again, the panel still keeps itself on top.
+    // Hidden and shown again, it goes straight to its place between the two.
     panel->orderOut();
     ASSERT_TRUE(waitFor([&] { return !viewable(window); }));
     panel->orderFrontRegardless();
     ASSERT_TRUE(waitFor([&] { return viewable(window); }));
-    raise(other);
-    EXPECT_TRUE(panelOnTop(other)) << "raised over the panel after it was shown again";
+    EXPECT_TRUE(below(ordinary, window));
+    EXPECT_TRUE(below(window, popup));
 
-    xcb_destroy_window(c(), other);
+    xcb_destroy_window(c(), popup);
+    xcb_destroy_window(c(), ordinary);
     connection->flush();
 }
 

@@ -53,7 +53,7 @@ class StatusMenu(unittest.TestCase):
             self.assertEqual(holder.stdout.readline(), b"held\n")
             with Tessadex(desktop) as program:
                 program.wait_ready()
-                self.assertIn('shortcuts in use elsewhere: ["⌃⌥1"]\n', program.log())
+                self.assertIn('shortcuts in use elsewhere: ["Ctrl+Alt+1"]\n', program.log())
                 self.assertEqual(program.terminate(), 0)
         finally:
             holder.terminate()

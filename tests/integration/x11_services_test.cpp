@@ -95,11 +95,12 @@ class TestClient {
         set(w, name, type, 8, bytes.data(), bytes.size());
     }
     void remove(xcb_window_t w, const char *name) { xcb_delete_property(c_, w, atom(name)); }
-    // What a window manager publishes: the check window and the client list.
-    void publishWindowManager() {
+    // What a window manager publishes: the check window, which is answered.
+    xcb_window_t publishWindowManager() {
         const xcb_window_t check = window({0, 0, 1, 1});
         cardinals(check, "_NET_SUPPORTING_WM_CHECK", {check}, XCB_ATOM_WINDOW);
         cardinals(root(), "_NET_SUPPORTING_WM_CHECK", {check}, XCB_ATOM_WINDOW);
+        return check;
     }
     void clientList(const std::vector<std::uint32_t> &windows) {
         cardinals(root(), "_NET_CLIENT_LIST", windows, XCB_ATOM_WINDOW);
@@ -221,7 +222,7 @@ class X11Services : public testing::Test {
         displays = std::make_unique<Displays>(*connection, *properties, *clients, desktop.queue,
                                               desktop.notifications);
         // In the desktop's order: launches are announced before the windows that come with them.
-        workspace = std::make_unique<Workspace>(*connection, *clients, desktop.queue, [] {});
+        workspace = std::make_unique<Workspace>(*connection, *properties, *clients, desktop.queue, [] {});
         accessibility =
             std::make_unique<Accessibility>(*connection, *properties, *clients, *displays, desktop.queue);
     }
@@ -271,6 +272,33 @@ TEST_F(X11Services, TrustedExactlyWhileAnEwmhWindowManagerRuns) {
     wm.publishWindowManager();
     wm.sync();
     EXPECT_TRUE(accessibility->isProcessTrusted(false));
+}
+
+TEST_F(X11Services, TheWindowManagerIsNamedByItsCheckWindow) {
+    EXPECT_EQ(workspace->windowManagerName(), std::nullopt) << "none runs";
+    const xcb_window_t check = wm.publishWindowManager();
+    struct Row {
+        const char *name;
+        const char *type;
+        std::string bytes;
+        std::optional<std::string> expected;
+    };
+    const Row rows[] = {
+        {"its UTF-8 name", "UTF8_STRING", "Openbox", "Openbox"},
+        {"a name beyond ASCII", "UTF8_STRING", "Fenêtres", "Fenêtres"},
+        {"not UTF-8", "UTF8_STRING", "\xff\xfe", std::nullopt},
+        {"of another type", "STRING", "Openbox", std::nullopt},
+        {"far too long", "UTF8_STRING", std::string(Properties::maxTextBytes + 1, 'a'), std::nullopt},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        wm.text(check, "_NET_WM_NAME", wm.atom(row.type), row.bytes);
+        wm.sync();
+        EXPECT_EQ(workspace->windowManagerName(), row.expected);
+    }
+    wm.remove(check, "_NET_WM_NAME");
+    wm.sync();
+    EXPECT_EQ(workspace->windowManagerName(), std::nullopt) << "no name given";
 }
 
 TEST_F(X11Services, RolesAndSubrolesFollowTheWindowType) {

@@ -5,7 +5,6 @@
 #include "platform/x11/edid.h"
 #include "platform/x11/hotkeys.h"
 #include "platform/x11/properties.h"
-#include "platform/x11/workspace.h"
 
 #include "edid_block.h"
 
@@ -311,17 +310,6 @@ TEST(HotKeys, CarbonMasksBecomeXModifiers) {
     EXPECT_EQ(modifiersForCarbonMask(256), XCB_MOD_MASK_4);
     EXPECT_EQ(modifiersForCarbonMask(0), 0);
     EXPECT_EQ(modifiersForCarbonMask(1024), std::nullopt) << "caps lock is no hotkey modifier";
-}
-
-// --- workspace ---
-
-TEST(Workspace, SystemVersionFromTheKernelRelease) {
-    const auto v = parseSystemVersion("6.1.0-18-amd64");
-    EXPECT_EQ(std::tuple(v.major, v.minor, v.patch), std::tuple(6, 1, 0));
-    const auto partial = parseSystemVersion("5.15");
-    EXPECT_EQ(std::tuple(partial.major, partial.minor, partial.patch), std::tuple(5, 15, 0));
-    const auto junk = parseSystemVersion("unknown");
-    EXPECT_EQ(std::tuple(junk.major, junk.minor, junk.patch), std::tuple(0, 0, 0));
 }
 
 } // namespace
