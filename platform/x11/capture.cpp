@@ -583,6 +583,10 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
     // none when the server can no longer be read.
     std::shared_ptr<CapturedImage> frame() {
         xcb_connection_t *c = connection_.get();
+        // New windows' damage reports their whole content at once: read before the
+        // pointer's answer, the report comes with it, before the picture holds that content.
+        if (dirty_ && layoutStale_ && !readLayout())
+            return nullptr;
         Reply<xcb_query_pointer_reply_t> pointer(
             xcb_query_pointer_reply(c, xcb_query_pointer(c, connection_.root()), nullptr));
         if (!pointer)
