@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
+#include <utility>
 #include <variant>
 
 namespace tessadex::x11 {
@@ -305,6 +307,7 @@ struct TopLevel {
     xcb_render_picture_t picture = XCB_NONE;
     xcb_damage_damage_t damage = XCB_NONE;
     bool redirected = false;
+    bool damaged = false; // reported, not yet taken away
 };
 
 class Stream : public platform::CaptureStream, public std::enable_shared_from_this<Stream> {
@@ -359,10 +362,10 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
             const auto found = windows_.find(damaged.drawable);
             if (found == windows_.end() || found->second.damage != damaged.damage)
                 return;
-            // Reported once until taken away: from now on the next drawing is news again.
-            xcb_damage_subtract(connection_.get(), damaged.damage, XCB_NONE, XCB_NONE);
-            // The whole window counts: drawing after this report and before the
-            // subtraction is reported nowhere, but the next picture holds it.
+            // Reported once until the next picture takes it away, so a busy window
+            // wakes this program at most once a frame. The whole window counts: later
+            // drawing is reported nowhere until then, but the next picture holds it.
+            found->second.damaged = true;
             touch(found->second);
         } else if (type == extensions.xfixesEvent + XCB_XFIXES_CURSOR_NOTIFY) {
             cursorStale_ = true;
@@ -412,6 +415,8 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
     enum class State { created, starting, running, stopped };
     // Buffers kept at most; more are in use only while the pictures handed out are still held.
     static constexpr std::size_t poolLimit = 4;
+    // About a second at 30 frames a second.
+    static constexpr int idleFramesBeforeRelease = 30;
 
     const Extensions &extensions() const { return std::get<Extensions>(*server_->extensions); }
 
@@ -461,14 +466,19 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
         if (scaled || !extensions().sharedPixmaps)
             composed_ = surface(c, connection_.root(), extensions(), region_.width, region_.height);
         if (scaled) {
-            // The server scales while it copies, nearest pixel: sharp and cheap.
+            // The server scales while it copies: blending neighbours where it shrinks,
+            // so text stays legible, the nearest pixel where it enlarges, so it stays
+            // sharp; the edge pixels stretch outwards rather than fade.
             const xcb_render_transform_t transform{fixed(double(region_.width) / outputWidth_), 0, 0, 0,
                                                    fixed(double(region_.height) / outputHeight_), 0, 0, 0,
                                                    fixed(1)};
             xcb_render_set_picture_transform(c, composed_.picture, transform);
-            const char nearest[] = "nearest";
-            xcb_render_set_picture_filter(c, composed_.picture, std::uint16_t(std::strlen(nearest)), nearest, 0,
+            const std::string filter = outputWidth_ < region_.width || outputHeight_ < region_.height ? "good"
+                                                                                                        : "nearest";
+            xcb_render_set_picture_filter(c, composed_.picture, std::uint16_t(filter.size()), filter.data(), 0,
                                           nullptr);
+            const std::uint32_t pad = XCB_RENDER_REPEAT_PAD;
+            xcb_render_change_picture(c, composed_.picture, XCB_RENDER_CP_REPEAT, &pad);
             if (!extensions().sharedPixmaps)
                 scaledOutput_ = surface(c, connection_.root(), extensions(), outputWidth_, outputHeight_);
         }
@@ -533,6 +543,7 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
 
     // A buffer of the output's size that no picture handed out still uses.
     Buffer &freeBuffer() {
+        keepSpares(1);
         const auto found = std::find_if(pool_.begin(), pool_.end(), [](const Buffer &b) { return b.unused(); });
         if (found != pool_.end())
             return *found;
@@ -549,6 +560,18 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
             buffer = Buffer{std::make_shared<CapturedImage>(outputWidth_, outputHeight_), std::nullopt, {}};
         pool_.push_back(std::move(*buffer));
         return pool_.back();
+    }
+
+    // Gives back the buffers that no picture uses beyond `count`: more were needed
+    // only while pictures waited to be shown.
+    void keepSpares(std::size_t count) {
+        std::size_t spares = 0;
+        std::erase_if(pool_, [&](Buffer &buffer) {
+            if (!buffer.unused() || spares++ < count)
+                return false;
+            releaseBuffer(buffer);
+            return true;
+        });
     }
 
     void tick() {
@@ -595,8 +618,13 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
         connection_.dispatchEvents(true);
         if (configuration_.showsCursor)
             followPointer(*pointer);
-        if (!dirty_)
+        if (!dirty_) {
+            // A still picture needs no spare buffer.
+            if (++idleFrames_ == idleFramesBeforeRelease)
+                keepSpares(0);
             return idle_;
+        }
+        idleFrames_ = 0;
         if (layoutStale_ && !readLayout())
             return nullptr;
         dirty_ = false;
@@ -639,6 +667,10 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
     // The windows in the region, bottom to top, ours left out; the pointer on top.
     void compose(xcb_render_picture_t picture) {
         xcb_connection_t *c = connection_.get();
+        // Drawing from now on is news for the next picture.
+        for (auto &[id, window] : windows_)
+            if (std::exchange(window.damaged, false))
+                xcb_damage_subtract(c, window.damage, XCB_NONE, XCB_NONE);
         const xcb_rectangle_t all{0, 0, std::uint16_t(region_.width), std::uint16_t(region_.height)};
         xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, picture, {0, 0, 0, 0xffff}, 1, &all);
         for (xcb_window_t id : stacking_) {
@@ -838,6 +870,7 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
     Surface composed_;     // the region before scaling, or without shared pixmaps
     Surface scaledOutput_; // after scaling, without shared pixmaps
     std::vector<Buffer> pool_;
+    int idleFrames_ = 0; // in a row
     const std::shared_ptr<CapturedImage> idle_ = std::make_shared<CapturedImage>(0, 0);
     platform::TaskHandle timer_;
 };

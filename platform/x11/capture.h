@@ -2,16 +2,19 @@
 // Screen capture of a rectangle of a display without this program's own windows, with
 // the pointer.
 //
-// While a stream runs, every top-level window keeps its content in a pixmap of its own
-// (the Composite extension's automatic redirection, which works with or without a
-// compositing manager), so a window that ours cover still has all its pixels. The X
-// server composes each frame with RENDER: the top-level windows in stacking order, ours
-// left out, clipped to the rectangle, then the pointer's picture (XFixes), scaled to the
-// output size by a transform when it differs. It composes into a pixmap that shares its
-// memory with the picture handed out (MIT-SHM), so nothing is copied on this side. A
-// frame is composed only when something in the rectangle changed: a window's content
-// (Damage), a window's place or stacking, the pointer; otherwise the frame is idle. The
-// work is a few requests on a timer of the main queue, so no second thread is needed.
+// While a stream runs, every other program's top-level window keeps its content in a
+// pixmap of its own (the Composite extension's automatic redirection, which works with
+// or without a compositing manager), so a window that ours cover still has all its
+// pixels. Our own windows are never redirected: the server would paint them to the
+// screen without their shape. The X server composes each frame with RENDER: the
+// top-level windows in stacking order, ours left out, clipped to the rectangle, then the
+// pointer's picture (XFixes), scaled to the output size by a transform when it differs.
+// It composes into a pixmap that shares its memory with the picture handed out
+// (MIT-SHM), so nothing is copied on this side. A frame is composed only when something
+// in the rectangle changed: a window's content (Damage), a window's place or stacking,
+// the pointer; otherwise the frame is idle. The work is a few requests on a timer of the
+// main queue, so no second thread is needed. Where the rectangle shows no window, the
+// picture is black.
 //
 // X11 has no screen-recording permission: any client may read the screen, so access is
 // always granted. The shareable displays are the connected monitors that have a display
