@@ -762,8 +762,9 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
         xcb_connection_t *c = connection_.get();
         std::vector<std::pair<xcb_window_t, xcb_window_t>> level; // (top-level, window in it)
         for (auto &[id, window] : windows_) {
-            if (!window.classified)
-                level.emplace_back(id, id);
+            if (window.classified)
+                continue;
+            level.emplace_back(id, id);
             window.classified = true;
             window.ours = false;
         }

@@ -130,6 +130,17 @@ class SharePicture(unittest.TestCase):
         wait_until(lambda: not differing(),
                    lambda: f"the mirror to show the zone's content where the border lies; differing: {differing()[:5]}")
 
+        # A window that opens and moves in the zone during the share (away from the
+        # border's line and label) shows, and the border stays out.
+        desktop.spawn(["xterm", "-bg", "blue", "-fg", "blue", "-title", "late", "-geometry", "40x10+500+600"])
+        late = wait_until(lambda: desktop.window_titled("late"), "the late xterm to be managed", START_TIMEOUT)
+        desktop.run("xdotool", "windowmove", "--sync", str(late), "450", "650")
+        x, y, width, height = desktop.inner_frame(late)
+        program.sync()
+        wait_until(lambda: near(self.mirror.pixels([(x + width // 2, y + height // 2)])[0], (0, 0, 255)),
+                   "the mirror to show the late xterm")
+        self.assertEqual(differing(), [], "the border stays out of the picture")
+
     def test_the_pointer_shows_in_the_picture_at_its_place(self):
         zx, zy, zw, zh = self.zone
         spot = (zx + zw // 2, zy + zh // 2)
