@@ -30,10 +30,11 @@ drop out of both counts):
                      target changes), then shift released (no overlay: the floor)
   share              10 s each of sharing zone 1 (Halves on 3840x1080: 1908x1064 with the
                      default gap) at 30 fps, with the zone still and with a clock redrawn
-                     in it every 30 ms (goal <= 15 %); RSS after it
+                     in it every 30 ms (goals <= 1 % and <= 4 %); RSS while sharing
+                     (goal <= 60 MiB) and after it
 
-With --drag-only, the program starts once and only the drag rows are measured (for
-comparing builds quickly, alternating between them).
+With --drag-only or --share-only, the program starts once and only the drag or the share
+rows are measured (for comparing builds quickly, alternating between them).
 
 Keys, the button and the motion go through XTEST from a minimal X protocol client in this
 file (what xdotool does, without a process start per event, which would dominate the
@@ -425,9 +426,10 @@ def share_cpu(desktop, x, program, zone):
     wait_until(lambda: desktop._search("bench clock"), "the clock xterm", 30)
     time.sleep(1.0)
     changing = usage_during(pids, SHARE_SECONDS)
+    sharing_rss = rss_kib(program.pid)
     desktop_module.end_process(clock)
     x.press("ctrl+alt+shift+1")
-    return still, changing, mirror
+    return still, changing, mirror, sharing_rss
 
 
 class Session:
@@ -445,15 +447,43 @@ def drag_rows(desktop, session):
     return rows
 
 
-def only_drag(desktop, binary, session):
-    # The first start writes the configuration; the second reads it with Halves chosen.
+def share_rows(desktop, x, program, zone):
+    (still, still_server), (changing, changing_server), mirror, sharing_rss = share_cpu(desktop, x, program, zone)
+    size = f"{zone[2]}x{zone[3]}"
+    return [
+        (f"CPU sharing a {size} zone at 30 fps, still", f"{still.cpu:.1f} % of a core",
+         f"goal <= 1 %; {still.wakeups:.0f} wake-ups/s; Xvfb {still_server.cpu:.1f} %"),
+        (f"CPU sharing a {size} zone, redrawn every 30 ms", f"{changing.cpu:.1f} % of a core",
+         f"goal <= 4 %; {changing.wakeups:.0f} wake-ups/s; Xvfb {changing_server.cpu:.1f} %"),
+        ("mirror window (outer frame)", str(mirror), ""),
+        ("RSS while sharing", f"{sharing_rss / 1024:.1f} MiB", "goal <= 60 MiB"),
+        ("RSS after the share", f"{rss_kib(program.pid) / 1024:.1f} MiB", ""),
+    ]
+
+
+def only_share(desktop, binary, session):
+    program, config = start_with_halves(desktop, binary, session)
+    layout = next(l for l in config["layouts"] if l["name"] == "Halves")
+    zones = [zone_frame(z["rect"], (0, 0, WIDTH, HEIGHT), config["gap"], HEIGHT) for z in layout["zones"]]
+    session.x = XClient(desktop.display)
+    return share_rows(desktop, session.x, program, zones[0])
+
+
+def start_with_halves(desktop, binary, session):
+    """The first start writes the configuration; the second reads it with Halves chosen.
+    Answers the program and the configuration."""
     program = session.program = Program(desktop, binary)
     program.wait_ready()
     program.stop()
     session.program = None
-    use_halves(program.config_path)
+    config = use_halves(program.config_path)
     session.program = Program(desktop, binary)
     session.program.wait_ready()
+    return session.program, config
+
+
+def only_drag(desktop, binary, session):
+    start_with_halves(desktop, binary, session)
     session.x = XClient(desktop.display)
     return drag_rows(desktop, session)
 
@@ -487,21 +517,15 @@ def everything(desktop, binary, session):
 
     rows += drag_rows(desktop, session)
 
-    (still, still_server), (changing, changing_server), mirror = share_cpu(desktop, x, program, zones[0])
-    size = f"{zones[0][2]}x{zones[0][3]}"
-    rows.append((f"CPU sharing a {size} zone at 30 fps, still", f"{still.cpu:.1f} % of a core",
-                 f"goal <= 15 %; {still.wakeups:.0f} wake-ups/s; Xvfb {still_server.cpu:.1f} %"))
-    rows.append((f"CPU sharing a {size} zone, redrawn every 30 ms", f"{changing.cpu:.1f} % of a core",
-                 f"goal <= 15 %; {changing.wakeups:.0f} wake-ups/s; Xvfb {changing_server.cpu:.1f} %"))
-    rows.append(("mirror window (outer frame)", str(mirror), ""))
-    rows.append(("RSS after the share", f"{rss_kib(program.pid) / 1024:.1f} MiB", ""))
+    rows += share_rows(desktop, x, program, zones[0])
     return rows
 
 
 def main():
     arguments = sys.argv[1:]
-    drag_only = "--drag-only" in arguments
-    paths = [a for a in arguments if a != "--drag-only"]
+    modes = {"--drag-only": only_drag, "--share-only": only_share}
+    measure = next((modes[a] for a in arguments if a in modes), everything)
+    paths = [a for a in arguments if a not in modes]
     binary = os.path.abspath(paths[0] if paths else os.path.join(HERE, "..", "build-bench", "tessadex"))
     if not os.access(binary, os.X_OK):
         sys.exit(f"no program at {binary}; build it first (see the header)")
@@ -509,7 +533,7 @@ def main():
     session = Session()
     try:
         desktop.start()
-        rows = (only_drag if drag_only else everything)(desktop, binary, session)
+        rows = measure(desktop, binary, session)
     finally:
         if session.x:
             session.x.close()

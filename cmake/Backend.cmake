@@ -6,7 +6,7 @@
 set(TESSADEX_VERSION 0.1.0)
 
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-randr xcb-res xcb-keysyms xcb-xinput xcb-shm)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-randr xcb-res xcb-keysyms xcb-xinput xcb-shm xcb-composite xcb-damage xcb-render xcb-xfixes)
 find_package(Qt6 REQUIRED COMPONENTS Widgets Network)
 
 file(GLOB TESSADEX_X11_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/x11/*.cpp)

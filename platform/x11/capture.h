@@ -1,15 +1,27 @@
 #pragma once
-// Screen capture: a rectangle of the root window read with MIT-SHM GetImage on a
-// timer of the main queue, scaled to the stream's output size. Reading 1920 × 1080
-// this way takes about 2 ms, so no second thread is needed: frames are handed to
-// the output on the main thread, where posting to the main queue is safe too. At
-// the output's own size (the usual case) the server writes into a small pool of
-// segments that are the pictures themselves: nothing is allocated or copied per frame.
+// Screen capture of a rectangle of a display without this program's own windows, with
+// the pointer.
 //
-// X11 has no screen-recording permission: any client may read the screen, so
-// access is always granted. The shareable displays are the connected monitors that
-// have a display number. The picture is the screen as shown: windows cannot be left
-// out of a root-window read, so the content lists no windows to exclude.
+// While a stream runs, every other program's top-level window keeps its content in a
+// pixmap of its own (the Composite extension's automatic redirection, which works with
+// or without a compositing manager), so a window that ours cover still has all its
+// pixels. Our own windows are never redirected: the server would paint them to the
+// screen without their shape. The X server composes each frame with RENDER: the
+// top-level windows in stacking order, ours left out, clipped to the rectangle, then the
+// pointer's picture (XFixes), scaled to the output size by a transform when it differs.
+// It composes into a pixmap that shares its memory with the picture handed out
+// (MIT-SHM), so nothing is copied on this side. A frame is composed only when something
+// in the rectangle changed: a window's content (Damage), a window's place or stacking,
+// the pointer; otherwise the frame is idle. The work is a few requests on a timer of the
+// main queue, so no second thread is needed. Where the rectangle shows no window, the
+// picture is black.
+//
+// X11 has no screen-recording permission: any client may read the screen, so access is
+// always granted. The shareable displays are the connected monitors that have a display
+// number; the shareable windows are the top-level windows with the process that made
+// them. A stream leaves out the windows of every process whose windows it is to leave
+// out: on X11 a window gets its frame from the window manager, and a program its later
+// windows, after the content was looked up.
 
 #include "platform/capture.h"
 #include "platform/main_queue.h"
@@ -28,7 +40,7 @@ namespace tessadex::x11 {
 // A captured picture: 32-bit pixels in rows without padding, B G R A in memory
 // (0xAARRGGBB read as a number), alpha always opaque. Frame views paint it as the
 // pixel surface it is. Its memory is its own, or a shared-memory segment that the X
-// server reads the screen straight into, mapped for as long as the picture lives.
+// server composes into, mapped for as long as the picture lives.
 class CapturedImage : public qt::PixelSurface {
   public:
     CapturedImage(int width, int height);
@@ -45,7 +57,6 @@ class CapturedImage : public qt::PixelSurface {
 
     std::uint32_t pixel(int x, int y) const { return pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)]; }
     std::uint32_t *data() { return pixels_; }
-    const std::uint32_t *data() const { return pixels_; }
     std::size_t count() const { return std::size_t(width_) * std::size_t(height_); }
 
   private:
@@ -56,9 +67,8 @@ class CapturedImage : public qt::PixelSurface {
     std::uint32_t *pixels_;
 };
 
-// Scales 32-bit pixels (rows `stride` pixels apart) to the image's size, nearest
-// neighbour, making every pixel opaque.
-void scaleInto(const std::uint32_t *source, int width, int height, int stride, CapturedImage &image);
+// What the streams of one connection share: the extensions, the redirection, the events.
+struct CaptureServer;
 
 class Capture : public platform::CaptureService {
   public:
@@ -83,10 +93,9 @@ class Capture : public platform::CaptureService {
     Connection &connection_;
     const Displays &displays_;
     platform::MainQueue &queue_;
-    bool hasShm_ = false;
     // Streams outlive this service only as long as their creators hold them; then
     // they must no longer touch the connection.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::shared_ptr<CaptureServer> server_;
 };
 
 } // namespace tessadex::x11

@@ -21,6 +21,7 @@ import select
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import tempfile
 import time
@@ -330,6 +331,36 @@ class Desktop:
         """The window itself, without decorations, root coordinates: (x, y, width, height)."""
         value = self._geometry(window)
         return tuple(value[key] for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+
+    def picture(self, window="root"):
+        """The window's pixels (the root by default), as xwd reads them:
+        (width, height, pixel(x, y) -> (r, g, b))."""
+        where = ["-root"] if window == "root" else ["-id", str(window)]
+        data = subprocess.run(["xwd", *where, "-silent"], env=self.env, capture_output=True, check=True,
+                              timeout=ACTION_TIMEOUT).stdout
+        (header_size, _, _, _, width, height, _, byte_order, _, _, _, bits_per_pixel, bytes_per_line, _,
+         *masks, _, _, colours) = struct.unpack(">20I", data[:80])
+        assert bits_per_pixel in (24, 32), f"xwd wrote {bits_per_pixel} bits a pixel"
+        start = header_size + 12 * colours  # each colour-map entry is 12 bytes
+        size = bits_per_pixel // 8
+        order = "little" if byte_order == 0 else "big"
+
+        def pixel(x, y):
+            at = start + y * bytes_per_line + size * x
+            value = int.from_bytes(data[at:at + size], order)
+            return tuple((value & mask) >> ((mask & -mask).bit_length() - 1) for mask in masks)
+
+        return width, height, pixel
+
+    def window_titled(self, title):
+        """The managed window with that title (xterm sets only WM_NAME), or None. A window
+        closing between the list and the look at it has no title."""
+        for window in self.client_windows():
+            names = subprocess.run(["xprop", "-id", str(window), "_NET_WM_NAME", "WM_NAME"], env=self.env,
+                                   capture_output=True, text=True, timeout=ACTION_TIMEOUT).stdout.splitlines()
+            if any(line.endswith(f' = "{title}"') for line in names):
+                return window
+        return None
 
     def resize_increments(self, window):
         hints = self.run("xprop", "-id", str(window), "WM_NORMAL_HINTS")

@@ -451,6 +451,86 @@ TEST_F(X11InputAndCapture, PicturesKeepTheirPixelsHoweverLongTheyAreHeld) {
     EXPECT_EQ(frames.picture(0)->pixel(5, 5), opaque | red) << "and after the stream has stopped";
 }
 
+TEST_F(X11InputAndCapture, LeftOutWindowsShowWhatTheyCover) {
+    // A red square with a blue window over its right half, both made by this process.
+    const xcb_window_t painted = user->paint(10, 110, 40, 40, red);
+    const xcb_window_t over = user->paint(30, 110, 20, 40, blue);
+    const platform::Pid self = ::getpid();
+    struct Row {
+        const char *name;
+        std::vector<platform::ShareableWindow> excluding;
+        std::uint32_t left, right; // the colours of the picture's halves
+    };
+    const Row rows[] = {
+        {"none left out", {}, red, blue},
+        {"the window on top left out", {{over, std::nullopt}}, red, red},
+        {"its process left out: all its windows", {{painted + 1000, self}}, 0, 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Frames frames;
+        auto stream = capture->createStream({{left}, row.excluding}, configuration({10, 10, 40, 40}, 40, 40),
+                                            [](const auto &) {});
+        ASSERT_FALSE(stream->addOutput(frames.output()));
+        stream->startCapture([](const auto &) {});
+        desktop.queue.runPending();
+        ASSERT_EQ(frames.all.size(), 1u);
+        ASSERT_TRUE(frames.picture(0));
+        EXPECT_EQ(frames.picture(0)->pixel(5, 20), opaque | row.left);
+        EXPECT_EQ(frames.picture(0)->pixel(35, 20), opaque | row.right);
+
+        // A left-out window's drawing is no news; what it covers still is.
+        user->repaint(over, green);
+        desktop.queue.advance(1.0 / 30);
+        ASSERT_EQ(frames.all.size(), 2u);
+        EXPECT_EQ(frames.all[1].status,
+                  row.right == blue ? platform::FrameStatus::complete : platform::FrameStatus::idle);
+        user->repaint(over, blue);
+        stream->stopCapture(nullptr);
+        desktop.queue.runPending();
+    }
+}
+
+TEST_F(X11InputAndCapture, ThePointerShowsAtItsPlaceWhenAsked) {
+    // The pointer over the middle of a red square: the server's default pointer is black and white.
+    user->paint(10, 110, 40, 40, red);
+    user->moveTo(30, 130);
+    for (const bool shows : {true, false}) {
+        SCOPED_TRACE(shows ? "shown" : "not shown");
+        auto asked = configuration({10, 10, 40, 40}, 40, 40);
+        asked.showsCursor = shows;
+        Frames frames;
+        auto stream = capture->createStream({{left}, {}}, asked, [](const auto &) {});
+        ASSERT_FALSE(stream->addOutput(frames.output()));
+        stream->startCapture([](const auto &) {});
+        desktop.queue.runPending();
+        ASSERT_TRUE(frames.picture(0));
+        const auto pointerPixels = [&](const CapturedImage &picture, int x0, int y0) {
+            int count = 0;
+            for (int y = y0 - 8; y < y0 + 8; ++y)
+                for (int x = x0 - 8; x < x0 + 8; ++x)
+                    count += picture.pixel(x, y) != (opaque | red);
+            return count;
+        };
+        EXPECT_EQ(pointerPixels(*frames.picture(0), 20, 20) > 0, shows);
+
+        // The pointer moves within the square: the picture follows it when it shows it.
+        user->moveTo(20, 120);
+        desktop.queue.advance(1.0 / 30);
+        ASSERT_EQ(frames.all.size(), 2u);
+        if (shows) {
+            ASSERT_TRUE(frames.picture(1));
+            EXPECT_GT(pointerPixels(*frames.picture(1), 10, 10), 0);
+            EXPECT_EQ(pointerPixels(*frames.picture(1), 30, 30), 0) << "it left its old place";
+        } else {
+            EXPECT_EQ(frames.all[1].status, platform::FrameStatus::idle);
+        }
+        user->moveTo(30, 130);
+        stream->stopCapture(nullptr);
+        desktop.queue.runPending();
+    }
+}
+
 TEST_F(X11InputAndCapture, AStartFailsOffTheSharedDisplays) {
     struct Row {
         const char *name;
