@@ -1,11 +1,10 @@
 #include "app/permission.h"
 
-#include "platform/platform.h"
 #include "windows/ax.h"
 
 #include <array>
 
-namespace tessadex::Permission {
+namespace tessadex {
 
 namespace {
 // Tried in order: the accessibility list, then the Privacy & Security page.
@@ -17,20 +16,19 @@ constexpr std::array settingsPages{
 constexpr const char* settingsApplication = "/System/Applications/System Settings.app";
 } // namespace
 
-void request() {
+void Permission::request() const {
     // Asked for its effect only: the system's own request when not trusted.
-    AX::isTrusted(true);
-    auto& workspace = platform::current().workspace;
+    ax_.isTrusted(true);
     for (const char* page : settingsPages)
-        if (workspace.open(page)) return;
-    workspace.open(settingsApplication);
+        if (workspace_.open(page)) return;
+    workspace_.open(settingsApplication);
 }
 
-std::string paneName() {
-    const auto version = platform::current().workspace.systemVersion();
+std::string Permission::paneName() const {
+    const auto version = workspace_.systemVersion();
     if (version.major < 27) return "Accessibility";
     if (version.major == 27 && version.minor <= 2) return "Device Control and Data Access";
     return "System & App Protection Override (or Accessibility)";
 }
 
-} // namespace tessadex::Permission
+} // namespace tessadex
