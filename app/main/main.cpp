@@ -1,9 +1,8 @@
 // Entry point of Tessadex on an X11 desktop: connects to the X server, hands over to
 // a program already running on that display if there is one, builds the real desktop
-// and every object of the system and hands each what it uses, runs the launch
-// sequence and then Qt's event loop until a
-// Quit, SIGTERM or SIGINT, or the loss of the X server. Every way out saves the
-// configuration at once.
+// and every object of the system, handing each what it uses, runs the launch
+// sequence and then Qt's event loop until a Quit, SIGTERM or SIGINT, or the loss of
+// the X server. Every way out saves the configuration at once.
 
 #include "app/application.h"
 #include "app/debug.h"
