@@ -306,6 +306,22 @@ TEST_F(AXTest, FocusedWindowComesFromTheFrontmostApplicationOnly) {
     EXPECT_EQ(std::nullopt, system.ax.focusedWindow());
 }
 
+TEST(AXDesktops, EachAsksOnlyTheDesktopItWasGiven) {
+    // Two desktops alive at once, the second made last: neither answers for the other.
+    testing_support::SimSystem first;
+    testing_support::SimSystem second;
+    useMainDisplay(first.desktop);
+    useMainDisplay(second.desktop);
+    const Element window = first.desktop.accessibility.addWindow(appPid, windowFrame);
+    first.desktop.workspace.frontmost = appPid;
+    first.desktop.accessibility.focus(appPid, window);
+
+    EXPECT_EQ(std::optional<Element>(window), first.ax.focusedWindow());
+    EXPECT_EQ(std::optional<Element>(window), first.ax.window({150, 900 - 150}));
+    EXPECT_EQ(std::nullopt, second.ax.focusedWindow());
+    EXPECT_EQ(std::nullopt, second.ax.window({150, 900 - 150}));
+}
+
 TEST_F(AXTest, WindowsListsTheApplicationsWindowsInItsOrder) {
     const Element first = ax.addWindow(appPid, windowFrame);
     const Element second = ax.addWindow(appPid, windowFrame, "AXDialog");
