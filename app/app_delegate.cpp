@@ -33,27 +33,29 @@ bool isZoneNumber(const ZoneLayout& layout, int number) {
 } // namespace
 
 AppDelegate::AppDelegate(platform::Platform& platform, ConfigStore& store, HotKeyCenter& hotKeys,
-                         RuleEngine& ruleEngine, ZoneShareControl& zoneShare)
-    : platform_(platform), store_(store), hotKeys_(hotKeys), ruleEngine_(ruleEngine), zoneShare_(zoneShare) {}
+                         RuleEngine& ruleEngine, ZoneShareControl& zoneShare, const AX& ax, const Displays& displays,
+                         const Coords& coords, const Permission& permission)
+    : platform_(platform), store_(store), hotKeys_(hotKeys), ruleEngine_(ruleEngine), zoneShare_(zoneShare), ax_(ax),
+      displays_(displays), coords_(coords), permission_(permission) {}
 
 std::optional<std::pair<platform::Screen, ZoneLayout>>
 AppDelegate::zonedDestination(const platform::Element& window) const {
-    if (const auto frame = AX::frame(window)) {
-        if (const auto screen = Displays::screen(Coords::flip(*frame))) {
+    if (const auto frame = ax_.frame(window)) {
+        if (const auto screen = displays_.screen(coords_.flip(*frame))) {
             auto layout = store_.layout(*screen);
             if (layout && !layout->zones.empty()) return std::pair{*screen, std::move(*layout)};
         }
     }
     // A window on a display without zones goes to the first display that has some.
-    return Displays::firstZonedScreen(store_);
+    return displays_.firstZonedScreen(store_);
 }
 
 void AppDelegate::moveFocusedWindow(int toZone) {
-    if (!AX::isTrusted(false)) {
-        Permission::request();
+    if (!ax_.isTrusted(false)) {
+        permission_.request();
         return;
     }
-    const auto window = AX::focusedWindow();
+    const auto window = ax_.focusedWindow();
     if (!window) return beep();
     const auto destination = zonedDestination(*window);
     if (!destination) return beep();
@@ -63,16 +65,16 @@ void AppDelegate::moveFocusedWindow(int toZone) {
 }
 
 void AppDelegate::fillDisplay() {
-    if (!AX::isTrusted(false)) {
-        Permission::request();
+    if (!ax_.isTrusted(false)) {
+        permission_.request();
         return;
     }
-    const auto window = AX::focusedWindow();
+    const auto window = ax_.focusedWindow();
     if (!window) return beep();
-    const auto frame = AX::frame(*window);
+    const auto frame = ax_.frame(*window);
     if (!frame) return beep();
     // No fallback here, and the display needs no layout: filling is about the display.
-    const auto screen = Displays::screen(Coords::flip(*frame));
+    const auto screen = displays_.screen(coords_.flip(*frame));
     if (!screen) return beep();
     place(*window, Geometry::fullScreen, *screen);
 }
@@ -81,10 +83,10 @@ void AppDelegate::shareZone(int n) {
     // Sharing needs no accessibility permission: without it (or without a focused
     // window) the first display with zones is shared.
     std::optional<std::pair<platform::Screen, ZoneLayout>> destination;
-    if (AX::isTrusted(false)) {
-        if (const auto window = AX::focusedWindow()) destination = zonedDestination(*window);
+    if (ax_.isTrusted(false)) {
+        if (const auto window = ax_.focusedWindow()) destination = zonedDestination(*window);
     }
-    if (!destination) destination = Displays::firstZonedScreen(store_);
+    if (!destination) destination = displays_.firstZonedScreen(store_);
     if (!destination) return beep();
     if (!isZoneNumber(destination->second, n)) return beep();
     zoneShare_.toggle(n - 1, destination->first);
@@ -122,7 +124,7 @@ void AppDelegate::place(const platform::Element& window, const Rect& normalized,
                         const platform::Screen& screen) {
     // The gap is read now, so a change in the settings applies to the very next command.
     const Rect frame = Geometry::frame(normalized, screen, store_.config().gap);
-    AX::setFrame(window, Coords::flip(frame));
+    ax_.setFrame(window, coords_.flip(frame));
 }
 
 void AppDelegate::beep() { platform_.workspace.beep(); }

@@ -18,8 +18,12 @@
 
 namespace tessadex {
 
+class AX;
 class ConfigStore;
+class Coords;
+class Displays;
 class HotKeyCenter;
+class Permission;
 class RuleEngine;
 class ZoneShareControl;
 
@@ -29,7 +33,8 @@ public:
     static constexpr std::array<std::uint32_t, 9> zoneKeyCodes{18, 19, 20, 21, 23, 22, 26, 28, 25};
 
     AppDelegate(platform::Platform& platform, ConfigStore& store, HotKeyCenter& hotKeys,
-                RuleEngine& ruleEngine, ZoneShareControl& zoneShare);
+                RuleEngine& ruleEngine, ZoneShareControl& zoneShare, const AX& ax, const Displays& displays,
+                const Coords& coords, const Permission& permission);
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
 
@@ -60,6 +65,10 @@ private:
     HotKeyCenter& hotKeys_;
     RuleEngine& ruleEngine_;
     ZoneShareControl& zoneShare_;
+    const AX& ax_;
+    const Displays& displays_;
+    const Coords& coords_;
+    const Permission& permission_;
     std::vector<std::string> takenShortcuts_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -27,13 +27,16 @@ std::string describe(const Rect& frame) {
 } // namespace
 
 Application::Application(platform::Platform& platform, ConfigStore& store, HotKeyCenter& hotKeys,
-                         RuleEngine& ruleEngine, ZoneShare& zoneShare, std::string ownBundleIdentifier,
-                         StatusMenu::ShowSettings showSettings, std::function<void()> quit)
-    : platform_(platform), store_(store), ruleEngine_(ruleEngine), zoneShare_(zoneShare),
-      showSettings_(std::move(showSettings)), delegate_(platform, store, hotKeys, ruleEngine, zoneShare),
-      snapper_(platform, store),
-      menu_(platform, store, delegate_, ruleEngine, zoneShare, std::move(ownBundleIdentifier), showSettings_,
-            std::move(quit)) {}
+                         RuleEngine& ruleEngine, ZoneShare& zoneShare, const AX& ax, const Displays& displays,
+                         const Coords& coords, const Permission& permission, Updates& updates,
+                         std::string ownBundleIdentifier, StatusMenu::ShowSettings showSettings,
+                         std::function<void()> quit)
+    : platform_(platform), store_(store), ruleEngine_(ruleEngine), zoneShare_(zoneShare), ax_(ax),
+      permission_(permission), updates_(updates), showSettings_(std::move(showSettings)),
+      delegate_(platform, store, hotKeys, ruleEngine, zoneShare, ax, displays, coords, permission),
+      snapper_(platform, store, ax, displays, coords),
+      menu_(platform, store, delegate_, ruleEngine, zoneShare, ax, displays, coords, permission, updates,
+            std::move(ownBundleIdentifier), showSettings_, std::move(quit)) {}
 
 Application::~Application() {
     if (trustTimer_) trustTimer_->cancel();
@@ -54,15 +57,15 @@ void Application::applicationDidFinishLaunching() {
     shareObserver_ = platform_.notifications.observe(tessadexShareChanged, [this] { showShareState(); });
     store_.rememberConnectedDisplays();
     snapper_.start();
-    Updates::start();
+    updates_.start();
     logLaunch();
 
-    if (AX::isTrusted(false)) {
+    if (ax_.isTrusted(false)) {
         ruleEngine_.start();
         return;
     }
     showSettings_(SettingsTab::general);
-    Permission::request();
+    permission_.request();
     trustTimer_ = platform_.mainQueue.repeatEvery(trustPollInterval, [this] { trustTick(); });
 }
 
@@ -85,7 +88,7 @@ void Application::showShareState() {
 
 void Application::logLaunch() const {
     Debug::log([&] {
-        return std::string("launched; permission: ") + (AX::isTrusted(false) ? "true" : "false") +
+        return std::string("launched; permission: ") + (ax_.isTrusted(false) ? "true" : "false") +
                "; config: " + store_.fileURL().string();
     });
     for (const auto& screen : platform_.displays.screens()) {
@@ -98,7 +101,7 @@ void Application::logLaunch() const {
 }
 
 void Application::trustTick() {
-    if (!AX::isTrusted(false)) return;
+    if (!ax_.isTrusted(false)) return;
     trustTimer_->cancel();
     trustTimer_.reset();
     ruleEngine_.start();

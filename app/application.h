@@ -18,9 +18,14 @@
 
 namespace tessadex {
 
+class AX;
 class ConfigStore;
+class Coords;
+class Displays;
 class HotKeyCenter;
+class Permission;
 class RuleEngine;
+class Updates;
 class ZoneShare;
 
 class Application {
@@ -31,8 +36,9 @@ public:
 
     // `quit` ends the program; it is expected to run applicationWillTerminate() on the way.
     Application(platform::Platform& platform, ConfigStore& store, HotKeyCenter& hotKeys, RuleEngine& ruleEngine,
-                ZoneShare& zoneShare, std::string ownBundleIdentifier, StatusMenu::ShowSettings showSettings,
-                std::function<void()> quit);
+                ZoneShare& zoneShare, const AX& ax, const Displays& displays, const Coords& coords,
+                const Permission& permission, Updates& updates, std::string ownBundleIdentifier,
+                StatusMenu::ShowSettings showSettings, std::function<void()> quit);
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -52,6 +58,9 @@ private:
     ConfigStore& store_;
     RuleEngine& ruleEngine_;
     ZoneShare& zoneShare_;
+    const AX& ax_;
+    const Permission& permission_;
+    Updates& updates_;
     StatusMenu::ShowSettings showSettings_;
     AppDelegate delegate_;
     DragSnapper snapper_;

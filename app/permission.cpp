@@ -1,11 +1,10 @@
 #include "app/permission.h"
 
-#include "platform/platform.h"
 #include "windows/ax.h"
 
 #include <array>
 
-namespace tessadex::Permission {
+namespace tessadex {
 
 namespace {
 // Tried in order: the accessibility list, then the Privacy & Security page.
@@ -17,21 +16,20 @@ constexpr std::array settingsPages{
 constexpr const char* settingsApplication = "/System/Applications/System Settings.app";
 } // namespace
 
-void request() {
+void Permission::request() const {
     // Asked for its effect only: the system's own request when not trusted.
-    AX::isTrusted(true);
-    auto& workspace = platform::current().workspace;
+    ax_.isTrusted(true);
     for (const char* page : settingsPages)
-        if (workspace.open(page)) return;
-    workspace.open(settingsApplication);
+        if (workspace_.open(page)) return;
+    workspace_.open(settingsApplication);
 }
 
-std::string paneName() {
+std::string Permission::paneName() const {
     // Here no setting grants the permission: a running window manager does.
-    if (!AX::isTrusted(false)) return "No window manager is running";
-    const auto name = platform::current().workspace.windowManagerName();
+    if (!ax_.isTrusted(false)) return "No window manager is running";
+    const auto name = workspace_.windowManagerName();
     if (!name || name->empty()) return "Window manager: running, without a name";
     return "Window manager: " + *name;
 }
 
-} // namespace tessadex::Permission
+} // namespace tessadex

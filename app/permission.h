@@ -2,15 +2,28 @@
 // The accessibility permission: asking for it and where the user grants it. Whether
 // it is granted is `AX::isTrusted(false)`, asked afresh at every decision.
 
+#include "platform/workspace.h"
+
 #include <string>
 
-namespace tessadex::Permission {
+namespace tessadex {
 
-// Shows the system's own request (when not trusted) and opens the settings page
-// where the permission is granted.
-void request();
-// What lets this program move windows on this desktop, in the user's words: the
-// window manager that runs, or that none does.
-std::string paneName();
+class AX;
 
-} // namespace tessadex::Permission
+class Permission {
+public:
+    Permission(const AX& ax, platform::Workspace& workspace) : ax_(ax), workspace_(workspace) {}
+
+    // Shows the system's own request (when not trusted) and opens the settings page
+    // where the permission is granted.
+    void request() const;
+    // What lets this program move windows on this desktop, in the user's words: the
+    // window manager that runs, or that none does.
+    std::string paneName() const;
+
+private:
+    const AX& ax_;
+    platform::Workspace& workspace_;
+};
+
+} // namespace tessadex

@@ -46,24 +46,26 @@ const std::vector<std::string>* pairOfStrings(const MenuItem& item) {
 } // namespace
 
 StatusMenu::StatusMenu(platform::Platform& platform, ConfigStore& store, AppDelegate& delegate,
-                       RuleEngine& ruleEngine, ZoneShare& zoneShare, std::string ownBundleIdentifier,
-                       ShowSettings showSettings, std::function<void()> quit)
+                       RuleEngine& ruleEngine, ZoneShare& zoneShare, const AX& ax, const Displays& displays,
+                       const Coords& coords, const Permission& permission, Updates& updates,
+                       std::string ownBundleIdentifier, ShowSettings showSettings, std::function<void()> quit)
     : platform_(platform), store_(store), delegate_(delegate), ruleEngine_(ruleEngine), zoneShare_(zoneShare),
+      ax_(ax), displays_(displays), coords_(coords), permission_(permission), updates_(updates),
       ownBundleIdentifier_(std::move(ownBundleIdentifier)), showSettings_(std::move(showSettings)),
       quit_(std::move(quit)) {}
 
 std::vector<MenuItem> StatusMenu::menuNeedsUpdate() const {
     std::vector<MenuItem> menu;
-    const bool trusted = AX::isTrusted(false);
+    const bool trusted = ax_.isTrusted(false);
 
     std::optional<std::pair<platform::Screen, ZoneLayout>> active;
-    const auto focused = trusted ? AX::focusedWindow() : std::nullopt;
+    const auto focused = trusted ? ax_.focusedWindow() : std::nullopt;
     if (focused) active = delegate_.zonedDestination(*focused);
     if (!trusted) {
         menu.push_back(item("Grant Permission…", MenuAction::grantAccess));
         menu.push_back(MenuItem::separatorItem());
     }
-    if (!trusted || !focused) active = Displays::firstZonedScreen(store_);
+    if (!trusted || !focused) active = displays_.firstZonedScreen(store_);
 
     if (!active) {
         menu.push_back(disabled("No display has zones"));
@@ -170,11 +172,11 @@ std::optional<MenuItem> StatusMenu::ruleSubmenu(std::optional<std::size_t> zoneC
 
 std::optional<MenuItem> StatusMenu::layoutSubmenu() const {
     std::optional<platform::Screen> screen;
-    if (const auto window = AX::focusedWindow())
-        if (const auto frame = AX::frame(*window)) screen = Displays::screen(Coords::flip(*frame));
+    if (const auto window = ax_.focusedWindow())
+        if (const auto frame = ax_.frame(*window)) screen = displays_.screen(coords_.flip(*frame));
     if (!screen) {
         // The main screen: the one under the pointer, else the primary one.
-        screen = Displays::screen(platform_.input.mouseLocation());
+        screen = displays_.screen(platform_.input.mouseLocation());
         if (const auto screens = platform_.displays.screens(); !screen && !screens.empty()) screen = screens.front();
     }
     if (!screen) return std::nullopt;
@@ -212,11 +214,11 @@ void StatusMenu::perform(const MenuItem& item) {
     case MenuAction::setDisplayLayout: setDisplayLayout(item); break;
     case MenuAction::grantAccess:
         showSettings_(SettingsTab::general);
-        Permission::request();
+        permission_.request();
         break;
     case MenuAction::toggleDrag: store_.update([](TessadexConfig& c) { c.dragEnabled = !c.dragEnabled; }); break;
     case MenuAction::openSettings: showSettings_(std::nullopt); break;
-    case MenuAction::checkForUpdates: Updates::checkNow(); break;
+    case MenuAction::checkForUpdates: updates_.checkNow(); break;
     case MenuAction::quit: quit_(); break;
     }
 }
@@ -224,7 +226,7 @@ void StatusMenu::perform(const MenuItem& item) {
 void StatusMenu::share(const MenuItem& item) {
     const auto* pair = pairOfStrings(item);
     if (!pair) return;
-    const auto screen = Displays::screen((*pair)[0]);
+    const auto screen = displays_.screen((*pair)[0]);
     std::int64_t index = 0;
     const std::string& text = (*pair)[1];
     const auto parsed = std::from_chars(text.data(), text.data() + text.size(), index);
@@ -266,7 +268,7 @@ void StatusMenu::setRule(const MenuItem& item) {
     });
     if (zone <= 0) return;
     if (const auto rule = ruleEngine_.rule(bundleID))
-        for (const auto& window : AX::windows(app->processIdentifier)) ruleEngine_.apply(*rule, window);
+        for (const auto& window : ax_.windows(app->processIdentifier)) ruleEngine_.apply(*rule, window);
 }
 
 } // namespace tessadex

@@ -15,8 +15,13 @@
 namespace tessadex {
 
 class AppDelegate;
+class AX;
 class ConfigStore;
+class Coords;
+class Displays;
+class Permission;
 class RuleEngine;
+class Updates;
 class ZoneShare;
 
 using platform::commandMask;
@@ -30,8 +35,9 @@ public:
     using ShowSettings = std::function<void(std::optional<SettingsTab>)>;
 
     StatusMenu(platform::Platform& platform, ConfigStore& store, AppDelegate& delegate, RuleEngine& ruleEngine,
-               ZoneShare& zoneShare, std::string ownBundleIdentifier, ShowSettings showSettings,
-               std::function<void()> quit);
+               ZoneShare& zoneShare, const AX& ax, const Displays& displays, const Coords& coords,
+               const Permission& permission, Updates& updates, std::string ownBundleIdentifier,
+               ShowSettings showSettings, std::function<void()> quit);
 
     // The menu as it must look now.
     std::vector<MenuItem> menuNeedsUpdate() const;
@@ -51,6 +57,11 @@ private:
     AppDelegate& delegate_;
     RuleEngine& ruleEngine_;
     ZoneShare& zoneShare_;
+    const AX& ax_;
+    const Displays& displays_;
+    const Coords& coords_;
+    const Permission& permission_;
+    Updates& updates_;
     std::string ownBundleIdentifier_;
     ShowSettings showSettings_;
     std::function<void()> quit_;

@@ -1,58 +1,26 @@
 #include "app/updates.h"
 
-#include "platform/platform.h"
+namespace tessadex {
 
-#include <cstdint>
-#include <memory>
-
-namespace tessadex::Updates {
-
-namespace {
-
-struct State {
-    std::uint64_t installation = 0; // the platform installation that made the controller
-    std::unique_ptr<platform::UpdaterController> controller;
-};
-
-// The state of the installed platform: a controller made under an earlier
-// installation is dropped, so a new platform starts without one.
-State& state() {
-    static State current;
-    if (current.installation != platform::installation()) {
-        current.controller.reset();
-        current.installation = platform::installation();
-    }
-    return current;
+void Updates::start() {
+    if (!controller_) controller_ = component_.createStandardController(true);
 }
 
-} // namespace
-
-void start() {
-    State& s = state();
-    if (!s.controller) s.controller = platform::current().updates.createStandardController(true);
+void Updates::checkNow() {
+    workspace_.activateIgnoringOtherApps();
+    if (controller_) controller_->checkForUpdates();
 }
 
-void checkNow() {
-    platform::current().workspace.activateIgnoringOtherApps();
-    if (auto* controller = state().controller.get()) controller->checkForUpdates();
+bool Updates::automaticChecks() const { return controller_ && controller_->automaticallyChecksForUpdates(); }
+
+void Updates::setAutomaticChecks(bool on) {
+    if (controller_) controller_->setAutomaticallyChecksForUpdates(on);
 }
 
-bool automaticChecks() {
-    const auto* controller = state().controller.get();
-    return controller && controller->automaticallyChecksForUpdates();
+bool Updates::automaticDownloads() const { return controller_ && controller_->automaticallyDownloadsUpdates(); }
+
+void Updates::setAutomaticDownloads(bool on) {
+    if (controller_) controller_->setAutomaticallyDownloadsUpdates(on);
 }
 
-void setAutomaticChecks(bool on) {
-    if (auto* controller = state().controller.get()) controller->setAutomaticallyChecksForUpdates(on);
-}
-
-bool automaticDownloads() {
-    const auto* controller = state().controller.get();
-    return controller && controller->automaticallyDownloadsUpdates();
-}
-
-void setAutomaticDownloads(bool on) {
-    if (auto* controller = state().controller.get()) controller->setAutomaticallyDownloadsUpdates(on);
-}
-
-} // namespace tessadex::Updates
+} // namespace tessadex

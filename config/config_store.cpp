@@ -21,11 +21,6 @@ constexpr int backupAttempts = 100;
 
 } // namespace
 
-ConfigStore& ConfigStore::shared() {
-    static ConfigStore store(platform::current());
-    return store;
-}
-
 ConfigStore::ConfigStore(platform::Platform& platform) : platform_(platform) {
     const auto support = platform_.files.applicationSupportFolder().value_or(platform_.files.homeFolder() / ".config");
     folderURL_ = support / "Tessadex";

@@ -24,9 +24,6 @@ struct Binding {
 
 class ConfigStore {
 public:
-    // Created on first use on the installed platform; alive for the whole run.
-    static ConfigStore& shared();
-
     // Runs the start sequence: load or import, normalise, write the file.
     explicit ConfigStore(platform::Platform& platform);
     ~ConfigStore();

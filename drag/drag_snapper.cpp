@@ -59,8 +59,9 @@ std::string frontmostName(const platform::Workspace& workspace) {
 
 } // namespace
 
-DragSnapper::DragSnapper(platform::Platform& platform, ConfigStore& store)
-    : platform_(platform), store_(store), overlay_(platform.panels) {}
+DragSnapper::DragSnapper(platform::Platform& platform, ConfigStore& store, const AX& ax, const Displays& displays,
+                         const Coords& coords)
+    : platform_(platform), store_(store), ax_(ax), displays_(displays), coords_(coords), overlay_(platform.panels) {}
 
 void DragSnapper::start() {
     if (!monitors_.empty()) return;
@@ -107,13 +108,13 @@ void DragSnapper::update() {
     if (!window_) {
         if (resolveTried_) return;
         resolveTried_ = true;
-        if (!AX::isTrusted(false)) {
+        if (!ax_.isTrusted(false)) {
             Debug::log([] { return std::string("NOT TRUSTED: Accessibility permission missing or stale"); });
             return;
         }
-        auto window = AX::window(platform_.input.mouseLocation());
+        auto window = ax_.window(platform_.input.mouseLocation());
         const bool hit = window.has_value();
-        if (!hit) window = AX::focusedWindow();
+        if (!hit) window = ax_.focusedWindow();
         if (!window) {
             Debug::log([] { return std::string("could not find a window to snap"); });
             return;
@@ -123,7 +124,7 @@ void DragSnapper::update() {
             return hit ? std::string("resolved window by hit-test")
                        : "hit-test failed; using focused window of " + frontmostName(platform_.workspace);
         });
-        originFrame_ = AX::frame(*window_);
+        originFrame_ = ax_.frame(*window_);
         lastFrame_ = originFrame_;
         Debug::log([&] {
             return "window frame at start: " + (originFrame_ ? "Optional(" + describe(*originFrame_) + ")" : "nil");
@@ -138,7 +139,7 @@ void DragSnapper::update() {
             update();
             return;
         }
-        const auto now = AX::frame(*window_);
+        const auto now = ax_.frame(*window_);
         if (!now) return;
         const Rect previous = lastFrame_.value_or(*now);
         lastFrame_ = now;
@@ -161,7 +162,7 @@ void DragSnapper::update() {
     }
 
     const Point pointer = platform_.input.mouseLocation();
-    const auto screen = Displays::screen(pointer);
+    const auto screen = displays_.screen(pointer);
     if (!screen) {
         logOnce("noscreen", [&] { return "pointer " + describe(pointer) + " not on any screen"; });
         clearTarget();
@@ -191,10 +192,10 @@ void DragSnapper::up() {
     const TessadexConfig& config = store_.config();
     const bool held = modifierHeld(config);
     if (moving_ && held && config.dragEnabled && window_ && targetScreen_ && target_) {
-        const Rect frame = Coords::flip(Geometry::frame(target_->rect, *targetScreen_, config.gap));
+        const Rect frame = coords_.flip(Geometry::frame(target_->rect, *targetScreen_, config.gap));
         Debug::log([&] { return "snapping to zones " + describe(target_->indices, 1) + " → " + describe(frame); });
         // Holds the window, not the snapper: the write happens whatever becomes of it.
-        platform_.mainQueue.postAfter(snapDelay, [window = *window_, frame] { AX::setFrame(window, frame); });
+        platform_.mainQueue.postAfter(snapDelay, [&ax = ax_, window = *window_, frame] { ax.setFrame(window, frame); });
     } else if (mouseIsDown_ && resolveTried_) {
         Debug::log([&] {
             return std::string("mouse up without snapping (moving: ") + (moving_ ? "true" : "false") +

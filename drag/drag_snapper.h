@@ -22,7 +22,10 @@
 
 namespace tessadex {
 
+class AX;
 class ConfigStore;
+class Coords;
+class Displays;
 
 class DragSnapper {
 public:
@@ -34,7 +37,8 @@ public:
     // Between the release and the frame write, so the application's own drop lands first.
     static constexpr double snapDelay = 0.05;
 
-    DragSnapper(platform::Platform& platform, ConfigStore& store);
+    DragSnapper(platform::Platform& platform, ConfigStore& store, const AX& ax, const Displays& displays,
+                const Coords& coords);
     DragSnapper(const DragSnapper&) = delete;
     DragSnapper& operator=(const DragSnapper&) = delete;
 
@@ -53,6 +57,9 @@ private:
 
     platform::Platform& platform_;
     ConfigStore& store_;
+    const AX& ax_;
+    const Displays& displays_;
+    const Coords& coords_;
     std::vector<platform::MonitorToken> monitors_;
     ZoneOverlay overlay_;
     bool mouseIsDown_ = false;

@@ -1,19 +1,17 @@
 #include "geometry/coords.h"
 
-#include "platform/platform.h"
+namespace tessadex {
 
-namespace tessadex::Coords {
-
-double primaryHeight() {
+double Coords::primaryHeight() const {
     // Never cached: a display change between two calls must be seen at once.
-    const auto screens = platform::current().displays.screens();
+    const auto screens = displays_.screens();
     return screens.empty() ? 0 : screens.front().frame.h();
 }
 
-Rect flip(const Rect& rect) {
+Rect Coords::flip(const Rect& rect) const {
     return Rect{rect.minX(), primaryHeight() - rect.maxY(), rect.w(), rect.h()};
 }
 
-Point flip(const Point& point) { return Point{point.x, primaryHeight() - point.y}; }
+Point Coords::flip(const Point& point) const { return Point{point.x, primaryHeight() - point.y}; }
 
-} // namespace tessadex::Coords
+} // namespace tessadex

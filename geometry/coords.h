@@ -3,13 +3,22 @@
 // y up) and accessibility space (origin top left, y down). One flip converts
 // either way.
 
+#include "platform/displays.h"
 #include "platform/types.h"
 
-namespace tessadex::Coords {
+namespace tessadex {
 
-// Height of the primary display's frame, 0 with no display; read on every use.
-double primaryHeight();
-Rect flip(const Rect& rect);
-Point flip(const Point& point);
+class Coords {
+public:
+    explicit Coords(const platform::DisplayService& displays) : displays_(displays) {}
 
-} // namespace tessadex::Coords
+    // Height of the primary display's frame, 0 with no display; read on every use.
+    double primaryHeight() const;
+    Rect flip(const Rect& rect) const;
+    Point flip(const Point& point) const;
+
+private:
+    const platform::DisplayService& displays_;
+};
+
+} // namespace tessadex

@@ -1,19 +1,14 @@
 #include "geometry/displays.h"
 
 #include "config/config_store.h"
-#include "platform/platform.h"
 
 #include <vector>
 
-namespace tessadex::Displays {
+namespace tessadex {
 
-namespace {
-std::vector<platform::Screen> connectedScreens() { return platform::current().displays.screens(); }
-} // namespace
+std::optional<std::uint32_t> Displays::displayID(const platform::Screen& screen) { return screen.displayNumber; }
 
-std::optional<std::uint32_t> displayID(const platform::Screen& screen) { return screen.displayNumber; }
-
-std::string key(const platform::Screen& screen) {
+std::string Displays::key(const platform::Screen& screen) {
     // Built from hardware identity only, so assignments survive rearranging and
     // reconnecting; identical monitors that report the same serial share one key.
     if (!displayID(screen) || !screen.identified) return "name:" + screen.localizedName;
@@ -22,35 +17,35 @@ std::string key(const platform::Screen& screen) {
            std::to_string(screen.serial);
 }
 
-bool isBuiltin(const platform::Screen& screen) { return displayID(screen).has_value() && screen.builtin; }
+bool Displays::isBuiltin(const platform::Screen& screen) { return displayID(screen).has_value() && screen.builtin; }
 
-bool isUltrawide(const platform::Screen& screen) {
+bool Displays::isUltrawide(const platform::Screen& screen) {
     // The whole frame, menu bar included: the panel's shape, not what is left of it.
     const Rect& frame = screen.frame;
     if (!(frame.h() > 0)) return false;
     return frame.w() / frame.h() >= ultrawideAspect;
 }
 
-std::optional<platform::Screen> screen(const std::string& key) {
-    for (auto& s : connectedScreens()) {
+std::optional<platform::Screen> Displays::screen(const std::string& key) const {
+    for (auto& s : service_.screens()) {
         if (Displays::key(s) == key) return s;
     }
     return std::nullopt;
 }
 
-std::optional<platform::Screen> screen(const Point& point) {
+std::optional<platform::Screen> Displays::screen(const Point& point) const {
     // Half-open in both directions, so a point on a shared edge belongs to exactly
     // one display: the one to the right, or the one below.
-    for (auto& s : connectedScreens()) {
+    for (auto& s : service_.screens()) {
         if (mouseInRect(point, s.frame)) return s;
     }
     return std::nullopt;
 }
 
-std::optional<platform::Screen> screen(const Rect& rect) {
+std::optional<platform::Screen> Displays::screen(const Rect& rect) const {
     std::optional<platform::Screen> best;
     double bestArea = 0;
-    for (auto& s : connectedScreens()) {
+    for (auto& s : service_.screens()) {
         const auto common = intersection(s.frame, rect);
         const double area = common ? common->w() * common->h() : 0;
         // Strictly larger only: ties stay with the earlier display, and a rectangle
@@ -63,8 +58,8 @@ std::optional<platform::Screen> screen(const Rect& rect) {
     return best;
 }
 
-std::optional<std::pair<platform::Screen, ZoneLayout>> firstZonedScreen(const ConfigStore& store) {
-    const auto screens = connectedScreens();
+std::optional<std::pair<platform::Screen, ZoneLayout>> Displays::firstZonedScreen(const ConfigStore& store) const {
+    const auto screens = service_.screens();
     // Ultrawide displays first: they are the ones the default configuration zones.
     std::vector<const platform::Screen*> ordered;
     ordered.reserve(screens.size());
@@ -81,8 +76,4 @@ std::optional<std::pair<platform::Screen, ZoneLayout>> firstZonedScreen(const Co
     return std::nullopt;
 }
 
-std::optional<std::pair<platform::Screen, ZoneLayout>> firstZonedScreen() {
-    return firstZonedScreen(ConfigStore::shared());
-}
-
-} // namespace tessadex::Displays
+} // namespace tessadex

@@ -14,23 +14,27 @@ namespace tessadex {
 
 class ConfigStore;
 
-namespace Displays {
+class Displays {
+public:
+    static constexpr double ultrawideAspect = 2.0;
 
-inline constexpr double ultrawideAspect = 2.0;
+    static std::optional<std::uint32_t> displayID(const platform::Screen& screen);
+    static std::string key(const platform::Screen& screen);
+    static bool isBuiltin(const platform::Screen& screen);
+    static bool isUltrawide(const platform::Screen& screen);
 
-std::optional<std::uint32_t> displayID(const platform::Screen& screen);
-std::string key(const platform::Screen& screen);
-bool isBuiltin(const platform::Screen& screen);
-bool isUltrawide(const platform::Screen& screen);
+    explicit Displays(const platform::DisplayService& service) : service_(service) {}
 
-std::optional<platform::Screen> screen(const std::string& key);  // by key
-std::optional<platform::Screen> screen(const Point& point);       // containing a point, screen space
-std::optional<platform::Screen> screen(const Rect& rect);         // holding most of a rectangle
+    std::optional<platform::Screen> screen(const std::string& key) const; // by key
+    std::optional<platform::Screen> screen(const Point& point) const;     // containing a point, screen space
+    std::optional<platform::Screen> screen(const Rect& rect) const;       // holding most of a rectangle
 
-// The display that gets windows when nothing names one: ultrawide displays first,
-// the first whose layout has zones.
-std::optional<std::pair<platform::Screen, ZoneLayout>> firstZonedScreen(const ConfigStore& store);
-std::optional<std::pair<platform::Screen, ZoneLayout>> firstZonedScreen();
+    // The display that gets windows when nothing names one: ultrawide displays first,
+    // the first whose layout has zones.
+    std::optional<std::pair<platform::Screen, ZoneLayout>> firstZonedScreen(const ConfigStore& store) const;
 
-} // namespace Displays
+private:
+    const platform::DisplayService& service_;
+};
+
 } // namespace tessadex

@@ -1,7 +1,7 @@
 #pragma once
 // The facade: everything the system asks of the desktop. A backend (the simulated
-// desktop or the real one) fills one Platform and installs it as the current one;
-// shared instances and the static namespaces reach the desktop through it.
+// desktop or the real one) fills one Platform; the composition root hands it, or the
+// services in it, to each object that uses them.
 
 #include "platform/accessibility.h"
 #include "platform/alerts.h"
@@ -19,8 +19,6 @@
 #include "platform/status_item.h"
 #include "platform/updates.h"
 #include "platform/workspace.h"
-
-#include <cstdint>
 
 namespace tessadex::platform {
 
@@ -42,12 +40,5 @@ struct Platform {
     StatusItem& statusItem;
     ApplicationShell& shell;
 };
-
-// The installed platform. Using it before one is installed is a programming error.
-Platform& current();
-void install(Platform* platform);
-// Counts installations (uninstalling included), so state kept for one platform can
-// tell that another replaced it even when the new one sits at the same address.
-std::uint64_t installation();
 
 } // namespace tessadex::platform

@@ -18,15 +18,9 @@ constexpr double launchPassDelays[] = {0.6, 1.5, 3.0};
 constexpr double displayChangeDelay = 2.0;
 } // namespace
 
-RuleEngine& RuleEngine::shared() {
-    // Never destroyed: its registrations live for the whole run, and the platform
-    // they are made with may be gone by the time static objects are destroyed.
-    static RuleEngine& engine = *new RuleEngine(platform::current(), ConfigStore::shared());
-    return engine;
-}
-
-RuleEngine::RuleEngine(platform::Platform& platform, ConfigStore& store)
-    : platform_(platform), store_(store) {}
+RuleEngine::RuleEngine(platform::Platform& platform, ConfigStore& store, const AX& ax, const Displays& displays,
+                       const Coords& coords)
+    : platform_(platform), store_(store), ax_(ax), displays_(displays), coords_(coords) {}
 
 RuleEngine::~RuleEngine() {
     // The other delayed tasks hold this engine weakly and do nothing once it is
@@ -55,7 +49,7 @@ void RuleEngine::start() {
 }
 
 void RuleEngine::syncObservers() {
-    if (!AX::isTrusted(false)) return;
+    if (!ax_.isTrusted(false)) return;
     std::set<std::string> wantedBundles;
     if (store_.config().applyRulesToNewWindows) {
         for (const auto& r : store_.config().rules)
@@ -74,13 +68,13 @@ void RuleEngine::syncObservers() {
 }
 
 void RuleEngine::arrangeAll() {
-    if (!AX::isTrusted(false)) return;
+    if (!ax_.isTrusted(false)) return;
     int count = 0;
     for (const auto& app : platform_.workspace.runningApplications()) {
         if (!app.bundleIdentifier) continue;
         const auto found = rule(*app.bundleIdentifier);
         if (!found) continue;
-        for (const auto& window : AX::windows(app.processIdentifier)) {
+        for (const auto& window : ax_.windows(app.processIdentifier)) {
             if (!apply(*found, window)) continue;
             ++count;
             markPlaced(window);
@@ -96,10 +90,10 @@ std::optional<AppRule> RuleEngine::rule(const std::string& bundleID) const {
 }
 
 std::optional<std::pair<platform::Screen, ZoneLayout>> RuleEngine::destination(const AppRule& rule) const {
-    if (!rule.displayKey) return Displays::firstZonedScreen(store_);
+    if (!rule.displayKey) return displays_.firstZonedScreen(store_);
     // A named display that is not connected places nothing: moving the window to
     // another display would surprise more than leaving it alone.
-    auto screen = Displays::screen(*rule.displayKey);
+    auto screen = displays_.screen(*rule.displayKey);
     if (!screen) return std::nullopt;
     auto layout = store_.layout(*screen);
     if (!layout || layout->zones.empty()) return std::nullopt;
@@ -107,7 +101,7 @@ std::optional<std::pair<platform::Screen, ZoneLayout>> RuleEngine::destination(c
 }
 
 bool RuleEngine::apply(const AppRule& rule, const platform::Element& window) {
-    if (!AX::isStandardWindow(window)) return false;
+    if (!ax_.isStandardWindow(window)) return false;
     const auto target = destination(rule);
     if (!target) return false;
     const auto& [screen, layout] = *target;
@@ -115,7 +109,7 @@ bool RuleEngine::apply(const AppRule& rule, const platform::Element& window) {
     if (index < 0 || index >= static_cast<std::int64_t>(layout.zones.size())) return false;
     const Rect frame =
         Geometry::frame(layout.zones[static_cast<std::size_t>(index)].rect, screen, store_.config().gap);
-    AX::setFrame(window, Coords::flip(frame));
+    ax_.setFrame(window, coords_.flip(frame));
     return true;
 }
 
@@ -134,7 +128,7 @@ void RuleEngine::launchPass(const AppRule& rule, platform::Pid pid) {
     // The observer may not have been possible at launch; a failure here is silent
     // and does not keep the windows that already exist from being placed.
     if (!observers_.contains(pid)) addObserver(pid, false);
-    for (const auto& window : AX::windows(pid)) {
+    for (const auto& window : ax_.windows(pid)) {
         if (alreadyPlaced(window) || !apply(rule, window)) continue;
         markPlaced(window);
         Debug::log([&] {
@@ -160,7 +154,7 @@ void RuleEngine::displaysChanged() {
 void RuleEngine::attach(platform::Pid pid) {
     if (!addObserver(pid, true)) return;
     // Windows open before watching began are the user's: only later ones are placed.
-    for (const auto& window : AX::windows(pid)) markPlaced(window);
+    for (const auto& window : ax_.windows(pid)) markPlaced(window);
 }
 
 bool RuleEngine::addObserver(platform::Pid pid, bool logFailures) {
@@ -199,7 +193,7 @@ std::function<void(const platform::Element&)> RuleEngine::ruleObserverCallback()
 
 void RuleEngine::windowCreated(const platform::Element& window) {
     if (!store_.config().applyRulesToNewWindows || alreadyPlaced(window)) return;
-    const auto app = platform_.workspace.runningApplication(AX::pid(window));
+    const auto app = platform_.workspace.runningApplication(ax_.pid(window));
     if (!app || !app->bundleIdentifier) return;
     const auto found = rule(*app->bundleIdentifier);
     if (!found) return;
@@ -218,11 +212,11 @@ void RuleEngine::windowCreated(const platform::Element& window) {
 }
 
 void RuleEngine::markPlaced(const platform::Element& window) {
-    placed_[AX::pid(window)].insert(platform_.accessibility.hash(window));
+    placed_[ax_.pid(window)].insert(platform_.accessibility.hash(window));
 }
 
 bool RuleEngine::alreadyPlaced(const platform::Element& window) const {
-    const auto found = placed_.find(AX::pid(window));
+    const auto found = placed_.find(ax_.pid(window));
     return found != placed_.end() && found->second.contains(platform_.accessibility.hash(window));
 }
 

@@ -24,14 +24,15 @@
 
 namespace tessadex {
 
+class AX;
 class ConfigStore;
+class Coords;
+class Displays;
 
 class RuleEngine {
 public:
-    // Created on first use on the installed platform and the shared store.
-    static RuleEngine& shared();
-
-    RuleEngine(platform::Platform& platform, ConfigStore& store);
+    RuleEngine(platform::Platform& platform, ConfigStore& store, const AX& ax, const Displays& displays,
+               const Coords& coords);
     ~RuleEngine();
     RuleEngine(const RuleEngine&) = delete;
     RuleEngine& operator=(const RuleEngine&) = delete;
@@ -78,6 +79,9 @@ private:
 
     platform::Platform& platform_;
     ConfigStore& store_;
+    const AX& ax_;
+    const Displays& displays_;
+    const Coords& coords_;
 
     std::map<platform::Pid, std::unique_ptr<platform::WindowObserver>> observers_;
     std::map<platform::Pid, std::set<std::uint64_t>> placed_;

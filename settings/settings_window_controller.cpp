@@ -5,14 +5,6 @@
 
 namespace tessadex {
 
-SettingsWindowController& SettingsWindowController::shared() {
-    // Never destroyed: the window lives for the whole run, and the platform it was
-    // made on may be gone by the time static objects are destroyed.
-    static SettingsWindowController& controller =
-        *new SettingsWindowController(platform::current(), ConfigStore::shared());
-    return controller;
-}
-
 SettingsWindowController::SettingsWindowController(platform::Platform& platform, ConfigStore& store)
     : platform_(platform), store_(store) {}
 

@@ -25,9 +25,6 @@ public:
     static constexpr Size contentSize{900, 600};
     static constexpr Size minSize{820, 520};
 
-    // Created on first use on the installed platform and the shared store.
-    static SettingsWindowController& shared();
-
     SettingsWindowController(platform::Platform& platform, ConfigStore& store);
     SettingsWindowController(const SettingsWindowController&) = delete;
     SettingsWindowController& operator=(const SettingsWindowController&) = delete;

@@ -26,15 +26,9 @@ std::string localizedDescription(ShareError error) {
     return "";
 }
 
-ZoneShare& ZoneShare::shared() {
-    // Never destroyed: its observers and capture live for the whole run, and the
-    // platform they use may be gone by the time static objects are destroyed.
-    static ZoneShare& instance = *new ZoneShare(platform::current(), ConfigStore::shared());
-    return instance;
-}
-
-ZoneShare::ZoneShare(platform::Platform& platform, ConfigStore& store)
-    : platform_(platform), store_(store), mirrorView_(platform.panels), border_(platform.panels) {
+ZoneShare::ZoneShare(platform::Platform& platform, ConfigStore& store, const Displays& displays)
+    : platform_(platform), store_(store), displays_(displays), mirrorView_(platform.panels),
+      border_(platform.panels) {
     configToken_ = platform_.notifications.observe(tessadexConfigChanged, [this] { restartIfZoneMoved(); });
     screenToken_ = platform_.notifications.observe(platform::screenParametersChanged, [this] { restartIfZoneMoved(); });
 }
@@ -209,7 +203,7 @@ void ZoneShare::mirrorWindowWillClose(const platform::Window* window) {
 
 void ZoneShare::restartIfZoneMoved() {
     if (!session_ || starting_) return;
-    const auto screen = Displays::screen(session_->displayKey);
+    const auto screen = displays_.screen(session_->displayKey);
     if (!screen) {
         stop();
         return;

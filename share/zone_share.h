@@ -22,6 +22,7 @@
 namespace tessadex {
 
 class ConfigStore;
+class Displays;
 
 // Posted after every successful start and every stop.
 inline constexpr const char* tessadexShareChanged = "au.morvek.tessadex.shareChanged";
@@ -47,10 +48,7 @@ public:
     static constexpr double maximumOutputWidth = 3840;
     static constexpr std::int64_t minimumOutputSide = 2;
 
-    // Created on first use on the installed platform and the shared store.
-    static ZoneShare& shared();
-
-    ZoneShare(platform::Platform& platform, ConfigStore& store);
+    ZoneShare(platform::Platform& platform, ConfigStore& store, const Displays& displays);
     ~ZoneShare() override;
     ZoneShare(const ZoneShare&) = delete;
     ZoneShare& operator=(const ZoneShare&) = delete;
@@ -98,6 +96,7 @@ private:
 
     platform::Platform& platform_;
     ConfigStore& store_;
+    const Displays& displays_;
     std::optional<Session> session_;
     std::shared_ptr<platform::CaptureStream> stream_;
     // Declared before the window so it outlives every window that shows it.

@@ -1,9 +1,8 @@
 #include "windows/ax.h"
 
 #include "geometry/coords.h"
-#include "platform/platform.h"
 
-namespace tessadex::AX {
+namespace tessadex {
 
 using platform::AttributeValue;
 using platform::Element;
@@ -14,23 +13,6 @@ namespace {
 // bound keeps a cyclic or runaway tree from stalling the main thread.
 constexpr int maxParentSteps = 24;
 
-platform::AccessibilityService& service() { return platform::current().accessibility; }
-
-template <typename T>
-std::optional<T> read(const Element& element, const std::string& name) {
-    auto value = copyAttr(element, name);
-    if (!value) return std::nullopt;
-    if (const T* typed = std::get_if<T>(&*value)) return *typed;
-    return std::nullopt;
-}
-
-// An application element with the timeout set before anything is asked through it.
-Element applicationElement(platform::Pid pid) {
-    const Element application = service().applicationElement(pid);
-    service().setMessagingTimeout(application, timeout);
-    return application;
-}
-
 // Positions and sizes are the geometry values; any other kind is not one.
 bool isGeometryValue(const AttributeValue& value) {
     return std::holds_alternative<Point>(value) || std::holds_alternative<Size>(value);
@@ -38,33 +20,49 @@ bool isGeometryValue(const AttributeValue& value) {
 
 } // namespace
 
-std::optional<AttributeValue> copyAttr(const Element& element, const std::string& name) {
-    return service().copyAttribute(element, name);
+template <typename T>
+std::optional<T> AX::read(const Element& element, const std::string& name) const {
+    auto value = copyAttr(element, name);
+    if (!value) return std::nullopt;
+    if (const T* typed = std::get_if<T>(&*value)) return *typed;
+    return std::nullopt;
 }
 
-std::optional<Element> element(const Element& element, const std::string& name) {
+Element AX::applicationElement(platform::Pid pid) const {
+    const Element application = service_.applicationElement(pid);
+    service_.setMessagingTimeout(application, timeout);
+    return application;
+}
+
+std::optional<AttributeValue> AX::copyAttr(const Element& element, const std::string& name) const {
+    return service_.copyAttribute(element, name);
+}
+
+std::optional<Element> AX::element(const Element& element, const std::string& name) const {
     return read<Element>(element, name);
 }
 
-std::optional<std::string> string(const Element& element, const std::string& name) {
+std::optional<std::string> AX::string(const Element& element, const std::string& name) const {
     return read<std::string>(element, name);
 }
 
-std::optional<bool> boolean(const Element& element, const std::string& name) { return read<bool>(element, name); }
+std::optional<bool> AX::boolean(const Element& element, const std::string& name) const {
+    return read<bool>(element, name);
+}
 
-bool isTrusted(bool prompt) { return service().isProcessTrusted(prompt); }
+bool AX::isTrusted(bool prompt) const { return service_.isProcessTrusted(prompt); }
 
-std::optional<Element> focusedWindow() {
-    const auto frontmost = platform::current().workspace.frontmostApplication();
+std::optional<Element> AX::focusedWindow() const {
+    const auto frontmost = workspace_.frontmostApplication();
     if (!frontmost) return std::nullopt;
     return element(applicationElement(frontmost->processIdentifier), "AXFocusedWindow");
 }
 
-std::optional<Element> window(Point cocoaPoint) {
-    const Point point = Coords::flip(cocoaPoint);
-    const Element systemWide = service().systemWideElement();
-    service().setMessagingTimeout(systemWide, timeout);
-    auto current = service().elementAtPosition(systemWide, static_cast<float>(point.x), static_cast<float>(point.y));
+std::optional<Element> AX::window(Point cocoaPoint) const {
+    const Point point = coords_.flip(cocoaPoint);
+    const Element systemWide = service_.systemWideElement();
+    service_.setMessagingTimeout(systemWide, timeout);
+    auto current = service_.elementAtPosition(systemWide, static_cast<float>(point.x), static_cast<float>(point.y));
     for (int steps = 0; current; ++steps) {
         if (string(*current, "AXRole") == "AXWindow") return current;
         if (auto owner = element(*current, "AXWindow")) return owner;
@@ -74,18 +72,18 @@ std::optional<Element> window(Point cocoaPoint) {
     return std::nullopt;
 }
 
-std::vector<Element> windows(platform::Pid pid) {
+std::vector<Element> AX::windows(platform::Pid pid) const {
     return read<std::vector<Element>>(applicationElement(pid), "AXWindows").value_or(std::vector<Element>{});
 }
 
-bool isStandardWindow(const Element& element) {
+bool AX::isStandardWindow(const Element& element) const {
     return string(element, "AXRole") == "AXWindow" && string(element, "AXSubrole") == "AXStandardWindow" &&
            boolean(element, "AXMinimized") != true && boolean(element, "AXFullScreen") != true;
 }
 
-platform::Pid pid(const Element& element) { return service().pid(element).value_or(0); }
+platform::Pid AX::pid(const Element& element) const { return service_.pid(element).value_or(0); }
 
-std::optional<Rect> frame(const Element& element) {
+std::optional<Rect> AX::frame(const Element& element) const {
     const auto position = copyAttr(element, "AXPosition");
     if (!position) return std::nullopt;
     const auto size = copyAttr(element, "AXSize");
@@ -97,8 +95,8 @@ std::optional<Rect> frame(const Element& element) {
     return Rect{origin.x, origin.y, extent.width, extent.height};
 }
 
-void setFrame(const Element& element, Rect axRect) {
-    auto& ax = service();
+void AX::setFrame(const Element& element, Rect axRect) const {
+    auto& ax = service_;
     const Element application = applicationElement(pid(element));
     // Applications with the enhanced interface on animate or ignore geometry
     // writes; it is switched off for the writes and restored afterwards.
@@ -113,4 +111,4 @@ void setFrame(const Element& element, Rect axRect) {
     if (enhanced) ax.setAttribute(application, "AXEnhancedUserInterface", true);
 }
 
-} // namespace tessadex::AX
+} // namespace tessadex

@@ -1,15 +1,8 @@
 #include "windows/hot_key_center.h"
 
-#include "platform/platform.h"
-
 #include <utility>
 
 namespace tessadex {
-
-HotKeyCenter& HotKeyCenter::shared() {
-    static HotKeyCenter* const instance = new HotKeyCenter(platform::current().hotkeys);
-    return *instance;
-}
 
 HotKeyCenter::HotKeyCenter(platform::HotKeyService& service) : service_(service) {}
 

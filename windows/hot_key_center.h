@@ -14,9 +14,6 @@ namespace tessadex {
 
 class HotKeyCenter {
 public:
-    // Created on first use on the installed platform; alive for the whole run.
-    static HotKeyCenter& shared();
-
     explicit HotKeyCenter(platform::HotKeyService& service);
     HotKeyCenter(const HotKeyCenter&) = delete;
     HotKeyCenter& operator=(const HotKeyCenter&) = delete;

@@ -1,13 +1,17 @@
 // Entry point of Tessadex on an X11 desktop: connects to the X server, hands over to
-// a program already running on that display if there is one, installs the real
-// desktop as the platform, runs the launch sequence and then Qt's event loop until a
-// Quit, SIGTERM or SIGINT, or the loss of the X server. Every way out saves the
-// configuration at once.
+// a program already running on that display if there is one, builds the real desktop
+// and every object of the system, handing each what it uses, runs the launch
+// sequence and then Qt's event loop until a Quit, SIGTERM or SIGINT, or the loss of
+// the X server. Every way out saves the configuration at once.
 
 #include "app/application.h"
 #include "app/debug.h"
 #include "app/main_menu.h"
+#include "app/permission.h"
+#include "app/updates.h"
 #include "config/config_store.h"
+#include "geometry/coords.h"
+#include "geometry/displays.h"
 #include "platform/qt/linux_desktop.h"
 #include "platform/qt/single_instance.h"
 #include "platform/qt/status_icon.h"
@@ -15,6 +19,7 @@
 #include "rules/rule_engine.h"
 #include "settings/settings_window_controller.h"
 #include "share/zone_share.h"
+#include "windows/ax.h"
 #include "windows/hot_key_center.h"
 
 #include <QApplication>
@@ -124,13 +129,21 @@ int main(int argc, char **argv) {
     platform.shell.setMainMenu(makeMainMenu());
     platform.shell.setActivationPolicy(platform::ActivationPolicy::accessory);
 
-    ConfigStore &store = ConfigStore::shared();
-    const auto showSettings = [](std::optional<SettingsTab> tab) {
-        SettingsWindowController::shared().show(tab);
-    };
+    // The system, built once and connected here; each object lives for the whole run.
+    const Coords coords(platform.displays);
+    const Displays displays(platform.displays);
+    const AX ax(platform.accessibility, platform.workspace, coords);
+    const Permission permission(ax, platform.workspace);
+    Updates updates(platform.updates, platform.workspace);
+    ConfigStore store(platform);
+    HotKeyCenter hotKeys(platform.hotkeys);
+    RuleEngine ruleEngine(platform, store, ax, displays, coords);
+    ZoneShare zoneShare(platform, store, displays);
+    SettingsWindowController settingsWindow(platform, store);
+    const auto showSettings = [&](std::optional<SettingsTab> tab) { settingsWindow.show(tab); };
     // The termination path: stop sharing, write what waits for its delayed save, leave.
     std::function<void(int)> terminate;
-    Application program(platform, store, HotKeyCenter::shared(), RuleEngine::shared(), ZoneShare::shared(),
+    Application program(platform, store, hotKeys, ruleEngine, zoneShare, ax, displays, coords, permission, updates,
                         QApplication::applicationName().toStdString(), showSettings, [&] { terminate(0); });
     terminate = [&](int status) {
         program.applicationWillTerminate();

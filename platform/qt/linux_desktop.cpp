@@ -35,13 +35,9 @@ LinuxDesktop::LinuxDesktop(std::unique_ptr<x11::Connection> connection)
     beforeBlocking_ = QObject::connect(QAbstractEventDispatcher::instance(),
                                        &QAbstractEventDispatcher::aboutToBlock, [this] { pump(true); });
     connection_->flush();
-    platform::install(&platform_);
 }
 
-LinuxDesktop::~LinuxDesktop() {
-    QObject::disconnect(beforeBlocking_);
-    platform::install(nullptr);
-}
+LinuxDesktop::~LinuxDesktop() { QObject::disconnect(beforeBlocking_); }
 
 void LinuxDesktop::sync(bool delayedWork, std::function<void()> done) {
     // Long enough for a drag's frame write, a rule's placement passes, the debounced

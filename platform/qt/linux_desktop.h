@@ -1,7 +1,6 @@
 #pragma once
 // The real desktop: an X11 session (through xcb) with Qt's event loop as the main
-// queue. Constructing it installs it as the current platform; destroying it
-// uninstalls it. Needs a QApplication.
+// queue. Needs a QApplication.
 
 #include "platform/platform.h"
 #include "platform/posix/json_preferences.h"

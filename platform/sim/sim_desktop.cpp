@@ -73,12 +73,9 @@ std::filesystem::path makeTemporaryFolder() {
 SimDesktop::SimDesktop()
     : root(makeTemporaryFolder()), files(root),
       platform{displays, queue, notifications, files, preferences, queue, accessibility, workspace, hotkeys, updates,
-               input, panels, capture, alerts, statusItem, shell} {
-    platform::install(&platform);
-}
+               input, panels, capture, alerts, statusItem, shell} {}
 
 SimDesktop::~SimDesktop() {
-    platform::install(nullptr);
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
 }

@@ -3,8 +3,7 @@
 // clock, files in a private temporary folder with injectable failures, the
 // former version's preferences read from that folder, and simulated accessibility,
 // workspace, hotkeys, update component, status item and application shell.
-// Constructing one installs it as the current platform; destroying it uninstalls it
-// and removes the folder.
+// Destroying it removes the folder.
 
 #include "platform/platform.h"
 #include "platform/posix/json_preferences.h"

@@ -9,6 +9,8 @@
 #include "share/zone_share.h"
 #include "windows/hot_key_center.h"
 
+#include "support/sim_system.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,15 +65,17 @@ protected:
         return chosen;
     }
 
-    sim::SimDesktop desktop;
+    testing_support::SimSystem system;
+    sim::SimDesktop& desktop = system.desktop;
     ConfigStore store{desktop.platform};
     HotKeyCenter hotKeys{desktop.hotkeys};
-    RuleEngine engine{desktop.platform, store};
-    ZoneShare share{desktop.platform, store};
+    RuleEngine engine{desktop.platform, store, system.ax, system.displays, system.coords};
+    ZoneShare share{desktop.platform, store, system.displays};
     std::vector<std::optional<SettingsTab>> settingsShown;
     int quits = 0;
     std::unique_ptr<Application> app = std::make_unique<Application>(
-        desktop.platform, store, hotKeys, engine, share, "tessadex",
+        desktop.platform, store, hotKeys, engine, share, system.ax, system.displays, system.coords, system.permission,
+        system.updates, "tessadex",
         [this](std::optional<SettingsTab> tab) { settingsShown.push_back(tab); }, [this] { ++quits; });
     mutable platform::MenuItem chosen;
 };

@@ -3,6 +3,8 @@
 
 #include "platform/sim/sim_desktop.h"
 
+#include "support/sim_system.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -34,10 +36,11 @@ TEST(PermissionRequest, PromptsThenOpensTheFirstSettingsLocationThatOpens) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        sim::SimDesktop desktop;
+        testing_support::SimSystem system;
+        sim::SimDesktop& desktop = system.desktop;
         desktop.accessibility.trusted = row.trusted;
         desktop.workspace.openable = row.openable;
-        Permission::request();
+        system.permission.request();
         EXPECT_EQ(row.attempts, desktop.workspace.openAttempts);
         EXPECT_EQ(1, desktop.accessibility.prompts);
     }
@@ -57,12 +60,13 @@ TEST(PermissionPaneName, NamesTheWindowManagerThatMovesWindows) {
         {"no window manager", false, std::nullopt, "No window manager is running"},
         {"a stale name without a window manager", false, "Openbox", "No window manager is running"},
     };
+    testing_support::SimSystem system;
+    sim::SimDesktop& desktop = system.desktop;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        sim::SimDesktop desktop;
         desktop.accessibility.trusted = row.trusted;
         desktop.workspace.windowManager = row.windowManager;
-        EXPECT_EQ(row.pane, Permission::paneName());
+        EXPECT_EQ(row.pane, system.permission.paneName());
         EXPECT_EQ(0, desktop.accessibility.prompts) << "reading the name asks for nothing";
     }
 }
@@ -70,24 +74,26 @@ TEST(PermissionPaneName, NamesTheWindowManagerThatMovesWindows) {
 // ---- Updates ---------------------------------------------------------------------
 
 struct UpdatesTest : ::testing::Test {
-    sim::SimDesktop desktop; // a fresh platform: no controller yet
+    testing_support::SimSystem system; // a fresh platform: no controller yet
+    sim::SimDesktop& desktop = system.desktop;
+    Updates& updates = system.updates;
     sim::SimUpdates::State& component = desktop.updates.state;
 };
 
 TEST_F(UpdatesTest, CheckNowBeforeStartOnlyActivates) {
-    Updates::checkNow();
+    updates.checkNow();
     EXPECT_EQ(1, desktop.workspace.activations);
     EXPECT_EQ(0, component.controllersCreated);
     EXPECT_EQ(0, component.checks);
 }
 
 TEST_F(UpdatesTest, StartCreatesOneRunningControllerThatChecksOnRequest) {
-    Updates::start();
-    Updates::start();
+    updates.start();
+    updates.start();
     EXPECT_EQ(1, component.controllersCreated);
     EXPECT_TRUE(component.startedUpdater);
 
-    Updates::checkNow();
+    updates.checkNow();
     EXPECT_EQ(1, desktop.workspace.activations);
     EXPECT_EQ(1, component.checks);
 }
@@ -95,41 +101,41 @@ TEST_F(UpdatesTest, StartCreatesOneRunningControllerThatChecksOnRequest) {
 TEST_F(UpdatesTest, SettingsReadFalseAndWritesAreLostBeforeStart) {
     component.automaticChecks = true;
     component.automaticDownloads = true;
-    EXPECT_FALSE(Updates::automaticChecks());
-    EXPECT_FALSE(Updates::automaticDownloads());
+    EXPECT_FALSE(updates.automaticChecks());
+    EXPECT_FALSE(updates.automaticDownloads());
 
-    Updates::setAutomaticChecks(false);
-    Updates::setAutomaticDownloads(false);
+    updates.setAutomaticChecks(false);
+    updates.setAutomaticDownloads(false);
     EXPECT_TRUE(component.automaticChecks);
     EXPECT_TRUE(component.automaticDownloads);
 
-    Updates::start();
-    EXPECT_TRUE(Updates::automaticChecks());
-    EXPECT_TRUE(Updates::automaticDownloads());
+    updates.start();
+    EXPECT_TRUE(updates.automaticChecks());
+    EXPECT_TRUE(updates.automaticDownloads());
 }
 
 TEST_F(UpdatesTest, SettingsWrittenAfterStartAreReadBackFromTheComponent) {
-    Updates::start();
-    Updates::setAutomaticChecks(false);
-    Updates::setAutomaticDownloads(true);
+    updates.start();
+    updates.setAutomaticChecks(false);
+    updates.setAutomaticDownloads(true);
     EXPECT_FALSE(component.automaticChecks);
     EXPECT_TRUE(component.automaticDownloads);
-    EXPECT_FALSE(Updates::automaticChecks());
-    EXPECT_TRUE(Updates::automaticDownloads());
+    EXPECT_FALSE(updates.automaticChecks());
+    EXPECT_TRUE(updates.automaticDownloads());
 }
 
 TEST(UpdatesPlatform, ANewPlatformStartsWithoutTheOldController) {
     {
-        sim::SimDesktop first;
-        Updates::start();
-        ASSERT_EQ(1, first.updates.state.controllersCreated);
+        testing_support::SimSystem first;
+        first.updates.start();
+        ASSERT_EQ(1, first.desktop.updates.state.controllersCreated);
     }
-    sim::SimDesktop second; // may well sit where the first one was
-    EXPECT_FALSE(Updates::automaticChecks());
-    Updates::checkNow();
-    EXPECT_EQ(0, second.updates.state.checks);
-    Updates::start();
-    EXPECT_EQ(1, second.updates.state.controllersCreated);
+    testing_support::SimSystem second; // may well sit where the first one was
+    EXPECT_FALSE(second.updates.automaticChecks());
+    second.updates.checkNow();
+    EXPECT_EQ(0, second.desktop.updates.state.checks);
+    second.updates.start();
+    EXPECT_EQ(1, second.desktop.updates.state.controllersCreated);
 }
 
 } // namespace

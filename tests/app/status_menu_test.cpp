@@ -10,6 +10,8 @@
 #include "share/zone_share.h"
 #include "windows/hot_key_center.h"
 
+#include "support/sim_system.h"
+
 #include <gtest/gtest.h>
 
 namespace tessadex {
@@ -65,15 +67,18 @@ protected:
         return out;
     }
 
-    sim::SimDesktop desktop;
+    testing_support::SimSystem system;
+    sim::SimDesktop& desktop = system.desktop;
     ConfigStore store{desktop.platform};
     HotKeyCenter hotKeys{desktop.hotkeys};
-    RuleEngine engine{desktop.platform, store};
-    ZoneShare share{desktop.platform, store};
-    AppDelegate delegate{desktop.platform, store, hotKeys, engine, share};
+    RuleEngine engine{desktop.platform, store, system.ax, system.displays, system.coords};
+    ZoneShare share{desktop.platform, store, system.displays};
+    AppDelegate delegate{desktop.platform, store, hotKeys, engine, share, system.ax, system.displays, system.coords,
+                         system.permission};
     std::vector<std::optional<SettingsTab>> settingsShown;
     int quits = 0;
-    StatusMenu menu{desktop.platform, store, delegate, engine, share, "tessadex",
+    StatusMenu menu{desktop.platform, store, delegate, engine, share, system.ax, system.displays, system.coords,
+                    system.permission, system.updates, "tessadex",
                     [this](std::optional<SettingsTab> tab) { settingsShown.push_back(tab); }, [this] { ++quits; }};
 };
 
@@ -178,7 +183,7 @@ TEST_F(StatusMenuTest, ChoosingAZoneReenablesTheRuleAndPlacesTheWindows) {
     EXPECT_EQ(rule.appName, "Old name");
     const auto layout = *store.layout(mainDisplay);
     EXPECT_EQ(desktop.accessibility.frameOf(window),
-              Coords::flip(Geometry::frame(layout.zones[1].rect, mainDisplay, store.config().gap)));
+              system.coords.flip(Geometry::frame(layout.zones[1].rect, mainDisplay, store.config().gap)));
     EXPECT_TRUE(find(find(open(), "Always Open Editor In")->submenu, "Zone 2")->on);
 
     menu.perform(*find(submenu, "No Rule"));

@@ -11,6 +11,7 @@
 #include "support/printing.h"
 
 #include "support/screens.h"
+#include "support/sim_system.h"
 
 #include <gtest/gtest.h>
 
@@ -81,13 +82,15 @@ class WindowCommandsTest : public ::testing::Test {
 protected:
     static constexpr platform::Pid editorPid = 321;
 
-    sim::SimDesktop desktop;
+    testing_support::SimSystem system;
+    sim::SimDesktop& desktop = system.desktop;
     ConfigStore store{desktop.platform};
-    RuleEngine ruleEngine{desktop.platform, store};
+    RuleEngine ruleEngine{desktop.platform, store, system.ax, system.displays, system.coords};
     RecordingZoneShare zoneShare;
     HotKeyCenter hotKeys{desktop.hotkeys};
     std::unique_ptr<AppDelegate> delegate =
-        std::make_unique<AppDelegate>(desktop.platform, store, hotKeys, ruleEngine, zoneShare);
+        std::make_unique<AppDelegate>(desktop.platform, store, hotKeys, ruleEngine, zoneShare, system.ax,
+                                      system.displays, system.coords, system.permission);
 
     void SetUp() override {
         desktop.displays.set({mainDisplay, sideDisplay});

@@ -4,6 +4,8 @@
 #include "geometry/displays.h"
 #include "platform/sim/sim_desktop.h"
 
+#include "support/sim_system.h"
+
 #include "drag_test_support.h"
 
 #include <gtest/gtest.h>
@@ -82,10 +84,11 @@ public:
         return n;
     }
 
-    sim::SimDesktop desktop;
+    testing_support::SimSystem system;
+    sim::SimDesktop& desktop = system.desktop;
     const platform::Screen main = mainScreen();
     ConfigStore store{desktop.platform};
-    DragSnapper snapper{desktop.platform, store};
+    DragSnapper snapper{desktop.platform, store, system.ax, system.displays, system.coords};
     const Point titleBar{500, 970};
     const Rect start{100, 100, 800, 600};
     const platform::Element window = desktop.accessibility.addWindow(editorPid, start);
@@ -374,7 +377,7 @@ TEST_F(DragSnapperTest, OverlayFollowsThePointerAcrossDisplays) {
 
 TEST_F(DragSnapperTest, EventsAfterTheSnapperIsGoneDoNothing) {
     {
-        DragSnapper gone{desktop.platform, store};
+        DragSnapper gone{desktop.platform, store, system.ax, system.displays, system.coords};
         gone.start();
     }
     desktop.input.setModifiers(shift);

@@ -117,31 +117,32 @@ INSTANTIATE_TEST_SUITE_P(
 class DisplayLookup : public ::testing::Test {
 protected:
     sim::SimDesktop desktop;
+    Displays displays{desktop.displays};
 };
 
 TEST_F(DisplayLookup, KeyLookupTakesFirstOfIdenticalDisplays) {
     desktop.displays.set({builtinScreen(1), external("Left twin", 2, 16, 25, 0, {1512, 0, 2560, 1440}),
                           external("Right twin", 3, 16, 25, 0, {4072, 0, 2560, 1440})});
 
-    const auto twin = Displays::screen(std::string("16-25-0"));
+    const auto twin = displays.screen(std::string("16-25-0"));
     ASSERT_TRUE(twin);
     EXPECT_EQ("Left twin", twin->localizedName);
 
-    const auto builtin = Displays::screen(std::string("builtin"));
+    const auto builtin = displays.screen(std::string("builtin"));
     ASSERT_TRUE(builtin);
     EXPECT_EQ("Built-in Retina Display", builtin->localizedName);
 
-    EXPECT_FALSE(Displays::screen(std::string("16-25-1")));
-    EXPECT_FALSE(Displays::screen(std::string("name:Left twin")));
+    EXPECT_FALSE(displays.screen(std::string("16-25-1")));
+    EXPECT_FALSE(displays.screen(std::string("name:Left twin")));
 }
 
 TEST_F(DisplayLookup, KeyLookupSeesDisplayChangesAtOnce) {
     desktop.displays.set({builtinScreen()});
-    EXPECT_TRUE(Displays::screen(std::string("builtin")));
+    EXPECT_TRUE(displays.screen(std::string("builtin")));
     desktop.displays.set({external("DELL", 2, 16, 25, 0)});
-    EXPECT_FALSE(Displays::screen(std::string("builtin")));
+    EXPECT_FALSE(displays.screen(std::string("builtin")));
     desktop.displays.set({});
-    EXPECT_FALSE(Displays::screen(std::string("16-25-0")));
+    EXPECT_FALSE(displays.screen(std::string("16-25-0")));
 }
 
 // Primary 1920 × 1080 at the origin, a taller display to its right, and one above it.
@@ -161,12 +162,13 @@ struct PointRow {
 class DisplayContainingPoint : public ::testing::TestWithParam<PointRow> {
 protected:
     sim::SimDesktop desktop;
+    Displays displays{desktop.displays};
 };
 
 TEST_P(DisplayContainingPoint, FindsDisplay) {
     desktop.displays.set(arrangement());
     const auto& row = GetParam();
-    const auto found = Displays::screen(row.point);
+    const auto found = displays.screen(row.point);
     EXPECT_EQ(row.display, found ? found->localizedName : std::string());
 }
 
@@ -194,12 +196,13 @@ struct RectRow {
 class DisplayHoldingRect : public ::testing::TestWithParam<RectRow> {
 protected:
     sim::SimDesktop desktop;
+    Displays displays{desktop.displays};
 };
 
 TEST_P(DisplayHoldingRect, MostAreaWins) {
     desktop.displays.set(arrangement());
     const auto& row = GetParam();
-    const auto found = Displays::screen(row.rect);
+    const auto found = displays.screen(row.rect);
     EXPECT_EQ(row.display, found ? found->localizedName : std::string());
 }
 
@@ -218,7 +221,7 @@ TEST_F(DisplayLookup, RectTieGoesToEarlierInSystemOrder) {
     // The same two displays, listed the other way round: the tie follows the list,
     // not the position.
     desktop.displays.set({plainScreen({1920, 0, 1920, 1080}, "Right"), plainScreen({0, 0, 1920, 1080}, "Left")});
-    const auto found = Displays::screen(Rect{1720, 100, 400, 300});
+    const auto found = displays.screen(Rect{1720, 100, 400, 300});
     ASSERT_TRUE(found);
     EXPECT_EQ("Right", found->localizedName);
 }
@@ -228,6 +231,7 @@ TEST_F(DisplayLookup, RectTieGoesToEarlierInSystemOrder) {
 class FirstZonedScreen : public ::testing::Test {
 protected:
     sim::SimDesktop desktop;
+    Displays displays{desktop.displays};
 
     // A built-in laptop panel first (primary), an ultrawide external second.
     void connectLaptopAndUltrawide() {
@@ -241,7 +245,7 @@ protected:
 TEST_F(FirstZonedScreen, DefaultConfigPicksUltrawideDisplay) {
     connectLaptopAndUltrawide();
     ConfigStore store(desktop.platform);
-    const auto found = Displays::firstZonedScreen(store);
+    const auto found = displays.firstZonedScreen(store);
     ASSERT_TRUE(found);
     EXPECT_EQ("LG", found->first.localizedName);
     ASSERT_TRUE(store.config().defaultUltrawideLayoutID);
@@ -255,14 +259,14 @@ TEST_F(FirstZonedScreen, UltrawideSwitchedOffAndNoOtherDefaultGivesNone) {
         c.displayAssignments["7789-30464-0"] = std::string(TessadexConfig::off);
         c.defaultOtherLayoutID.reset();
     });
-    EXPECT_FALSE(Displays::firstZonedScreen(store));
+    EXPECT_FALSE(displays.firstZonedScreen(store));
 }
 
 TEST_F(FirstZonedScreen, UltrawideComesFirstEvenWhenListedLater) {
     connectLaptopAndUltrawide();
     ConfigStore store(desktop.platform);
     store.update([](TessadexConfig& c) { c.displayAssignments["builtin"] = c.layouts.at(3).id.string(); });
-    EXPECT_EQ("LG", nameOf(Displays::firstZonedScreen(store)));
+    EXPECT_EQ("LG", nameOf(displays.firstZonedScreen(store)));
 }
 
 TEST_F(FirstZonedScreen, SkipsDisplayWhoseLayoutHasNoZones) {
@@ -282,7 +286,7 @@ TEST_F(FirstZonedScreen, SkipsDisplayWhoseLayoutHasNoZones) {
     ASSERT_TRUE(ultrawideLayout);
     ASSERT_EQ(emptyID, ultrawideLayout->id);
 
-    const auto found = Displays::firstZonedScreen(store);
+    const auto found = displays.firstZonedScreen(store);
     ASSERT_TRUE(found);
     EXPECT_EQ("Built-in Retina Display", found->first.localizedName);
     EXPECT_EQ(store.config().layouts.at(4).id, found->second.id);
@@ -291,7 +295,7 @@ TEST_F(FirstZonedScreen, SkipsDisplayWhoseLayoutHasNoZones) {
 TEST_F(FirstZonedScreen, NoDisplaysGivesNone) {
     desktop.displays.set({});
     ConfigStore store(desktop.platform);
-    EXPECT_FALSE(Displays::firstZonedScreen(store));
+    EXPECT_FALSE(displays.firstZonedScreen(store));
 }
 
 } // namespace

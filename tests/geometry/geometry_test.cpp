@@ -202,6 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, NormalizedPoint,
 class CoordsFlip : public ::testing::Test {
 protected:
     sim::SimDesktop desktop;
+    Coords coords{desktop.displays};
     void primaryHigh(double height) {
         // A taller second display must not matter: only the first entry is primary.
         desktop.displays.set({testing_support::plainScreen({0, 0, 1920, height}, "Primary"),
@@ -218,31 +219,31 @@ TEST_F(CoordsFlip, FlipsRectsAgainstPrimaryHeight) {
                            Row{{-1912, 8, 1904, 1039}, {-1912, 33, 1904, 1039}},
                            Row{{2000, -400, 300, 200}, {2000, 1280, 300, 200}}}) {
         SCOPED_TRACE(testing_support::describe(row.in));
-        expectRectNear(row.out, Coords::flip(row.in), 0);
-        expectRectNear(row.in, Coords::flip(Coords::flip(row.in)), 0);
+        expectRectNear(row.out, coords.flip(row.in), 0);
+        expectRectNear(row.in, coords.flip(coords.flip(row.in)), 0);
     }
 }
 
 TEST_F(CoordsFlip, FlipsPoints) {
     primaryHigh(900);
-    const Point p = Coords::flip(Point{300, 100});
+    const Point p = coords.flip(Point{300, 100});
     EXPECT_EQ((Point{300, 800}), p);
-    EXPECT_EQ((Point{300, 100}), Coords::flip(p));
+    EXPECT_EQ((Point{300, 100}), coords.flip(p));
 }
 
 TEST_F(CoordsFlip, PrimaryHeightIsReadOnEveryUse) {
     primaryHigh(1080);
-    EXPECT_EQ(1080, Coords::primaryHeight());
+    EXPECT_EQ(1080, coords.primaryHeight());
     primaryHigh(1440);
-    EXPECT_EQ(1440, Coords::primaryHeight());
-    EXPECT_EQ((Point{5, 1430}), Coords::flip(Point{5, 10}));
+    EXPECT_EQ(1440, coords.primaryHeight());
+    EXPECT_EQ((Point{5, 1430}), coords.flip(Point{5, 10}));
 }
 
 TEST_F(CoordsFlip, NoDisplayMeansZeroHeight) {
     desktop.displays.set({});
-    EXPECT_EQ(0, Coords::primaryHeight());
-    EXPECT_EQ((Point{3, -7}), Coords::flip(Point{3, 7}));
-    expectRectNear(Rect{0, -100, 100, 100}, Coords::flip(Rect{0, 0, 100, 100}), 0);
+    EXPECT_EQ(0, coords.primaryHeight());
+    EXPECT_EQ((Point{3, -7}), coords.flip(Point{3, 7}));
+    expectRectNear(Rect{0, -100, 100, 100}, coords.flip(Rect{0, 0, 100, 100}), 0);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/sim/sim_desktop.h"
 
 #include "support/screens.h"
+#include "support/sim_system.h"
 
 #include <gtest/gtest.h>
 
@@ -65,9 +66,11 @@ class RuleEngineTest : public ::testing::Test {
 protected:
     RuleEngineTest() { desktop.displays.set({side, wide}); }
 
-    sim::SimDesktop desktop;
+    testing_support::SimSystem system;
+    sim::SimDesktop& desktop = system.desktop;
     ConfigStore store{desktop.platform};
-    std::unique_ptr<RuleEngine> engine = std::make_unique<RuleEngine>(desktop.platform, store);
+    std::unique_ptr<RuleEngine> engine =
+        std::make_unique<RuleEngine>(desktop.platform, store, system.ax, system.displays, system.coords);
 
     void setRules(std::vector<AppRule> rules) {
         store.update([&](TessadexConfig& c) { c.rules = std::move(rules); });
@@ -91,7 +94,7 @@ protected:
 
     Rect zoneFrame(std::int64_t zone, const platform::Screen& screen = wide) const {
         const auto layout = store.layout(screen).value();
-        return Coords::flip(Geometry::frame(layout.zones.at(static_cast<size_t>(zone - 1)).rect, screen,
+        return system.coords.flip(Geometry::frame(layout.zones.at(static_cast<size_t>(zone - 1)).rect, screen,
                                             store.config().gap));
     }
     void expectInZone(const Element& window, std::int64_t zone, const platform::Screen& screen = wide) const {

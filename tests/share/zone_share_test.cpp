@@ -4,6 +4,8 @@
 #include "geometry/displays.h"
 #include "platform/sim/sim_desktop.h"
 
+#include "support/sim_system.h"
+
 #include "share_test_support.h"
 
 #include <gtest/gtest.h>
@@ -85,11 +87,12 @@ public:
         EXPECT_FALSE(borderVisible());
     }
 
-    sim::SimDesktop desktop;
+    testing_support::SimSystem system;
+    sim::SimDesktop& desktop = system.desktop;
     const platform::Screen main = makeDisplay({0, 0, 1920, 1080}, {0, 0, 1920, 1080}, "Main", 1);
     const platform::Screen side = makeDisplay({1920, 0, 1280, 1024}, {1920, 0, 1280, 1000}, "Side", 2);
     ConfigStore store{desktop.platform};
-    ZoneShare share{desktop.platform, store};
+    ZoneShare share{desktop.platform, store, system.displays};
     Uuid layoutID;
     int shareChanges = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "platform/sim/sim_desktop.h"
 
+#include "support/sim_system.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -74,7 +76,8 @@ Element nestedIn(sim::SimAccessibility& ax, const Element& window, int depth) {
 }
 
 struct AXTest : ::testing::Test {
-    sim::SimDesktop desktop;
+    testing_support::SimSystem system;
+    sim::SimDesktop& desktop = system.desktop;
     sim::SimAccessibility& ax = desktop.accessibility;
 
     AXTest() { useMainDisplay(desktop); }
@@ -120,11 +123,12 @@ TEST(AXHitTest, ResolvesTheWindowUnderTheScreenPoint) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        sim::SimDesktop fresh;
+        testing_support::SimSystem freshSystem;
+        sim::SimDesktop& fresh = freshSystem.desktop;
         useMainDisplay(fresh);
         const Element window = fresh.accessibility.addWindow(appPid, windowFrame);
         row.setUp(fresh.accessibility, window);
-        const auto found = AX::window(row.cocoaPoint);
+        const auto found = freshSystem.ax.window(row.cocoaPoint);
         if (row.findsWindow)
             EXPECT_EQ(std::optional<Element>(window), found);
         else
@@ -136,7 +140,7 @@ TEST_F(AXTest, HitTestSetsTheTimeoutBeforeAskingAndStopsAtTheWindowRole) {
     const Element window = ax.addWindow(appPid, windowFrame);
     const Element button = ax.addChild(window, "AXButton", {120, 120, 80, 40});
     ax.requests.clear();
-    EXPECT_EQ(std::optional<Element>(window), AX::window({130, 900 - 130}));
+    EXPECT_EQ(std::optional<Element>(window), system.ax.window({130, 900 - 130}));
     const std::string b = describe(button), w = describe(window);
     EXPECT_EQ((std::vector<std::string>{"timeout system 0.3", "hitTest system", "read " + b + " AXRole",
                                         "read " + b + " AXWindow", "read " + b + " AXParent", "read " + w + " AXRole"}),
@@ -179,7 +183,7 @@ TEST_F(AXTest, StandardWindowNeedsRoleSubroleAndNeitherMinimisedNorFullScreen) {
         SCOPED_TRACE(row.name);
         const Element window = ax.addWindow(appPid, windowFrame);
         row.edit(ax, window);
-        EXPECT_EQ(row.standard, AX::isStandardWindow(window));
+        EXPECT_EQ(row.standard, system.ax.isStandardWindow(window));
         ax.unresponsive.clear();
     }
 }
@@ -215,7 +219,7 @@ TEST_F(AXTest, FrameReadsPositionAndSizeOrNothing) {
         SCOPED_TRACE(row.name);
         const Element window = ax.addWindow(appPid, windowFrame);
         row.edit(ax, window);
-        EXPECT_EQ(row.frame, AX::frame(window));
+        EXPECT_EQ(row.frame, system.ax.frame(window));
     }
 }
 
@@ -236,14 +240,14 @@ TEST(AXSetFrame, WritesTwiceAndSwitchesTheEnhancedInterfaceOffOnlyForTheWrites) 
     const Rect target{0, 25, 720, 850};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        sim::SimDesktop fresh;
-        auto& a = fresh.accessibility;
+        testing_support::SimSystem fresh;
+        auto& a = fresh.desktop.accessibility;
         const Element window = a.addWindow(appPid, windowFrame);
         const Element app = a.applicationElement(appPid);
         if (row.enhanced) a.set(app, "AXEnhancedUserInterface", *row.enhanced);
         a.requests.clear();
 
-        AX::setFrame(window, target);
+        fresh.ax.setFrame(window, target);
 
         const std::string w = describe(window);
         std::vector<std::string> expected{"timeout app 42 0.3", "read app 42 AXEnhancedUserInterface"};
@@ -262,12 +266,12 @@ TEST(AXSetFrame, WritesTwiceAndSwitchesTheEnhancedInterfaceOffOnlyForTheWrites) 
 TEST_F(AXTest, VanishedWindowAnswersNothingAndIsNotMoved) {
     const Element window = ax.addWindow(appPid, windowFrame);
     ax.removeElement(window);
-    AX::setFrame(window, {0, 0, 10, 10});
-    EXPECT_EQ(std::nullopt, AX::frame(window));
-    EXPECT_EQ(0, AX::pid(window));
-    EXPECT_FALSE(AX::isStandardWindow(window));
-    EXPECT_TRUE(AX::windows(appPid).empty());
-    EXPECT_EQ(std::nullopt, AX::window({150, 900 - 150}));
+    system.ax.setFrame(window, {0, 0, 10, 10});
+    EXPECT_EQ(std::nullopt, system.ax.frame(window));
+    EXPECT_EQ(0, system.ax.pid(window));
+    EXPECT_FALSE(system.ax.isStandardWindow(window));
+    EXPECT_TRUE(system.ax.windows(appPid).empty());
+    EXPECT_EQ(std::nullopt, system.ax.window({150, 900 - 150}));
 }
 
 TEST_F(AXTest, UnresponsiveApplicationAnswersNothing) {
@@ -276,11 +280,11 @@ TEST_F(AXTest, UnresponsiveApplicationAnswersNothing) {
     desktop.workspace.frontmost = appPid;
     ax.unresponsive.insert(appPid);
 
-    EXPECT_EQ(std::nullopt, AX::focusedWindow());
-    EXPECT_EQ(std::nullopt, AX::window({150, 900 - 150}));
-    EXPECT_EQ(std::nullopt, AX::frame(window));
-    EXPECT_TRUE(AX::windows(appPid).empty());
-    AX::setFrame(window, {0, 0, 10, 10});
+    EXPECT_EQ(std::nullopt, system.ax.focusedWindow());
+    EXPECT_EQ(std::nullopt, system.ax.window({150, 900 - 150}));
+    EXPECT_EQ(std::nullopt, system.ax.frame(window));
+    EXPECT_TRUE(system.ax.windows(appPid).empty());
+    system.ax.setFrame(window, {0, 0, 10, 10});
     EXPECT_EQ(std::optional<Rect>(windowFrame), ax.frameOf(window));
 }
 
@@ -288,18 +292,34 @@ TEST_F(AXTest, UnresponsiveApplicationAnswersNothing) {
 
 TEST_F(AXTest, FocusedWindowComesFromTheFrontmostApplicationOnly) {
     const Element window = ax.addWindow(appPid, windowFrame);
-    EXPECT_EQ(std::nullopt, AX::focusedWindow()) << "no frontmost application";
+    EXPECT_EQ(std::nullopt, system.ax.focusedWindow()) << "no frontmost application";
 
     desktop.workspace.frontmost = appPid;
-    EXPECT_EQ(std::nullopt, AX::focusedWindow()) << "windows but none focused";
+    EXPECT_EQ(std::nullopt, system.ax.focusedWindow()) << "windows but none focused";
 
     ax.focus(appPid, window);
     ax.requests.clear();
-    EXPECT_EQ(std::optional<Element>(window), AX::focusedWindow());
+    EXPECT_EQ(std::optional<Element>(window), system.ax.focusedWindow());
     EXPECT_EQ((std::vector<std::string>{"timeout app 42 0.3", "read app 42 AXFocusedWindow"}), log());
 
     desktop.workspace.frontmost = 7; // a desktop shell with no windows at all
-    EXPECT_EQ(std::nullopt, AX::focusedWindow());
+    EXPECT_EQ(std::nullopt, system.ax.focusedWindow());
+}
+
+TEST(AXDesktops, EachAsksOnlyTheDesktopItWasGiven) {
+    // Two desktops alive at once, the second made last: neither answers for the other.
+    testing_support::SimSystem first;
+    testing_support::SimSystem second;
+    useMainDisplay(first.desktop);
+    useMainDisplay(second.desktop);
+    const Element window = first.desktop.accessibility.addWindow(appPid, windowFrame);
+    first.desktop.workspace.frontmost = appPid;
+    first.desktop.accessibility.focus(appPid, window);
+
+    EXPECT_EQ(std::optional<Element>(window), first.ax.focusedWindow());
+    EXPECT_EQ(std::optional<Element>(window), first.ax.window({150, 900 - 150}));
+    EXPECT_EQ(std::nullopt, second.ax.focusedWindow());
+    EXPECT_EQ(std::nullopt, second.ax.window({150, 900 - 150}));
 }
 
 TEST_F(AXTest, WindowsListsTheApplicationsWindowsInItsOrder) {
@@ -309,40 +329,40 @@ TEST_F(AXTest, WindowsListsTheApplicationsWindowsInItsOrder) {
     ax.addWindow(7, windowFrame);
     ax.removeElement(second);
     ax.requests.clear();
-    EXPECT_EQ((std::vector<Element>{first, third}), AX::windows(appPid));
+    EXPECT_EQ((std::vector<Element>{first, third}), system.ax.windows(appPid));
     EXPECT_EQ((std::vector<std::string>{"timeout app 42 0.3", "read app 42 AXWindows"}), log());
 
-    EXPECT_TRUE(AX::windows(99).empty()) << "unknown process";
+    EXPECT_TRUE(system.ax.windows(99).empty()) << "unknown process";
     ax.set(ax.applicationElement(appPid), "AXWindows", first);
-    EXPECT_TRUE(AX::windows(appPid).empty()) << "not an array";
+    EXPECT_TRUE(system.ax.windows(appPid).empty()) << "not an array";
 }
 
 TEST_F(AXTest, TypedReadsAnswerOnlyTheirKind) {
     const Element window = ax.addWindow(appPid, windowFrame);
     ax.set(window, "AXMinimized", true);
-    EXPECT_EQ(std::optional<std::string>("AXWindow"), AX::string(window, "AXRole"));
-    EXPECT_EQ(std::optional<bool>(true), AX::boolean(window, "AXMinimized"));
-    EXPECT_EQ(std::nullopt, AX::boolean(window, "AXRole"));
-    EXPECT_EQ(std::nullopt, AX::string(window, "AXMinimized"));
-    EXPECT_EQ(std::nullopt, AX::element(window, "AXRole"));
-    EXPECT_EQ(std::nullopt, AX::copyAttr(window, "AXNoSuchAttribute"));
+    EXPECT_EQ(std::optional<std::string>("AXWindow"), system.ax.string(window, "AXRole"));
+    EXPECT_EQ(std::optional<bool>(true), system.ax.boolean(window, "AXMinimized"));
+    EXPECT_EQ(std::nullopt, system.ax.boolean(window, "AXRole"));
+    EXPECT_EQ(std::nullopt, system.ax.string(window, "AXMinimized"));
+    EXPECT_EQ(std::nullopt, system.ax.element(window, "AXRole"));
+    EXPECT_EQ(std::nullopt, system.ax.copyAttr(window, "AXNoSuchAttribute"));
 }
 
 TEST_F(AXTest, PidIsZeroWhenUnknown) {
     const Element window = ax.addWindow(appPid, windowFrame);
-    EXPECT_EQ(appPid, AX::pid(window));
-    EXPECT_EQ(0, AX::pid(ax.systemWideElement()));
-    EXPECT_EQ(0, AX::pid(Element{Element::Kind::node, 999}));
+    EXPECT_EQ(appPid, system.ax.pid(window));
+    EXPECT_EQ(0, system.ax.pid(ax.systemWideElement()));
+    EXPECT_EQ(0, system.ax.pid(Element{Element::Kind::node, 999}));
 }
 
 TEST_F(AXTest, TrustIsAskedAfreshAndPromptsOnlyWhenAsked) {
     ax.trusted = false;
-    EXPECT_FALSE(AX::isTrusted(false));
+    EXPECT_FALSE(system.ax.isTrusted(false));
     EXPECT_EQ(0, ax.prompts);
-    EXPECT_FALSE(AX::isTrusted(true));
+    EXPECT_FALSE(system.ax.isTrusted(true));
     EXPECT_EQ(1, ax.prompts);
     ax.trusted = true;
-    EXPECT_TRUE(AX::isTrusted(false));
+    EXPECT_TRUE(system.ax.isTrusted(false));
     EXPECT_EQ(1, ax.prompts);
 }
 

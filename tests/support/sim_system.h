@@ -1,0 +1,24 @@
+#pragma once
+// The simulated desktop with the system's views of it, wired as the program wires
+// them: the coordinate flip, the display look-ups, the accessibility calls, the
+// permission and the update component.
+
+#include "app/permission.h"
+#include "app/updates.h"
+#include "geometry/coords.h"
+#include "geometry/displays.h"
+#include "platform/sim/sim_desktop.h"
+#include "windows/ax.h"
+
+namespace tessadex::testing_support {
+
+struct SimSystem {
+    sim::SimDesktop desktop;
+    Coords coords{desktop.displays};
+    Displays displays{desktop.displays};
+    AX ax{desktop.accessibility, desktop.workspace, coords};
+    Permission permission{ax, desktop.workspace};
+    Updates updates{desktop.updates, desktop.workspace};
+};
+
+} // namespace tessadex::testing_support
