@@ -67,8 +67,10 @@ step "the test command (bash scripts/test.sh)" inside "bash scripts/test.sh"
 # without a failed step, and Ctrl+C (SIGINT) must then end it with status 130.
 run_command() {
   local output=$root/run-output.txt status=0 deadline=$((SECONDS + 1800))
-  setsid chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-    bash -c 'cd /root/tessadex && exec bash scripts/run.sh' </dev/null >"$output" 2>&1 &
+  # A command started with & has SIGINT ignored, which the run command could not
+  # undo: it gets SIGINT back at its default, as in a terminal.
+  setsid env --default-signal=INT chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+    LANG=C.UTF-8 bash -c 'cd /root/tessadex && exec bash scripts/run.sh' </dev/null >"$output" 2>&1 &
   local pid=$!
   until grep -q '^Demo done\.$' "$output"; do
     if ! kill -0 "$pid" 2>/dev/null || ((SECONDS > deadline)); then
