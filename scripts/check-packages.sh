@@ -61,6 +61,10 @@ require() { # what, path: the path's package must be one apt-get would install
 # --- the build's modules ---
 
 cmake_files=(CMakeLists.txt cmake/*.cmake tests/CMakeLists.txt tests/integration/CMakeLists.txt bench/CMakeLists.txt)
+calls() { # command: its calls' arguments, one call a line, whatever lines a call spans
+  sed 's/#.*//' "${cmake_files[@]}" | tr '\n' ' ' | grep -oE "\b$1\([^)]*\)" |
+    sed -E "s/^$1\(//; s/\)$//; s/[[:space:]]+/ /g; s/^ //; s/ $//"
+}
 cmake_root=/usr/share/cmake-$(cmake --version | sed -n '1s/^cmake version \([0-9]*\.[0-9]*\).*/\1/p')
 
 # pkg_check_modules(PREFIX [REQUIRED] [IMPORTED_TARGET] module…)
@@ -68,7 +72,7 @@ while read -r module; do
   pc=$(pkg-config --path "$module" 2>/dev/null || true)
   if [[ -n $pc ]]; then require "pkg-config module $module" "$pc"
   else problems+=("pkg-config module $module: no installed package provides it"); fi
-done < <(sed -n 's/^\s*pkg_check_modules(\([^)]*\)).*/\1/p' "${cmake_files[@]}" |
+done < <(calls pkg_check_modules |
          tr ' ' '\n' | grep -v '^[A-Z_]*$' | sort -u)
 
 # find_package(Name [version] [REQUIRED] [COMPONENTS c…]): a package's config file,
@@ -97,7 +101,7 @@ while read -r line; do
       else problems+=("CMake package $name$component: no installed package provides it"); fi
     done
   fi
-done < <(sed -n 's/^\s*find_package(\([^)]*\)).*/\1/p' "${cmake_files[@]}" | sed 's/ REQUIRED//' | sort -u)
+done < <(calls find_package | sed 's/ REQUIRED//' | sort -u)
 
 # --- the programs ---
 
