@@ -64,6 +64,11 @@ def round_half_away(value):
     return math.floor(value + 0.5) if value >= 0 else -math.floor(-value + 0.5)
 
 
+def ultrawide_layout(config):
+    """The layout the configuration gives ultrawide displays by default."""
+    return next(l for l in config["layouts"] if l["id"] == config["defaultUltrawideLayoutID"])
+
+
 def zone_frame(unit, visible, gap, primary_height):
     """Where a zone puts a window, worked out independently of the program.
 
@@ -244,6 +249,10 @@ class Desktop:
         process = subprocess.Popen(args, env={**self.env, **(env or {})}, **kwargs)
         self.processes.append(process)
         return process
+
+    def xdotool(self, *args):
+        """Drives the pointer and keyboard with xdotool; arguments may be numbers."""
+        self.run("xdotool", *(str(a) for a in args))
 
     def run(self, *args):
         """Runs a short command on this desktop and answers its output."""

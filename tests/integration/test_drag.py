@@ -11,7 +11,7 @@ Expected frames are worked out here from the layout on disk and the gap.
 import itertools
 import unittest
 
-from desktop import Desktop, expect_frame, start_tessadex, stop_tessadex, wait_until, zone_frame
+from desktop import Desktop, expect_frame, start_tessadex, stop_tessadex, ultrawide_layout, wait_until, zone_frame
 from panels import shown_panels
 
 WIDE = (0, 0, 3840, 1080)
@@ -29,15 +29,11 @@ def tearDownModule():
     stop_tessadex(desktop, program)
 
 
-def pointer(*args):
-    desktop.run("xdotool", *(str(a) for a in args))
-
-
 class Drag(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         config = program.config()
-        layout = next(l for l in config["layouts"] if l["id"] == config["defaultUltrawideLayoutID"])
+        layout = ultrawide_layout(config)
         cls.zones = [zone["rect"] for zone in layout["zones"]]
         cls.gap = config["gap"]
         assert config["dragEnabled"] and config["dragModifier"] == "shift", config
@@ -63,7 +59,7 @@ class Drag(unittest.TestCase):
         with the overlay showing, and releases the button, then Shift."""
         left, top, width, _ = desktop.outer_frame(window)
         title_bar = desktop.cardinals(window, "_NET_FRAME_EXTENTS")[2]
-        pointer("mousemove", left + width // 2, top + title_bar // 2, "mousedown", "1")
+        desktop.xdotool("mousemove", left + width // 2, top + title_bar // 2, "mousedown", "1")
         try:
             # Openbox starts the move once the pointer has gone a few pixels and moves
             # the window at the motions after that; on a busy machine the start can
@@ -72,11 +68,11 @@ class Drag(unittest.TestCase):
 
             def window_follows():
                 step = next(steps)
-                pointer("mousemove", left + width // 2 - 10 * step, top + title_bar // 2 + 5 * step)
+                desktop.xdotool("mousemove", left + width // 2 - 10 * step, top + title_bar // 2 + 5 * step)
                 return desktop.outer_frame(window)[:2] != (left, top)
 
             wait_until(window_follows, "openbox to move the window")
-            pointer("keydown", "shift")
+            desktop.xdotool("keydown", "shift")
             # The program compares the window's frame at each movement with the frame
             # it saw first with Shift held, and openbox moves the window a moment
             # after the pointer: like a hand, the pointer never stays quite still.
@@ -86,20 +82,20 @@ class Drag(unittest.TestCase):
             positions = itertools.cycle([(x + 2, y + 2), (x, y)])
 
             def overlay_shown():
-                pointer("mousemove", *next(positions))
+                desktop.xdotool("mousemove", *next(positions))
                 program.sync(delayed_work=False)
                 return WIDE in shown_panels(desktop)
 
             wait_until(overlay_shown, "the overlay over the display while dragging")
             # The drop goes where the program last saw the pointer.
-            pointer("mousemove", x, y)
+            desktop.xdotool("mousemove", x, y)
             program.sync(delayed_work=False)
-            pointer("mouseup", "1")
+            desktop.xdotool("mouseup", "1")
             # The program reads Shift when it handles the release, not as it was at
             # the release: Shift stays down until the drop has been handled.
             program.sync()
         finally:
-            pointer("mouseup", "1", "keyup", "shift")
+            desktop.xdotool("mouseup", "1", "keyup", "shift")
 
 
 if __name__ == "__main__":

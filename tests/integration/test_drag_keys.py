@@ -18,8 +18,8 @@ import itertools
 import os
 import unittest
 
-from desktop import (START_TIMEOUT, Desktop, expect_frame, start_tessadex, stop_tessadex, wait_until,
-                     zone_frame)
+from desktop import (START_TIMEOUT, Desktop, expect_frame, start_tessadex, stop_tessadex, ultrawide_layout,
+                     wait_until, zone_frame)
 from panels import shown_panels
 
 WIDE = (0, 0, 3840, 1080)
@@ -62,17 +62,13 @@ def tearDownModule():
     stop_tessadex(desktop, program)
 
 
-def xdotool(*args):
-    desktop.run("xdotool", *(str(a) for a in args))
-
-
 class DragKeys(unittest.TestCase):
     witnesses = 0
 
     @classmethod
     def setUpClass(cls):
         config = program.config()
-        layout = next(l for l in config["layouts"] if l["id"] == config["defaultUltrawideLayoutID"])
+        layout = ultrawide_layout(config)
         cls.zone1 = zone_frame(layout["zones"][0]["rect"], WIDE, config["gap"], WIDE[3])
         assert config["dragEnabled"] and config["dragModifier"] == "shift", config
 
@@ -88,34 +84,34 @@ class DragKeys(unittest.TestCase):
         for name, key, snaps in rows:
             with self.subTest(name):
                 window = desktop.xterm(f"after the shortcut, {name}", 1500, 300)
-                xdotool("keydown", "ctrl+alt+shift+9", "keyup", "ctrl+alt+shift", "keyup", "9")
+                desktop.xdotool("keydown", "ctrl+alt+shift+9", "keyup", "ctrl+alt+shift", "keyup", "9")
                 program.sync()
                 left, top, width, height = desktop.outer_frame(window)
                 grab = (left + width // 2, top + desktop.cardinals(window, "_NET_FRAME_EXTENTS")[2] // 2)
                 # The pointer goes to (400, 540), in zone 1; openbox moves the window as far.
                 moved = (left + 400 - grab[0], top + 540 - grab[1], width, height)
-                xdotool("mousemove", *grab, "mousedown", "1")
+                desktop.xdotool("mousemove", *grab, "mousedown", "1")
                 try:
-                    xdotool("keydown", key)
+                    desktop.xdotool("keydown", key)
                     if not snaps:
-                        xdotool("keyup", key)
+                        desktop.xdotool("keyup", key)
                     program.sync()
                     self.move_to(window, (400, 540), lambda: desktop.outer_frame(window) == moved)
                     if snaps:
                         self.wait_for_overlay((400, 540))
                     else:
                         self.assertEqual([], shown_panels(desktop), "no overlay without the drag key")
-                    xdotool("mouseup", "1")
+                    desktop.xdotool("mouseup", "1")
                     program.sync()
                 finally:
-                    xdotool("mouseup", "1", "keyup", key)
+                    desktop.xdotool("mouseup", "1", "keyup", key)
                 self.window_manager_caught_up()
                 if snaps:
                     expect_frame(desktop, window, self.zone1)
                 else:
                     self.assertEqual(moved, desktop.outer_frame(window), "left where the plain drag put it")
                 self.assertEqual([], shown_panels(desktop))
-                xdotool("windowkill", window)
+                desktop.xdotool("windowkill", window)
 
     def test_a_maximised_window_that_the_drag_un_maximises_snaps(self):
         # Where it goes back to is far enough right that it lands clear of the screen's
@@ -126,28 +122,28 @@ class DragKeys(unittest.TestCase):
         desktop.double_click(restored[0] + restored[2] // 2, restored[1] + title_bar // 2)
         wait_until(lambda: desktop.outer_frame(window) == WIDE, "openbox to maximise the window")
         grab = (WIDE[2] // 2, title_bar // 2)
-        xdotool("mousemove", *grab, "mousedown", "1")
+        desktop.xdotool("mousemove", *grab, "mousedown", "1")
         try:
             # Shift goes down while the window is still maximised: the program takes
             # the window, and its frame, at that moment.
-            xdotool("keydown", "shift")
+            desktop.xdotool("keydown", "shift")
             program.sync()
             self.move_to(window, (400, 540), lambda: "MAXIMIZED" not in desktop.window_states(window)
                          and desktop.outer_frame(window)[2:] == restored[2:])
             self.wait_for_overlay((400, 540))
-            xdotool("mouseup", "1")
+            desktop.xdotool("mouseup", "1")
             program.sync()
         finally:
-            xdotool("mouseup", "1", "keyup", "shift")
+            desktop.xdotool("mouseup", "1", "keyup", "shift")
         expect_frame(desktop, window, self.zone1)
-        xdotool("windowkill", window)
+        desktop.xdotool("windowkill", window)
 
     def window_manager_caught_up(self):
         """After a sync the program's frame writes have gone to openbox, which handles
         requests in order: once it has framed a window started after them, it has
         handled them too."""
         DragKeys.witnesses += 1
-        xdotool("windowkill", desktop.xterm(f"witness {DragKeys.witnesses}", 3000, 100))
+        desktop.xdotool("windowkill", desktop.xterm(f"witness {DragKeys.witnesses}", 3000, 100))
 
     def move_to(self, window, target, arrived):
         """Moves the pointer to the target until arrived(). Openbox starts a move once
@@ -157,7 +153,7 @@ class DragKeys(unittest.TestCase):
         x, y = target
 
         def follows():
-            xdotool("mousemove", x + 2, y + 2, "mousemove", x, y)
+            desktop.xdotool("mousemove", x + 2, y + 2, "mousemove", x, y)
             return arrived()
 
         wait_until(follows, lambda: f"the window to follow the pointer; it is at {desktop.outer_frame(window)}")
@@ -170,7 +166,7 @@ class DragKeys(unittest.TestCase):
         positions = itertools.cycle([(x + 2, y + 2), (x, y)])
 
         def shown():
-            xdotool("mousemove", *next(positions))
+            desktop.xdotool("mousemove", *next(positions))
             return WIDE in shown_panels(desktop)
 
         wait_until(shown, "the overlay over the display while dragging with Shift")

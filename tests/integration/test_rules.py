@@ -6,7 +6,7 @@ import os
 import unittest
 import uuid
 
-from desktop import Desktop, Tessadex, expect_frame, stop_tessadex, wait_until, zone_frame
+from desktop import Desktop, expect_frame, stop_tessadex, Tessadex, ultrawide_layout, wait_until, zone_frame
 
 HEIGHT = 1080
 WIDE = (0, 0, 3840, HEIGHT)
@@ -38,7 +38,7 @@ def tearDownModule():
 class Rules(unittest.TestCase):
     def zone(self, number):
         config = program.config()
-        layout = next(l for l in config["layouts"] if l["id"] == config["defaultUltrawideLayoutID"])
+        layout = ultrawide_layout(config)
         return zone_frame(layout["zones"][number - 1]["rect"], WIDE, config["gap"], HEIGHT)
 
     def test_a_new_window_of_a_ruled_application_lands_in_its_zone(self):

@@ -9,7 +9,8 @@ colours, and the mirror window's pixels are read with xwd.
 
 import unittest
 
-from desktop import Desktop, START_TIMEOUT, expect_frame, start_tessadex, stop_tessadex, wait_until, zone_frame
+from desktop import (START_TIMEOUT, Desktop, expect_frame, start_tessadex, stop_tessadex,
+                     ultrawide_layout, wait_until, zone_frame)
 from panels import shown_panels
 
 HEIGHT = 1080
@@ -48,7 +49,7 @@ def middle_is(window, colour):
 class Share(unittest.TestCase):
     def test_the_mirror_window_follows_the_zone_and_closes(self):
         config = program.config()
-        layout = next(l for l in config["layouts"] if l["id"] == config["defaultUltrawideLayoutID"])
+        layout = ultrawide_layout(config)
         zone1 = layout["zones"][0]["rect"]
 
         red = coloured_xterm("red")

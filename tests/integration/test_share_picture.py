@@ -11,7 +11,8 @@ shows), and the mirror window's.
 import math
 import unittest
 
-from desktop import Desktop, START_TIMEOUT, expect_frame, start_tessadex, stop_tessadex, wait_until, zone_frame
+from desktop import (START_TIMEOUT, Desktop, expect_frame, start_tessadex, stop_tessadex,
+                     ultrawide_layout, wait_until, zone_frame)
 
 HEIGHT = 1080
 LEFT = (0, 0, 3840, HEIGHT)
@@ -84,7 +85,7 @@ class SharePicture(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         config = program.config()
-        layout = next(l for l in config["layouts"] if l["id"] == config["defaultUltrawideLayoutID"])
+        layout = ultrawide_layout(config)
         zone1 = layout["zones"][0]["rect"]
         cls.zone = zone_frame(zone1, LEFT, 0, HEIGHT)
         # Off the zone, so the first pictures have no pointer in them.

@@ -13,7 +13,7 @@ import re
 import subprocess
 import unittest
 
-from desktop import ACTION_TIMEOUT, Desktop, Tessadex, expect_frame, wait_until, zone_frame
+from desktop import ACTION_TIMEOUT, Desktop, expect_frame, Tessadex, ultrawide_layout, wait_until, zone_frame
 
 HEIGHT = 1080
 LEFT = (0, 0, 3840, HEIGHT)
@@ -99,7 +99,7 @@ class ShareWindow(unittest.TestCase):
         self.program.wait_ready()
         config = self.program.config()
         self.gap = config["gap"]
-        layout = next(l for l in config["layouts"] if l["id"] == config["defaultUltrawideLayoutID"])
+        layout = ultrawide_layout(config)
         self.zones = [zone["rect"] for zone in layout["zones"]]
         strut = desktop.dock_strut()
         self.visible = (0, 0, LEFT[2], HEIGHT - strut[3])

@@ -8,7 +8,7 @@ monitors' visible frames, independently of the program.
 
 import unittest
 
-from desktop import Desktop, expect_frame, start_tessadex, stop_tessadex, wait_until, zone_frame
+from desktop import Desktop, expect_frame, start_tessadex, stop_tessadex, ultrawide_layout, wait_until, zone_frame
 
 HEIGHT = 1080
 LEFT = (0, 0, 3840, HEIGHT)
@@ -31,7 +31,7 @@ class Shortcuts(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         config = program.config()
-        layout = next(l for l in config["layouts"] if l["id"] == config["defaultUltrawideLayoutID"])
+        layout = ultrawide_layout(config)
         cls.zones = [zone["rect"] for zone in layout["zones"]]
         cls.gap = config["gap"]
         bottom_strip = desktop.dock_strut()[3]

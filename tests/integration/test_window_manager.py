@@ -3,7 +3,7 @@ and then everything works without a restart."""
 
 import unittest
 
-from desktop import START_TIMEOUT, Desktop, Tessadex, expect_frame, wait_until, zone_frame
+from desktop import START_TIMEOUT, Desktop, expect_frame, Tessadex, ultrawide_layout, wait_until, zone_frame
 
 HEIGHT = 1080
 desktop = Desktop(3840, HEIGHT, [], window_manager=False)  # one ultrawide monitor, the server's own
@@ -25,7 +25,7 @@ class WindowManagerArrives(unittest.TestCase):
             window = desktop.xterm("after the window manager", 500, 300)
             desktop.activate(window)
             config = program.config()
-            layout = next(l for l in config["layouts"] if l["id"] == config["defaultUltrawideLayoutID"])
+            layout = ultrawide_layout(config)
             zone = zone_frame(layout["zones"][0]["rect"], (0, 0, 3840, HEIGHT), config["gap"], HEIGHT)
 
             # The program notices the window manager at its next permission poll; until

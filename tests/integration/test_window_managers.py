@@ -9,7 +9,7 @@ invisible shadow of a header-bar window left out (Desktop.outer_frame).
 
 import unittest
 
-from desktop import Desktop, expect_frame, start_tessadex, stop_tessadex, wait_until, zone_frame
+from desktop import Desktop, expect_frame, start_tessadex, stop_tessadex, ultrawide_layout, wait_until, zone_frame
 
 WIDTH, HEIGHT = 3840, 1080
 FULL = ((0, 0), (1, 1))
@@ -32,7 +32,7 @@ class UnderWindowManager:
             cls.desktop.stop()
             raise
         config = cls.program.config()
-        layout = next(l for l in config["layouts"] if l["id"] == config["defaultUltrawideLayoutID"])
+        layout = ultrawide_layout(config)
         cls.zones = [zone["rect"] for zone in layout["zones"]]
         cls.gap = config["gap"]
 
