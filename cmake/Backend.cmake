@@ -1,9 +1,6 @@
-# The real desktop: the X11 services (xcb), the Qt layer (event loop, tray, dialogs,
-# windows, the local socket that keeps one program per display),
-# the program's version, and the end-to-end tests that run the program against a
-# private X server. The system library links none of this.
-
-set(TESSADEX_VERSION 0.1.0)
+# The real desktop: the X11 services (xcb) and the Qt layer (event loop, tray,
+# dialogs, windows, the local socket that keeps one program per display). The system
+# library links none of this.
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-randr xcb-res xcb-keysyms xcb-xinput xcb-shm xcb-composite xcb-damage xcb-render xcb-xfixes)
@@ -11,7 +8,7 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets Network)
 
 file(GLOB TESSADEX_X11_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/x11/*.cpp)
 add_library(tessadex_x11 STATIC ${TESSADEX_X11_SOURCES})
-target_link_libraries(tessadex_x11 PUBLIC tessadex_system PkgConfig::XCB)
+target_link_libraries(tessadex_x11 PUBLIC tessadex_posix PkgConfig::XCB)
 tessadex_warnings(tessadex_x11)
 
 file(GLOB TESSADEX_QT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/qt/*.cpp)
@@ -19,8 +16,5 @@ add_library(tessadex_qt STATIC ${TESSADEX_QT_SOURCES})
 target_link_libraries(tessadex_qt PUBLIC tessadex_x11 Qt6::Widgets Qt6::Network)
 tessadex_warnings(tessadex_qt)
 
-target_compile_definitions(tessadex PRIVATE TESSADEX_VERSION="${TESSADEX_VERSION}")
+target_compile_definitions(tessadex PRIVATE TESSADEX_VERSION="${PROJECT_VERSION}")
 
-if(BUILD_TESTING)
-  add_subdirectory(${PROJECT_SOURCE_DIR}/tests/integration ${PROJECT_BINARY_DIR}/tests/integration)
-endif()

@@ -6,4 +6,7 @@ function(tessadex_warnings target)
     -Woverloaded-virtual -Wnull-dereference -Wdouble-promotion
     -Wformat=2 -Wimplicit-fallthrough -Wmisleading-indentation
     -Wduplicated-cond -Wlogical-op -Wuseless-cast)
+  if(TESSADEX_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()

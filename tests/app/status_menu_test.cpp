@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace tessadex {
 namespace {
 
@@ -61,6 +63,11 @@ protected:
         }
         return nullptr;
     }
+    // The item a test goes on to use: a missing one fails the test, not the process.
+    static const MenuItem& item(const std::vector<MenuItem>& items, const std::string& title) {
+        if (const MenuItem* found = find(items, title)) return *found;
+        throw std::runtime_error("no menu item titled " + title);
+    }
     static std::vector<std::string> titles(const std::vector<MenuItem>& items) {
         std::vector<std::string> out;
         for (const auto& i : items) out.push_back(i.separator ? "---" : i.title);
@@ -91,12 +98,12 @@ TEST_F(StatusMenuTest, WithoutZonesEverySectionSaysSo) {
                                         "---", "Snap While Dragging (hold Shift)", "Settings…",
                                         "Check for Updates…", "---", "Quit Tessadex"}));
     EXPECT_FALSE(items[0].enabled);
-    EXPECT_EQ(titles(find(items, "Share Zone in Video Call")->submenu),
+    EXPECT_EQ(titles(item(items, "Share Zone in Video Call").submenu),
               (std::vector<std::string>{"No display has zones", "---",
                                         "Ctrl+Alt+Shift+1–9 shares a zone on the active display"}));
-    EXPECT_EQ(titles(find(items, "Always Open Editor In")->submenu),
+    EXPECT_EQ(titles(item(items, "Always Open Editor In").submenu),
               (std::vector<std::string>{"Zone 1", "Zone 2", "Zone 3", "---", "No Rule"}));
-    EXPECT_TRUE(find(items, "No Rule")->on);
+    EXPECT_TRUE(item(items, "No Rule").on);
 }
 
 TEST_F(StatusMenuTest, ZonesOfTheFocusedWindowsDisplay) {
@@ -113,10 +120,10 @@ TEST_F(StatusMenuTest, ZonesOfTheFocusedWindowsDisplay) {
         EXPECT_EQ(zone.modifierMask, controlOptionMask);
         EXPECT_TRUE(zone.enabled);
     }
-    EXPECT_EQ(find(items, "Fill Display")->keyEquivalent, "\r");
-    EXPECT_FALSE(find(items, "Arrange Windows by App Rules")->enabled); // no rules yet
+    EXPECT_EQ(item(items, "Fill Display").keyEquivalent, "\r");
+    EXPECT_FALSE(item(items, "Arrange Windows by App Rules").enabled); // no rules yet
     store.update([](TessadexConfig& c) { c.rules.push_back(AppRule{}); });
-    EXPECT_TRUE(find(open(), "Arrange Windows by App Rules")->enabled);
+    EXPECT_TRUE(item(open(), "Arrange Windows by App Rules").enabled);
 }
 
 TEST_F(StatusMenuTest, ZonesPastNineHaveNoKeyEquivalent) {
@@ -128,8 +135,8 @@ TEST_F(StatusMenuTest, ZonesPastNineHaveNoKeyEquivalent) {
         c.displayAssignments[mainKey] = twelve.id.string();
     });
     const auto items = open();
-    EXPECT_EQ(find(items, "Zone 9")->keyEquivalent, "9");
-    for (const char* title : {"Zone 10", "Zone 11", "Zone 12"}) EXPECT_EQ(find(items, title)->keyEquivalent, "");
+    EXPECT_EQ(item(items, "Zone 9").keyEquivalent, "9");
+    for (const char* title : {"Zone 10", "Zone 11", "Zone 12"}) EXPECT_EQ(item(items, title).keyEquivalent, "");
 }
 
 TEST_F(StatusMenuTest, UntrustedLeadsWithGrantPermissionAndDisablesWindowCommands) {
@@ -139,8 +146,8 @@ TEST_F(StatusMenuTest, UntrustedLeadsWithGrantPermissionAndDisablesWindowCommand
     EXPECT_EQ(items[0].title, "Grant Permission…");
     EXPECT_TRUE(items[1].separator);
     EXPECT_EQ(items[2].title, "Halves — Main"); // the first display with zones
-    EXPECT_FALSE(find(items, "Zone 1")->enabled);
-    EXPECT_FALSE(find(items, "Fill Display")->enabled);
+    EXPECT_FALSE(item(items, "Zone 1").enabled);
+    EXPECT_FALSE(item(items, "Fill Display").enabled);
 
     menu.perform(items[0]);
     EXPECT_EQ(settingsShown, (std::vector<std::optional<SettingsTab>>{SettingsTab::general}));
@@ -172,9 +179,9 @@ TEST_F(StatusMenuTest, ChoosingAZoneReenablesTheRuleAndPlacesTheWindows) {
     disabledRule.enabled = false;
     store.update([&](TessadexConfig& c) { c.rules = {disabledRule}; });
 
-    auto submenu = find(open(), "Always Open Editor In")->submenu;
+    auto submenu = item(open(), "Always Open Editor In").submenu;
     for (const auto& i : submenu) EXPECT_FALSE(i.on) << i.title; // a disabled rule marks nothing
-    menu.perform(*find(submenu, "Zone 2"));
+    menu.perform(item(submenu, "Zone 2"));
 
     ASSERT_EQ(store.config().rules.size(), 1u);
     const AppRule& rule = store.config().rules[0];
@@ -184,14 +191,14 @@ TEST_F(StatusMenuTest, ChoosingAZoneReenablesTheRuleAndPlacesTheWindows) {
     const auto layout = *store.layout(mainDisplay);
     EXPECT_EQ(desktop.accessibility.frameOf(window),
               system.coords.flip(Geometry::frame(layout.zones[1].rect, mainDisplay, store.config().gap)));
-    EXPECT_TRUE(find(find(open(), "Always Open Editor In")->submenu, "Zone 2")->on);
+    EXPECT_TRUE(item(item(open(), "Always Open Editor In").submenu, "Zone 2").on);
 
-    menu.perform(*find(submenu, "No Rule"));
+    menu.perform(item(submenu, "No Rule"));
     EXPECT_TRUE(store.config().rules.empty());
 }
 
 TEST_F(StatusMenuTest, ChoosingAZoneWithoutARuleAppendsOne) {
-    menu.perform(*find(open(), "Always Open Editor In")->submenu.begin());
+    menu.perform(item(open(), "Always Open Editor In").submenu.front());
     ASSERT_EQ(store.config().rules.size(), 1u);
     const AppRule& rule = store.config().rules[0];
     EXPECT_EQ(rule.bundleID, "org.example.editor");
@@ -203,21 +210,21 @@ TEST_F(StatusMenuTest, ChoosingAZoneWithoutARuleAppendsOne) {
 
 TEST_F(StatusMenuTest, LayoutChoicesAreStoredAndMarked) {
     const auto thirds = store.config().layouts[3];
-    auto submenu = find(open(), "Layout for Main")->submenu;
-    EXPECT_TRUE(find(submenu, "Default")->on);
+    auto submenu = item(open(), "Layout for Main").submenu;
+    EXPECT_TRUE(item(submenu, "Default").on);
 
-    menu.perform(*find(submenu, "Off"));
+    menu.perform(item(submenu, "Off"));
     EXPECT_EQ(store.config().displayAssignments.at(mainKey), "off");
-    EXPECT_TRUE(find(find(open(), "Layout for Main")->submenu, "Off")->on);
+    EXPECT_TRUE(item(item(open(), "Layout for Main").submenu, "Off").on);
 
-    menu.perform(*find(submenu, "Thirds"));
+    menu.perform(item(submenu, "Thirds"));
     EXPECT_EQ(store.config().displayAssignments.at(mainKey), thirds.id.string());
-    EXPECT_TRUE(find(find(open(), "Layout for Main")->submenu, "Thirds")->on);
+    EXPECT_TRUE(item(item(open(), "Layout for Main").submenu, "Thirds").on);
 
-    menu.perform(*find(submenu, "Default"));
+    menu.perform(item(submenu, "Default"));
     EXPECT_FALSE(store.config().displayAssignments.contains(mainKey));
 
-    MenuItem malformed = *find(submenu, "Off");
+    MenuItem malformed = item(submenu, "Off");
     malformed.representedObject = std::vector<std::string>{mainKey};
     menu.perform(malformed);
     EXPECT_FALSE(store.config().displayAssignments.contains(mainKey));
@@ -225,7 +232,7 @@ TEST_F(StatusMenuTest, LayoutChoicesAreStoredAndMarked) {
 
 TEST_F(StatusMenuTest, ShareItemsToggleAndShowTheRunningShare) {
     assign("Thirds");
-    menu.perform(*find(find(open(), "Share Zone in Video Call")->submenu, "Zone 3"));
+    menu.perform(item(item(open(), "Share Zone in Video Call").submenu, "Zone 3"));
     desktop.queue.advance(1);
     ASSERT_TRUE(share.session());
     EXPECT_EQ(share.session()->zoneIndex, 2);
@@ -234,16 +241,16 @@ TEST_F(StatusMenuTest, ShareItemsToggleAndShowTheRunningShare) {
     const MenuItem* stop = find(items, "Stop Sharing Zone 3");
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->modifierMask, controlOptionShiftMask);
-    const auto& submenu = find(items, "Share Zone in Video Call")->submenu;
+    const auto& submenu = item(items, "Share Zone in Video Call").submenu;
     EXPECT_EQ(titles(submenu)[0], "Main");
-    EXPECT_TRUE(find(submenu, "Zone 3")->on);
-    EXPECT_FALSE(find(submenu, "Zone 2")->on);
+    EXPECT_TRUE(item(submenu, "Zone 3").on);
+    EXPECT_FALSE(item(submenu, "Zone 2").on);
 
-    menu.perform(*find(submenu, "Zone 3")); // the marked item stops
+    menu.perform(item(submenu, "Zone 3")); // the marked item stops
     desktop.queue.advance(1);
     EXPECT_FALSE(share.session());
 
-    MenuItem gone = *find(submenu, "Zone 1");
+    MenuItem gone = item(submenu, "Zone 1");
     gone.representedObject = std::vector<std::string>{"16-9-0", "0"}; // a display since disconnected
     menu.perform(gone);
     gone.representedObject = std::vector<std::string>{mainKey, "1x"};
@@ -261,11 +268,11 @@ TEST_F(StatusMenuTest, DragToggleSettingsUpdatesAndQuit) {
     menu.perform(*drag);
     EXPECT_FALSE(store.config().dragEnabled);
 
-    menu.perform(*find(items, "Settings…"));
+    menu.perform(item(items, "Settings…"));
     EXPECT_EQ(settingsShown, (std::vector<std::optional<SettingsTab>>{std::nullopt}));
-    menu.perform(*find(items, "Check for Updates…"));
+    menu.perform(item(items, "Check for Updates…"));
     EXPECT_EQ(desktop.workspace.activations, 1);
-    menu.perform(*find(items, "Quit Tessadex"));
+    menu.perform(item(items, "Quit Tessadex"));
     EXPECT_EQ(quits, 1);
 }
 
