@@ -45,6 +45,7 @@ private:
     drag::Observation observe(const TessadexConfig& config) const;
     drag::Lookup lookUpWindow(const Point& pointer) const;
     void applyOverlay(const drag::OverlayAction& action, double gap);
+    // The diagnostic for one note of a decision, taken at this event.
     void log(drag::Note note, const drag::Observation& seen, const TessadexConfig& config);
     bool modifierHeld(const TessadexConfig& config) const;
     // Writes the message at most once per drag for each key.

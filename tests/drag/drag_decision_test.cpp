@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,6 +88,9 @@ struct EventRow {
     std::string overlay;
     std::vector<Note> notes;
 };
+
+// A failing row is named, not dumped as bytes.
+void PrintTo(const EventRow& row, std::ostream* os) { *os << row.name; }
 
 class DragEvent : public ::testing::TestWithParam<EventRow> {};
 
@@ -256,6 +260,8 @@ struct ReleaseRow {
     bool modifierHeld;
     std::optional<Rect> frame; // screen space
 };
+
+void PrintTo(const ReleaseRow& row, std::ostream* os) { *os << row.name; }
 
 class DragRelease : public ::testing::TestWithParam<ReleaseRow> {};
 
