@@ -8,7 +8,7 @@
 
 #include <charconv>
 #include <initializer_list>
-#include <cmath>
+#include <variant>
 
 namespace tessadex {
 
@@ -47,11 +47,6 @@ std::string describe(const std::vector<std::int64_t>& indices, std::int64_t base
     return text + "]";
 }
 
-bool sameSize(const Rect& a, const Rect& b) {
-    return std::abs(a.width - b.width) < DragSnapper::sizeTolerance &&
-           std::abs(a.height - b.height) < DragSnapper::sizeTolerance;
-}
-
 std::string frontmostName(const platform::Workspace& workspace) {
     const auto app = workspace.frontmostApplication();
     return app && !app->localizedName.empty() ? app->localizedName : "?";
@@ -80,150 +75,121 @@ void DragSnapper::start() {
 }
 
 void DragSnapper::down() {
-    reset();
+    phase_ = drag::Pressed{};
     loggedThisDrag_.clear();
-    mouseIsDown_ = true;
     Debug::log([&] { return "mouse down at " + describe(platform_.input.mouseLocation()); });
 }
 
 void DragSnapper::update() {
-    if (!mouseIsDown_) return;
     const TessadexConfig& config = store_.config();
-    if (!config.dragEnabled) {
-        logOnce("disabled", [] { return std::string("drag to snap is switched off in the menu"); });
-        clearTarget();
-        return;
-    }
-    if (!modifierHeld(config)) {
-        logOnce("nomod", [&] {
-            return "dragging without " + std::string(DragModifiers::title(config.dragModifier)) +
-                   " held (flags: " + std::to_string(platform_.input.modifierFlags()) + ")";
-        });
-        clearTarget();
-        return;
-    }
-
-    // The window is looked for once per drag, at the first event with the modifier
-    // held: the pointer and the frame of that moment count.
-    if (!window_) {
-        if (resolveTried_) return;
-        resolveTried_ = true;
-        if (!ax_.isTrusted(false)) {
-            Debug::log([] { return std::string("NOT TRUSTED: Accessibility permission missing or stale"); });
-            return;
-        }
-        auto window = ax_.window(platform_.input.mouseLocation());
-        const bool hit = window.has_value();
-        if (!hit) window = ax_.focusedWindow();
-        if (!window) {
-            Debug::log([] { return std::string("could not find a window to snap"); });
-            return;
-        }
-        window_ = window;
-        Debug::log([&] {
-            return hit ? std::string("resolved window by hit-test")
-                       : "hit-test failed; using focused window of " + frontmostName(platform_.workspace);
-        });
-        originFrame_ = ax_.frame(*window_);
-        lastFrame_ = originFrame_;
-        Debug::log([&] {
-            return "window frame at start: " + (originFrame_ ? "Optional(" + describe(*originFrame_) + ")" : "nil");
-        });
-    }
-
-    if (!moving_) {
-        if (!originFrame_) {
-            // Nothing to compare with: an application without readable frames.
-            moving_ = true;
-            Debug::log([] { return std::string("no frame readable; assuming the window is moving"); });
-            update();
-            return;
-        }
-        const auto now = ax_.frame(*window_);
-        if (!now) return;
-        const Rect previous = lastFrame_.value_or(*now);
-        lastFrame_ = now;
-        // A window manager may change the size as the drag begins (un-maximising the
-        // window): the move is then measured from the window with its new size. Only
-        // a size that a second reading confirms counts, as a reading taken between a
-        // resize step's new position and its new size must not pass for a move.
-        if (!sameSize(*now, *originFrame_) && sameSize(*now, previous)) {
-            originFrame_ = now;
-            logOnce("newsize", [&] { return "the window changed its size; its move counts from " + describe(*now); });
-        }
-        const double travelled = std::abs(now->x - originFrame_->x) + std::abs(now->y - originFrame_->y);
-        // A resize changes the size at every step; a move keeps it. Only a move shows the overlay.
-        if (!(sameSize(*now, *originFrame_) && travelled > moveThreshold)) {
-            logOnce("notmoving", [&] { return "waiting for the window to move (now " + describe(*now) + ")"; });
-            return;
-        }
-        moving_ = true;
-        Debug::log([] { return std::string("window is moving"); });
-    }
-
-    const Point pointer = platform_.input.mouseLocation();
-    const auto screen = displays_.screen(pointer);
-    if (!screen) {
-        logOnce("noscreen", [&] { return "pointer " + describe(pointer) + " not on any screen"; });
-        clearTarget();
-        return;
-    }
-    const auto layout = store_.layout(*screen);
-    if (!layout || layout->zones.empty()) {
-        logOnce("nozones-" + Displays::key(*screen), [&] {
-            return "display " + screen->localizedName + " has no zones (set a layout for it in Settings → Displays)";
-        });
-        clearTarget();
-        return;
-    }
-    const auto target = Geometry::target(pointer, *screen, *layout);
-    if (!target) {
-        clearTarget();
-        return;
-    }
-    if (target != target_) Debug::log([&] { return "target zones " + describe(target->indices, 1); });
-    targetScreen_ = screen;
-    targetLayout_ = layout;
-    target_ = target;
-    overlay_.show(*screen, *layout, *target, config.gap);
+    const drag::Observation seen = observe(config);
+    drag::Decision decision = drag::onEvent(phase_, seen);
+    phase_ = std::move(decision.phase);
+    for (const drag::Note note : decision.notes) log(note, seen, config);
+    applyOverlay(decision.overlay, config.gap);
 }
 
 void DragSnapper::up() {
     const TessadexConfig& config = store_.config();
     const bool held = modifierHeld(config);
-    if (moving_ && held && config.dragEnabled && window_ && targetScreen_ && target_) {
-        const Rect frame = coords_.flip(Geometry::frame(target_->rect, *targetScreen_, config.gap));
-        Debug::log([&] { return "snapping to zones " + describe(target_->indices, 1) + " → " + describe(frame); });
+    if (const auto snap = drag::onRelease(phase_, config.dragEnabled, held, config.gap)) {
+        const Rect frame = coords_.flip(snap->frame);
+        Debug::log([&] { return "snapping to zones " + describe(snap->zones.indices, 1) + " → " + describe(frame); });
         // Holds the window, not the snapper: the write happens whatever becomes of it.
-        platform_.mainQueue.postAfter(snapDelay, [&ax = ax_, window = *window_, frame] { ax.setFrame(window, frame); });
-    } else if (mouseIsDown_ && resolveTried_) {
+        platform_.mainQueue.postAfter(snapDelay, [&ax = ax_, window = snap->window, frame] { ax.setFrame(window, frame); });
+    } else if (!std::holds_alternative<drag::Idle>(phase_) && !std::holds_alternative<drag::Pressed>(phase_)) {
         Debug::log([&] {
-            return std::string("mouse up without snapping (moving: ") + (moving_ ? "true" : "false") +
-                   ", modifier: " + (held ? "true" : "false") +
-                   ", target: " + (target_ ? "Optional(" + describe(target_->indices, 0) + ")" : "nil") + ")";
+            const auto* moving = std::get_if<drag::Moving>(&phase_);
+            const bool targeted = moving && moving->target;
+            return std::string("mouse up without snapping (moving: ") + (moving ? "true" : "false") +
+                   ", modifier: " + (held ? "true" : "false") + ", target: " +
+                   (targeted ? "Optional(" + describe(moving->target->zones.indices, 0) + ")" : "nil") + ")";
         });
     }
     overlay_.hide();
-    reset();
+    phase_ = drag::Idle{};
 }
 
-void DragSnapper::reset() {
-    mouseIsDown_ = false;
-    window_.reset();
-    resolveTried_ = false;
-    originFrame_.reset();
-    lastFrame_.reset();
-    moving_ = false;
-    targetScreen_.reset();
-    targetLayout_.reset();
-    target_.reset();
+drag::Observation DragSnapper::observe(const TessadexConfig& config) const {
+    drag::Observation seen;
+    seen.enabled = config.dragEnabled;
+    seen.modifierHeld = modifierHeld(config);
+    const bool nothingToRead = std::holds_alternative<drag::Idle>(phase_) || std::holds_alternative<drag::GivenUp>(phase_);
+    if (nothingToRead || !seen.enabled || !seen.modifierHeld) return seen;
+    const bool looking = std::holds_alternative<drag::Pressed>(phase_);
+    const auto* watching = std::get_if<drag::Watching>(&phase_);
+    seen.pointer = platform_.input.mouseLocation();
+    if (looking) seen.lookup = lookUpWindow(seen.pointer);
+    // Until the window is seen moving, one frame read per event; afterwards none.
+    if (watching) seen.frame = ax_.frame(watching->window);
+    seen.screen = displays_.screen(seen.pointer);
+    if (seen.screen) seen.layout = store_.layout(*seen.screen);
+    return seen;
 }
 
-void DragSnapper::clearTarget() {
-    overlay_.hide();
-    targetScreen_.reset();
-    targetLayout_.reset();
-    target_.reset();
+drag::Lookup DragSnapper::lookUpWindow(const Point& pointer) const {
+    drag::Lookup lookup;
+    lookup.trusted = ax_.isTrusted(false);
+    if (!lookup.trusted) return lookup;
+    lookup.window = ax_.window(pointer);
+    lookup.byHitTest = lookup.window.has_value();
+    if (!lookup.window) lookup.window = ax_.focusedWindow();
+    if (lookup.window) lookup.frame = ax_.frame(*lookup.window);
+    return lookup;
+}
+
+void DragSnapper::applyOverlay(const drag::OverlayAction& action, double gap) {
+    if (std::holds_alternative<drag::HideOverlay>(action)) overlay_.hide();
+    if (const auto* show = std::get_if<drag::ShowOverlay>(&action))
+        overlay_.show(show->target.screen, show->layout, show->target.zones, gap);
+}
+
+void DragSnapper::log(drag::Note note, const drag::Observation& seen, const TessadexConfig& config) {
+    using drag::Note;
+    // Only while watching: the frame just read, which the phase now holds.
+    const auto now = [&] { return std::get<drag::Watching>(phase_).last; };
+    switch (note) {
+    case Note::disabled:
+        return logOnce("disabled", [] { return std::string("drag to snap is switched off in the menu"); });
+    case Note::noModifier:
+        return logOnce("nomod", [&] {
+            return "dragging without " + std::string(DragModifiers::title(config.dragModifier)) +
+                   " held (flags: " + std::to_string(platform_.input.modifierFlags()) + ")";
+        });
+    case Note::untrusted:
+        return Debug::log([] { return std::string("NOT TRUSTED: Accessibility permission missing or stale"); });
+    case Note::noWindow:
+        return Debug::log([] { return std::string("could not find a window to snap"); });
+    case Note::foundByHitTest:
+    case Note::foundFocused:
+        Debug::log([&] {
+            return note == Note::foundByHitTest
+                       ? std::string("resolved window by hit-test")
+                       : "hit-test failed; using focused window of " + frontmostName(platform_.workspace);
+        });
+        return Debug::log([&] {
+            const auto& frame = seen.lookup->frame;
+            return "window frame at start: " + (frame ? "Optional(" + describe(*frame) + ")" : "nil");
+        });
+    case Note::noFrame:
+        return Debug::log([] { return std::string("no frame readable; assuming the window is moving"); });
+    case Note::newSize:
+        return logOnce("newsize", [&] { return "the window changed its size; its move counts from " + describe(now()); });
+    case Note::notMoving:
+        return logOnce("notmoving", [&] { return "waiting for the window to move (now " + describe(now()) + ")"; });
+    case Note::moving:
+        return Debug::log([] { return std::string("window is moving"); });
+    case Note::noScreen:
+        return logOnce("noscreen", [&] { return "pointer " + describe(seen.pointer) + " not on any screen"; });
+    case Note::noZones:
+        return logOnce("nozones-" + Displays::key(*seen.screen), [&] {
+            return "display " + seen.screen->localizedName + " has no zones (set a layout for it in Settings → Displays)";
+        });
+    case Note::newTarget:
+        return Debug::log([&] {
+            return "target zones " + describe(std::get<drag::Moving>(phase_).target->zones.indices, 1);
+        });
+    }
 }
 
 bool DragSnapper::modifierHeld(const TessadexConfig& config) const {

@@ -6,16 +6,13 @@
 // application performs the drag, and the frame is corrected after the drop.
 
 #include "config/model.h"
+#include "drag/drag_decision.h"
 #include "drag/zone_overlay.h"
-#include "geometry/geometry.h"
-#include "platform/accessibility.h"
-#include "platform/displays.h"
 #include "platform/input.h"
 #include "platform/platform.h"
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,11 +26,6 @@ class Displays;
 
 class DragSnapper {
 public:
-    // Width and height each changing by less than this count as unchanged.
-    static constexpr double sizeTolerance = 1;
-    // The window moves once its top-left corner has travelled more than this
-    // (horizontal plus vertical distance).
-    static constexpr double moveThreshold = 2;
     // Between the release and the frame write, so the application's own drop lands first.
     static constexpr double snapDelay = 0.05;
 
@@ -49,8 +41,12 @@ private:
     void down();
     void update();
     void up();
-    void reset();
-    void clearTarget();
+    // Reads what the decision needs at this event, and no more.
+    drag::Observation observe(const TessadexConfig& config) const;
+    drag::Lookup lookUpWindow(const Point& pointer) const;
+    void applyOverlay(const drag::OverlayAction& action, double gap);
+    // The diagnostic for one note of a decision, taken at this event.
+    void log(drag::Note note, const drag::Observation& seen, const TessadexConfig& config);
     bool modifierHeld(const TessadexConfig& config) const;
     // Writes the message at most once per drag for each key.
     void logOnce(const std::string& key, const std::function<std::string()>& message);
@@ -62,17 +58,7 @@ private:
     const Coords& coords_;
     std::vector<platform::MonitorToken> monitors_;
     ZoneOverlay overlay_;
-    bool mouseIsDown_ = false;
-    std::optional<platform::Element> window_;
-    bool resolveTried_ = false;
-    // Accessibility space. The frame the move is measured from: where the window was
-    // resolved, or where it was once it took a new size.
-    std::optional<Rect> originFrame_;
-    std::optional<Rect> lastFrame_; // the latest reading, until the window moves
-    bool moving_ = false;
-    std::optional<platform::Screen> targetScreen_;
-    std::optional<ZoneLayout> targetLayout_;
-    std::optional<ZoneTarget> target_;
+    drag::Phase phase_;
     std::set<std::string> loggedThisDrag_;
     // The monitors live for the whole run; they must not reach a snapper that is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

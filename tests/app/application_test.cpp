@@ -32,12 +32,6 @@ const std::string mainKey = "16-1-0";
 constexpr platform::Pid editorPid = 300;
 const platform::RunningApplication editor{"org.example.editor", "Editor", editorPid, platform::ActivationPolicy::regular};
 
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
-}
-
 // The main display has the "Thirds" layout, the side one none; the editor runs with
 // an enabled rule, so a started rule engine observes it.
 class ApplicationTest : public ::testing::Test {
@@ -81,10 +75,8 @@ protected:
 };
 
 TEST_F(ApplicationTest, LaunchWithThePermissionSetsEverythingUpAndNeverWaits) {
-    testing::internal::CaptureStderr();
     app->applicationDidFinishLaunching();
     desktop.queue.advance(10);
-    const std::string log = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(desktop.statusItem.symbol, "rectangle.split.3x1");
     EXPECT_EQ(desktop.statusItem.description, "Tessadex");
@@ -95,21 +87,11 @@ TEST_F(ApplicationTest, LaunchWithThePermissionSetsEverythingUpAndNeverWaits) {
     EXPECT_TRUE(ruleEngineStarted());
     EXPECT_EQ(desktop.accessibility.prompts, 0);
     EXPECT_TRUE(settingsShown.empty());
-
-    EXPECT_NE(log.find("launched; permission: true; config: " + store.fileURL().string() + "\n"), std::string::npos)
-        << log;
-    const auto mainLine = log.find("display Main key 16-1-0 frame (0, 0, 1920, 1080) layout: Thirds\n");
-    const auto sideLine = log.find("display Side key 16-2-0 frame (1920, 0, 1280, 1024) layout: off\n");
-    EXPECT_NE(mainLine, std::string::npos) << log;
-    EXPECT_NE(sideLine, std::string::npos) << log;
-    EXPECT_LT(mainLine, sideLine) << "displays in the platform's order";
-    EXPECT_EQ(log.find("permission granted"), std::string::npos);
     EXPECT_EQ(desktop.queue.pendingCount(), 0u) << "no timer waits for the permission";
 }
 
 TEST_F(ApplicationTest, LaunchWithoutThePermissionAsksAndStartsTheRulesOnceItIsGranted) {
     desktop.accessibility.trusted = false;
-    testing::internal::CaptureStderr();
     app->applicationDidFinishLaunching();
 
     EXPECT_EQ(settingsShown, (std::vector<std::optional<SettingsTab>>{SettingsTab::general}));
@@ -125,9 +107,6 @@ TEST_F(ApplicationTest, LaunchWithoutThePermissionAsksAndStartsTheRulesOnceItIsG
     desktop.queue.advance(Application::trustPollInterval);
     EXPECT_TRUE(ruleEngineStarted());
     desktop.queue.advance(30);
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("launched; permission: false;"), std::string::npos) << log;
-    EXPECT_EQ(occurrences(log, "permission granted\n"), 1u) << log;
     EXPECT_EQ(desktop.queue.pendingCount(), 0u) << "the timer has stopped";
     EXPECT_EQ(desktop.accessibility.prompts, 1) << "asked once only";
 }

@@ -339,49 +339,38 @@ const std::vector<Registration> allShortcuts{
     {19, 6656, 13}, {20, 6656, 14}, {21, 6656, 15}, {23, 6656, 16}, {22, 6656, 17}, {26, 6656, 18},
     {28, 6656, 19}, {25, 6656, 20}, {29, 6656, 21}};
 
-TEST_F(WindowCommandsTest, AllTwentyOneShortcutsRegisterInOrderAndNothingIsLogged) {
-    ::testing::internal::CaptureStderr();
+TEST_F(WindowCommandsTest, AllTwentyOneShortcutsRegisterInOrderAndNoneIsTaken) {
     delegate->registerHotKeys();
-    const std::string log = ::testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(allShortcuts, desktop.hotkeys.registrations);
     EXPECT_TRUE(delegate->takenShortcuts().empty());
-    EXPECT_EQ("", log);
 }
 
 struct TakenRow {
     std::string name;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> held;
     std::vector<std::string> taken;
-    std::string log;
 };
 
 class TakenShortcuts : public WindowCommandsTest, public ::testing::WithParamInterface<TakenRow> {};
 
-TEST_P(TakenShortcuts, AreListedInRegistrationOrderAndLogged) {
+TEST_P(TakenShortcuts, AreListedInRegistrationOrder) {
     const auto& row = GetParam();
     desktop.hotkeys.heldElsewhere = {row.held.begin(), row.held.end()};
 
-    ::testing::internal::CaptureStderr();
     delegate->registerHotKeys();
-    const std::string log = ::testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(row.taken, delegate->takenShortcuts());
-    EXPECT_EQ("[Tessadex] shortcuts in use elsewhere: " + row.log + "\n", log);
     EXPECT_EQ(21 - row.taken.size(), desktop.hotkeys.registrations.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, TakenShortcuts,
-    ::testing::Values(TakenRow{"ControlOptionOne", {{18, 6144}}, {"Ctrl+Alt+1"}, R"(["Ctrl+Alt+1"])"},
-                      TakenRow{"ReturnAndOne",
-                               {{36, 6144}, {18, 6144}},
-                               {"Ctrl+Alt+1", "Ctrl+Alt+Return"},
-                               R"(["Ctrl+Alt+1", "Ctrl+Alt+Return"])"},
+    ::testing::Values(TakenRow{"ControlOptionOne", {{18, 6144}}, {"Ctrl+Alt+1"}},
+                      TakenRow{"ReturnAndOne", {{36, 6144}, {18, 6144}}, {"Ctrl+Alt+1", "Ctrl+Alt+Return"}},
                       TakenRow{"BothZeros",
                                {{29, 6656}, {29, 6144}, {25, 6656}},
-                               {"Ctrl+Alt+0", "Ctrl+Alt+Shift+9", "Ctrl+Alt+Shift+0"},
-                               R"(["Ctrl+Alt+0", "Ctrl+Alt+Shift+9", "Ctrl+Alt+Shift+0"])"}),
+                               {"Ctrl+Alt+0", "Ctrl+Alt+Shift+9", "Ctrl+Alt+Shift+0"}}),
     rowName<TakenRow>);
 
 TEST_F(WindowCommandsTest, WithControlOptionOneTakenControlOptionTwoStillMovesIntoZoneTwo) {

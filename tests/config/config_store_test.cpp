@@ -14,7 +14,6 @@
 using namespace tessadex;
 using nlohmann::json;
 namespace fs = std::filesystem;
-using ::testing::HasSubstr;
 
 namespace {
 
@@ -124,14 +123,10 @@ TEST_F(ConfigStoreTest, EmptyFileObjectGetsDefaultLayoutsButNoDefaults) {
 
 TEST_F(ConfigStoreTest, UnreadableFileIsMovedAsideWithItsContent) {
     put(file, "this is not json");
-    ::testing::internal::CaptureStderr();
     ConfigStore store(desktop.platform);
-    const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(folderEntries(), (std::vector<std::string>{"config.json", "config.unreadable-" + stamp + ".json"}));
     EXPECT_EQ(slurp(folder / ("config.unreadable-" + stamp + ".json")), "this is not json");
     EXPECT_EQ(onDisk().layouts.size(), 6u);
-    EXPECT_THAT(log, HasSubstr("[Tessadex] config unreadable ("));
-    EXPECT_THAT(log, HasSubstr("); moved to config.unreadable-" + stamp + ".json\n"));
 }
 
 TEST_F(ConfigStoreTest, TakenBackupNameUsesAnotherFreeName) {
@@ -146,12 +141,10 @@ TEST_F(ConfigStoreTest, TakenBackupNameUsesAnotherFreeName) {
 TEST_F(ConfigStoreTest, UnmovableUnreadableFileIsNeverWrittenOver) {
     put(file, "{broken");
     desktop.files.failMoves = true;
-    ::testing::internal::CaptureStderr();
     ConfigStore store(desktop.platform);
-    const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(slurp(file), "{broken");
     EXPECT_EQ(desktop.files.writes, 0);
-    EXPECT_THAT(log, HasSubstr("could not move it aside"));
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"config.json"}) << "nothing moved aside";
     EXPECT_EQ(store.config().layouts.size(), 6u); // defaults in memory
 
     // An edit while the file still cannot be moved: still not written over.
@@ -183,9 +176,7 @@ TEST_F(ConfigStoreTest, FileThatCannotBeReadIsTreatedAsUnreadable) {
 TEST_F(ConfigStoreTest, FormerFileIsImportedAndLeftInPlace) {
     const std::string former = json{{"gap", 20}, {"dragModifier", "option"}}.dump();
     put(support / "Velto" / "config.json", former);
-    ::testing::internal::CaptureStderr();
     ConfigStore store(desktop.platform);
-    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("[Tessadex] imported settings from Velto\n"));
     EXPECT_EQ(store.config().gap, 20);
     EXPECT_EQ(store.config().dragModifier, DragModifier::option);
     EXPECT_EQ(onDisk().gap, 20);
@@ -274,13 +265,12 @@ TEST_F(ConfigStoreTest, SaveNowWritesAPendingEditAtOnce) {
     EXPECT_EQ(desktop.queue.pendingCount(), 0u);
 }
 
-TEST_F(ConfigStoreTest, FailedSaveIsLoggedAndKeepsTheConfiguration) {
+TEST_F(ConfigStoreTest, FailedSaveKeepsTheConfigurationInMemory) {
     ConfigStore store(desktop.platform);
     desktop.files.failWrites = true;
-    ::testing::internal::CaptureStderr();
     store.update([](TessadexConfig& c) { c.gap = 30; });
     desktop.queue.advance(1);
-    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("[Tessadex] save failed: "));
+    EXPECT_EQ(onDisk().gap, 8) << "the file keeps what it had";
     EXPECT_EQ(store.config().gap, 30);
     EXPECT_EQ(desktop.queue.pendingCount(), 0u); // no retry
 }

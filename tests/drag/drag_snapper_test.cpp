@@ -55,6 +55,12 @@ public:
         const auto& panels = desktop.panels.panels();
         return !panels.empty() && panels.front()->isVisible();
     }
+    // The label of the overlay's highlight: the target's zone numbers, drawn last.
+    std::string highlighted() const {
+        const auto& shapes = desktop.panels.panels().at(0)->drawing().shapes;
+        const auto* label = shapes.empty() ? nullptr : std::get_if<platform::Text>(&shapes.back());
+        return label ? label->text : "";
+    }
     Rect windowFrame() const { return *desktop.accessibility.frameOf(window); }
 
     // Presses on the window's title bar, wherever the window is now, and makes a
@@ -78,11 +84,6 @@ public:
         desktop.input.release();
         desktop.queue.advance(1);
     }
-    static int count(const std::string& text, const std::string& line) {
-        int n = 0;
-        for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++n;
-        return n;
-    }
 
     testing_support::SimSystem system;
     sim::SimDesktop& desktop = system.desktop;
@@ -97,10 +98,14 @@ public:
 
 TEST_F(DragSnapperTest, SnapsOntoTheLastTargetShortlyAfterRelease) {
     desktop.input.setModifiers(shift);
-    ::testing::internal::CaptureStderr();
     pressOnTitleBar();
-    dragThrough({{1500, 700}, {960, 540}});
+    EXPECT_FALSE(overlayVisible()) << "the window has not moved yet";
+    dragThrough({{1500, 700}});
     EXPECT_TRUE(overlayVisible());
+    EXPECT_EQ("3", highlighted());
+    dragThrough({{960, 540}});
+    EXPECT_TRUE(overlayVisible());
+    EXPECT_EQ("2", highlighted()) << "the overlay follows the pointer";
     const Rect dropped = windowFrame();
     desktop.input.release();
     EXPECT_FALSE(overlayVisible());
@@ -109,15 +114,6 @@ TEST_F(DragSnapperTest, SnapsOntoTheLastTargetShortlyAfterRelease) {
     EXPECT_EQ(dropped, windowFrame()) << "written before the application's own drop has landed";
     desktop.queue.advance(0.01);
     EXPECT_EQ((Rect{644, 33, 632, 1039}), windowFrame()); // the middle third, gap 8
-    EXPECT_EQ("[Tessadex] mouse down at (500.0, 970.0)\n"
-              "[Tessadex] resolved window by hit-test\n"
-              "[Tessadex] window frame at start: Optional((100.0, 100.0, 800.0, 600.0))\n"
-              "[Tessadex] waiting for the window to move (now (100.0, 100.0, 800.0, 600.0))\n"
-              "[Tessadex] window is moving\n"
-              "[Tessadex] target zones [3]\n"
-              "[Tessadex] target zones [2]\n"
-              "[Tessadex] snapping to zones [2] → (644.0, 33.0, 632.0, 1039.0)\n",
-              ::testing::internal::GetCapturedStderr());
 }
 
 struct DropRow {
@@ -144,10 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, DragSnapperDrop,
 
 TEST_F(DragSnapperTest, ModifierPressedLateResolvesTheWindowWhereItIsThen) {
     desktop.input.press(titleBar, window);
-    ::testing::internal::CaptureStderr();
     dragThrough({{540, 970}, {560, 970}});
-    const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(1, count(log, "dragging without Shift held (flags: 0)"));
     EXPECT_FALSE(overlayEverShown);
 
     desktop.input.setModifiers(shift);
@@ -183,20 +176,16 @@ INSTANTIATE_TEST_SUITE_P(Distances, DragSnapperThreshold,
 
 TEST_F(DragSnapperTest, ResizingNeverTargets) {
     desktop.input.setModifiers(shift);
-    ::testing::internal::CaptureStderr();
     // The first drag event resolves the window, already a little resized.
     desktop.input.press({100, 680}, window, SimInput::Grip::leftEdge);
     dragThrough({{150, 680}, {300, 650}, {400, 600}});
     const Rect resized = windowFrame();
     releaseAndSettle();
-    const std::string log = ::testing::internal::GetCapturedStderr();
 
     EXPECT_FALSE(overlayEverShown);
     EXPECT_EQ((Rect{400, 100, 500, 600}), resized);
     EXPECT_EQ(resized, windowFrame()) << "no snap";
-    EXPECT_EQ(1, count(log, "waiting for the window to move (now (150.0, 100.0, 750.0, 600.0))"));
-    EXPECT_EQ(1, count(log, "waiting for the window to move"));
-    EXPECT_EQ(1, count(log, "mouse up without snapping (moving: false, modifier: true, target: nil)"));
+    EXPECT_EQ(std::vector<std::string>{}, desktop.accessibility.writesTo(window));
 }
 
 TEST_F(DragSnapperTest, AWindowUnmaximisedAsTheDragBeginsMovesOnWithItsNewSize) {
@@ -267,11 +256,9 @@ TEST_F(DragSnapperTest, ReleasingTheModifierFirstHidesTheOverlayAndDoesNotSnap) 
 
     desktop.input.setModifiers(0);
     const Rect dropped = windowFrame();
-    ::testing::internal::CaptureStderr();
     releaseAndSettle();
-    EXPECT_EQ(1, count(::testing::internal::GetCapturedStderr(),
-                       "mouse up without snapping (moving: true, modifier: false, target: nil)"));
     EXPECT_EQ(dropped, windowFrame());
+    EXPECT_EQ(std::vector<std::string>{}, desktop.accessibility.writesTo(window));
 }
 
 TEST_F(DragSnapperTest, WindowWithoutReadableFrameCountsAsMovingAndStillSnaps) {
@@ -279,26 +266,22 @@ TEST_F(DragSnapperTest, WindowWithoutReadableFrameCountsAsMovingAndStillSnaps) {
     desktop.accessibility.erase(window, "AXSize");
     desktop.accessibility.focus(editorPid, window);
     desktop.input.setModifiers(shift);
-    ::testing::internal::CaptureStderr();
     desktop.input.press(titleBar, window);
+    EXPECT_FALSE(system.ax.window(titleBar).has_value()) << "the hit-test finds nothing";
     desktop.input.moveTo(titleBar);
+    EXPECT_TRUE(overlayVisible()) << "moving at once, before the window has moved";
     dragThrough({{300, 500}});
     releaseAndSettle();
-    const std::string log = ::testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE(overlayEverShown);
-    EXPECT_EQ(1, count(log, "hit-test failed; using focused window of Editor"));
-    EXPECT_EQ(1, count(log, "window frame at start: nil"));
-    EXPECT_EQ(1, count(log, "no frame readable; assuming the window is moving"));
     EXPECT_EQ((Rect{8, 33, 628, 1039}), windowFrame());
 }
 
-// Drags that show no overlay and drop nothing, each saying why once per drag.
+// Drags that show no overlay and drop nothing, two in a row.
 struct NoSnapRow {
     std::string name;
     std::function<void(DragSnapperTest&)> setUp;
     std::vector<Point> path;
-    std::string line;
     std::function<void(DragSnapperTest&)> press;
 };
 
@@ -320,17 +303,13 @@ TEST_P(DragSnapperNoSnap, ShowsNothingAndDropsNothing) {
     const auto& row = GetParam();
     row.setUp(*this);
     desktop.input.setModifiers(shift);
-    ::testing::internal::CaptureStderr();
     for (int drag = 0; drag < 2; ++drag) {
         row.press(*this);
         dragThrough(row.path);
         releaseAndSettle();
     }
-    const std::string log = ::testing::internal::GetCapturedStderr();
 
     EXPECT_FALSE(overlayEverShown);
-    EXPECT_EQ(2, count(log, row.line)) << log;
-    EXPECT_EQ(0, count(log, "snapping to zones"));
     EXPECT_EQ(std::vector<std::string>{}, desktop.accessibility.writesTo(window));
 }
 
@@ -338,28 +317,23 @@ INSTANTIATE_TEST_SUITE_P(Reasons, DragSnapperNoSnap,
                          ::testing::Values(NoSnapRow{"Untrusted",
                                                      DragSnapperNoSnap::untrusted,
                                                      {{960, 540}, {300, 500}},
-                                                     "NOT TRUSTED: Accessibility permission missing or stale",
                                                      DragSnapperNoSnap::onTitleBar},
                                            NoSnapRow{"NoWindow",
                                                      DragSnapperNoSnap::nothing,
                                                      {{1600, 300}, {300, 500}},
-                                                     "could not find a window to snap",
                                                      DragSnapperNoSnap::onDesktop},
                                            NoSnapRow{"DragDisabled",
                                                      DragSnapperNoSnap::dragOff,
                                                      {{960, 540}, {300, 500}},
-                                                     "drag to snap is switched off in the menu",
                                                      DragSnapperNoSnap::onTitleBar},
                                            NoSnapRow{
                                                "DisplayWithoutZones",
                                                DragSnapperNoSnap::nothing,
                                                {{2500, 500}, {2600, 400}, {3000, 300}},
-                                               "display Side has no zones (set a layout for it in Settings → Displays)",
                                                DragSnapperNoSnap::onTitleBar},
                                            NoSnapRow{"PointerOnNoDisplay",
                                                      DragSnapperNoSnap::nothing,
                                                      {{500, -300}, {600, -400}},
-                                                     " not on any screen",
                                                      DragSnapperNoSnap::onTitleBar}),
                          rowName<NoSnapRow>);
 

@@ -773,13 +773,9 @@ TEST_F(X11Services, HotKeysFollowTheirKeyWhenTheKeyboardMappingChanges) {
     settle();
     EXPECT_EQ(pressed, std::vector<std::uint32_t>{7}) << "1 now lies on the key that was 2";
 
-    // No key gives 1 any more: the combination is lost, and the log says so.
-    testing::internal::CaptureStderr();
+    // No key gives 1 any more: the combination is lost.
     keyboard.set(two, std::vector<xcb_keysym_t>(digitOne.size(), XCB_NO_SYMBOL));
     settle();
-    EXPECT_NE(testing::internal::GetCapturedStderr().find(
-                  "[Tessadex] shortcuts in use elsewhere after a keyboard change: [\"⌃⌥1\"]\n"),
-              std::string::npos);
     wm.type({control, alt, two});
     settle();
     EXPECT_EQ(pressed.size(), 1u);

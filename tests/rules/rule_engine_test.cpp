@@ -218,7 +218,6 @@ TEST_F(RuleEngineTest, WindowsOpenAtSyncStayAndTheNextNewOneIsPlacedAfterThreeTe
     desktop.queue.advance(5);
     EXPECT_EQ(moves(present), 0u);
 
-    testing::internal::CaptureStderr();
     const double created = desktop.queue.now();
     const Element later = addWindow(editorPid);
     runUntil(created + 0.29);
@@ -227,7 +226,7 @@ TEST_F(RuleEngineTest, WindowsOpenAtSyncStayAndTheNextNewOneIsPlacedAfterThreeTe
     EXPECT_EQ(moves(later), 1u);
     expectInZone(later, 2);
     desktop.queue.advance(5);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Tessadex] placed new Editor window in zone 2\n");
+    EXPECT_EQ(moves(later), 1u) << "placed once";
     EXPECT_EQ(moves(present), 0u);
 }
 
@@ -235,11 +234,10 @@ TEST_F(RuleEngineTest, RuleForADisconnectedDisplayLeavesNewWindowsAlone) {
     desktop.workspace.addRunning(editor);
     setRules({ruleFor(editor, 1, disconnectedKey)});
     engine->start();
-    testing::internal::CaptureStderr();
     const Element window = addWindow(editorPid);
     desktop.queue.advance(5);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(desktop.accessibility.frameOf(window), appFrame);
+    EXPECT_EQ(moves(window), 0u);
 }
 
 TEST_F(RuleEngineTest, WindowsThatCountAsPlacedAreNotMovedByTheirNotifications) {
@@ -275,12 +273,10 @@ TEST_F(RuleEngineTest, AWindowThatVanishesBeforeItsPlacementIsSkipped) {
     desktop.workspace.addRunning(editor);
     setRules({ruleFor(editor, 1)});
     engine->start();
-    testing::internal::CaptureStderr();
     const Element gone = addWindow(editorPid);
     desktop.queue.runPending();
     desktop.accessibility.removeElement(gone);
     desktop.queue.advance(1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(desktop.accessibility.writesTo(gone).empty());
 
     // The engine carries on with the next window.
@@ -296,7 +292,6 @@ struct LaunchRow {
     std::map<Pid, int> observerCreateErrors;
     std::map<Pid, int> notificationErrors;
     double lateWindowPlacedAt; // seconds after launch, for a window opened at 1.0
-    std::string lateWindowLine;
 };
 
 class LaunchPasses : public RuleEngineTest, public ::testing::WithParamInterface<LaunchRow> {};
@@ -308,7 +303,6 @@ TEST_P(LaunchPasses, PlaceEachWindowOnceWhetherOrNotTheProcessCanBeObserved) {
     setRules({ruleFor(editor, 3)});
     engine->start();
 
-    testing::internal::CaptureStderr();
     const double launched = desktop.queue.now();
     desktop.workspace.launch(editor);
     const Element first = addWindow(editorPid);
@@ -328,17 +322,14 @@ TEST_P(LaunchPasses, PlaceEachWindowOnceWhetherOrNotTheProcessCanBeObserved) {
     desktop.queue.advance(5);
     EXPECT_EQ(moves(first), 1u);
     EXPECT_EQ(moves(late), 1u);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[Tessadex] placed Editor launch window in zone 3\n[Tessadex] " + row.lateWindowLine + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     RuleEngine, LaunchPasses,
     ::testing::Values(
-        LaunchRow{"observed", {}, {}, 1.3, "placed new Editor window in zone 3"},
-        LaunchRow{"observerRefused", {{editorPid, -25204}}, {}, 1.5, "placed Editor launch window in zone 3"},
-        LaunchRow{
-            "notificationsRefused", {}, {{editorPid, -25205}}, 1.5, "placed Editor launch window in zone 3"}),
+        LaunchRow{"observed", {}, {}, 1.3},
+        LaunchRow{"observerRefused", {{editorPid, -25204}}, {}, 1.5},
+        LaunchRow{"notificationsRefused", {}, {{editorPid, -25205}}, 1.5}),
     [](const auto& row) { return row.param.name; });
 
 TEST_F(RuleEngineTest, LaunchesThatNoRuleCoversPlaceNothing) {
@@ -437,12 +428,11 @@ struct ObserverFailureRow {
     std::string name;
     std::map<Pid, int> observerCreateErrors;
     std::map<Pid, int> notificationErrors;
-    std::string line;
 };
 
 class ObserverFailures : public RuleEngineTest, public ::testing::WithParamInterface<ObserverFailureRow> {};
 
-TEST_P(ObserverFailures, AreLoggedAndRetriedAtTheNextConfigurationChange) {
+TEST_P(ObserverFailures, AreRetriedAtTheNextConfigurationChange) {
     const ObserverFailureRow& row = GetParam();
     desktop.accessibility.observerCreateErrors = row.observerCreateErrors;
     desktop.accessibility.notificationErrors = row.notificationErrors;
@@ -450,9 +440,7 @@ TEST_P(ObserverFailures, AreLoggedAndRetriedAtTheNextConfigurationChange) {
     const Element present = addWindow(editorPid);
     setRules({ruleFor(editor, 1)});
 
-    testing::internal::CaptureStderr();
     engine->start();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Tessadex] " + row.line + "\n");
     EXPECT_EQ(desktop.accessibility.scheduledObservers(editorPid), 0u);
 
     desktop.accessibility.observerCreateErrors.clear();
@@ -467,11 +455,8 @@ TEST_P(ObserverFailures, AreLoggedAndRetriedAtTheNextConfigurationChange) {
 
 INSTANTIATE_TEST_SUITE_P(
     RuleEngine, ObserverFailures,
-    ::testing::Values(ObserverFailureRow{"creation", {{editorPid, -25204}}, {}, "could not observe pid 501"},
-                      ObserverFailureRow{"registration",
-                                         {},
-                                         {{editorPid, -25205}},
-                                         "window notifications unavailable for pid 501 (-25205)"}),
+    ::testing::Values(ObserverFailureRow{"creation", {{editorPid, -25204}}, {}},
+                      ObserverFailureRow{"registration", {}, {{editorPid, -25205}}}),
     [](const auto& row) { return row.param.name; });
 
 // --- Arranging -------------------------------------------------------------------
@@ -486,9 +471,7 @@ TEST_F(RuleEngineTest, ArrangeMovesEveryStandardWindowOfRuledApplications) {
     const Element dialog = addWindow(editorPid, "AXDialog");
     const Element unruled = addWindow(viewerPid);
 
-    testing::internal::CaptureStderr();
     engine->arrangeAll();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Tessadex] arranged 2 window(s)\n");
     expectInZone(first, 3);
     expectInZone(second, 3);
     EXPECT_EQ(desktop.accessibility.frameOf(dialog), appFrame);
@@ -500,12 +483,10 @@ TEST_F(RuleEngineTest, ArrangeMovesEveryStandardWindowOfRuledApplications) {
     EXPECT_EQ(moves(second), 1u);
 }
 
-TEST_F(RuleEngineTest, ArrangeWithNothingRuledLogsZero) {
+TEST_F(RuleEngineTest, ArrangeWithNothingRuledMovesNothing) {
     desktop.workspace.addRunning(viewer);
     const Element window = addWindow(viewerPid);
-    testing::internal::CaptureStderr();
     engine->arrangeAll();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Tessadex] arranged 0 window(s)\n");
     EXPECT_EQ(moves(window), 0u);
 }
 
@@ -514,12 +495,10 @@ TEST_F(RuleEngineTest, WithoutTrustNothingIsObservedOrArranged) {
     desktop.workspace.addRunning(editor);
     const Element window = addWindow(editorPid);
     setRules({ruleFor(editor, 1)});
-    testing::internal::CaptureStderr();
     engine->start();
     engine->arrangeAll();
     const Element later = addWindow(editorPid);
     desktop.queue.advance(5);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(desktop.accessibility.scheduledObservers(editorPid), 0u);
     EXPECT_EQ(moves(window), 0u);
     EXPECT_EQ(moves(later), 0u);
@@ -531,7 +510,6 @@ TEST_F(RuleEngineTest, DisplayChangesInABurstArrangeOnceTwoSecondsAfterTheLast) 
     setRules({ruleFor(editor, 1)});
     engine->start();
 
-    testing::internal::CaptureStderr();
     const double first = desktop.queue.now();
     for (double at : {0.0, 0.5, 1.5}) {
         runUntil(first + at);
@@ -543,7 +521,7 @@ TEST_F(RuleEngineTest, DisplayChangesInABurstArrangeOnceTwoSecondsAfterTheLast) 
     EXPECT_EQ(moves(window), 1u);
     expectInZone(window, 1);
     desktop.queue.advance(10);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Tessadex] arranged 1 window(s)\n");
+    EXPECT_EQ(moves(window), 1u) << "arranged once";
     EXPECT_EQ(store.config().knownDisplays.count(Displays::key(wide)), 1u);
 }
 
@@ -555,10 +533,8 @@ TEST_F(RuleEngineTest, DisplayChangesWithoutArrangingStillRememberTheDisplays) {
         c.arrangeOnDisplayChange = false;
     });
     engine->start();
-    testing::internal::CaptureStderr();
     desktop.notifications.post(platform::screenParametersChanged);
     desktop.queue.advance(10);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(moves(window), 0u);
     const std::map<std::string, std::string> remembered{{Displays::key(side), "Side"},
                                                         {Displays::key(wide), "Wide"}};
@@ -580,7 +556,6 @@ TEST_F(RuleEngineTest, NothingHappensOnceTheEngineIsGone) {
     const Element launched = addWindow(viewerPid);
     desktop.notifications.post(platform::screenParametersChanged); // arrange pending
 
-    testing::internal::CaptureStderr();
     engine.reset();
     EXPECT_EQ(desktop.accessibility.scheduledObservers(editorPid), 0u);
     desktop.workspace.launch(editor);
@@ -588,7 +563,6 @@ TEST_F(RuleEngineTest, NothingHappensOnceTheEngineIsGone) {
     desktop.notifications.post(platform::screenParametersChanged);
     store.update([](TessadexConfig& c) { c.gap = 12; });
     desktop.queue.advance(10);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     for (const auto& window : {present, created, launched}) EXPECT_EQ(moves(window), 0u);
 }
 

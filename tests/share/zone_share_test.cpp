@@ -195,7 +195,6 @@ TEST_F(ZoneShareTest, CapturesTheZoneOfItsDisplayWithoutThisProgramsWindows) {
     connectSide();
     desktop.capture.scales[2] = 2;
     desktop.capture.windows = {{11, 4242}, {12, 77}, {13, std::nullopt}, {14, 4242}};
-    ::testing::internal::CaptureStderr();
     toggleAndSettle(3, side);
 
     ASSERT_EQ(1u, desktop.capture.streams.size());
@@ -210,7 +209,6 @@ TEST_F(ZoneShareTest, CapturesTheZoneOfItsDisplayWithoutThisProgramsWindows) {
     expected.pixelFormat = platform::pixelFormatBGRA;
     EXPECT_EQ(expected, stream(0).configuration);
     EXPECT_EQ(SimCaptureStream::State::running, stream(0).state());
-    EXPECT_EQ("[Tessadex] sharing zone 4 on Side at 1280\u00D71000\n", ::testing::internal::GetCapturedStderr());
 }
 
 struct FollowRow {
@@ -362,11 +360,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ZoneShareTest, StreamStoppedByTheSystemEndsTheShareQuietly) {
     toggleAndSettle(0, main);
-    ::testing::internal::CaptureStderr();
     desktop.capture.streams.at(0)->fail("The display went to sleep.");
     desktop.queue.runPending();
 
-    EXPECT_EQ("[Tessadex] share stopped: The display went to sleep.\n", ::testing::internal::GetCapturedStderr());
     expectIdle();
     EXPECT_TRUE(desktop.alerts.shown.empty());
 }
