@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Tessadex on a real X server: shortcut latency, drag and share CPU, start-up and memory.
 
-Run (a Release build; needs Xvfb, openbox, xterm, xdotool, xprop, xwininfo, xrandr):
+Run (a Release build; needs Xvfb, openbox, xterm, xdotool, xprop, xwininfo, xrandr, xtrace):
 
     cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
     cmake --build build-bench -j2 --target tessadex
@@ -23,7 +23,12 @@ drop out of both counts):
   shortcut / raw     ctrl+alt+1 / ctrl+alt+2 (Halves layout) until the window's outer frame
                      is the zone frame, against a _NET_MOVERESIZE_WINDOW sent from here to
                      the other zone and polled the same way, 20 of each, alternating zones
-                     and order; medians, the median of the pairwise ratios (goal <= 1.3)
+                     and order; medians, the median of the pairwise ratios (goal <= 1.05)
+  arrange            ctrl+alt+0 with 50 xterms under an app rule (zone 1, not applied to new
+                     windows), each moved out of the zone before: until the program's log line
+                     "arranged 50 window(s)" and until every window is in the zone, medians of
+                     5; then, with the program run through xtrace, the X requests it sends
+                     from the key until that log line (the median of 3 arranges)
   drag               10 s each at 240 motion events a second, button 1 held on an xterm's
                      title bar: shift held with the target zone fixed (the overlay shows but
                      has nothing new to draw), shift held sweeping across the middle (the
@@ -33,8 +38,9 @@ drop out of both counts):
                      in it every 30 ms (goals <= 1 % and <= 4 %); RSS while sharing
                      (goal <= 60 MiB) and after it
 
-With --drag-only or --share-only, the program starts once and only the drag or the share
-rows are measured (for comparing builds quickly, alternating between them).
+With --drag-only, --share-only or --moves-only, the program starts once (twice for the
+requests) and only the drag, the share or the shortcut and arrange rows are measured (for
+comparing builds quickly, alternating between them).
 
 Keys, the button and the motion go through XTEST from a minimal X protocol client in this
 file (what xdotool does, without a process start per event, which would dominate the
@@ -47,6 +53,7 @@ import importlib.util
 import collections
 import json
 import os
+import re
 import socket
 import statistics
 import struct
@@ -65,6 +72,7 @@ REPETITIONS = 20
 SETTLE = 0.2  # seconds between moves
 DRAG_SECONDS, DRAG_RATE = 10.0, 240
 SHARE_SECONDS = 10.0
+RULED_WINDOWS, ARRANGES, COUNTED_ARRANGES = 50, 5, 3
 
 
 class XClient:
@@ -260,13 +268,15 @@ def usage_during(pids, seconds, work=None):
 
 
 class Program:
-    def __init__(self, desktop, binary):
+    def __init__(self, desktop, binary, wrapper=()):
+        """wrapper: a command the program is started through (xtrace), which then is
+        the process measured."""
         self.desktop = desktop
         self.config_path = os.path.join(desktop.env["XDG_CONFIG_HOME"], "Tessadex", "config.json")
         self.log_path = os.path.join(desktop.folder, f"bench-{time.monotonic_ns()}.log")
         self._log = open(self.log_path, "wb")
         self.started = time.perf_counter()
-        self.process = desktop.spawn([binary], env={"TESSADEX_DEBUG": "1"}, stderr=self._log)
+        self.process = desktop.spawn([*wrapper, binary], env={"TESSADEX_DEBUG": "1"}, stderr=self._log)
         self.pid = self.process.pid
 
     def log(self):
@@ -300,9 +310,14 @@ class Program:
 
 
 def use_halves(config_path):
+    """Halves for the screen, and an app rule for xterm into zone 1 that only arranging
+    applies (new windows stay where they open)."""
     with open(config_path, encoding="utf-8") as f:
         config = json.load(f)
     config["defaultUltrawideLayoutID"] = next(l["id"] for l in config["layouts"] if l["name"] == "Halves")
+    config["rules"] = [{"id": "5B0C5A3E-1D2F-4C6B-9A8E-7F3D2B1C0A99", "bundleID": "XTerm", "appName": "XTerm",
+                        "zoneNumber": 1, "enabled": True}]
+    config["applyRulesToNewWindows"] = False
     with open(config_path, "w", encoding="utf-8") as f:
         json.dump(config, f)
     return config
@@ -320,8 +335,7 @@ def shortcut_against_raw(desktop, x, zones):
         start = time.perf_counter()
         x.press(f"ctrl+alt+{zone + 1}")
         shortcut.append(probe.time_until(zones[zone], start))
-        # The program writes the frame twice (position and size, then again); the
-        # repeat must land before the next move, or it would undo that move.
+        # The window manager and the terminal settle before the next move is timed.
         time.sleep(SETTLE)
 
     def by_message(zone):
@@ -342,6 +356,103 @@ def shortcut_against_raw(desktop, x, zones):
     ratios = [s / r for s, r in zip(shortcut, raw)]
     return statistics.median(shortcut), statistics.median(raw), statistics.median(ratios), \
         statistics.median(shortcut) / statistics.median(raw)
+
+
+def ruled_windows(desktop, x):
+    """RULED_WINDOWS xterms in a grid on the right half, away from zone 1."""
+    return [Probe(desktop, x, desktop.xterm(f"bench ruled {i}", 1980 + 50 * (i % 25), 40 + 450 * (i // 25)))
+            for i in range(RULED_WINDOWS)]
+
+
+def scatter(x, probes):
+    """Moves every window out of zone 1 with raw messages and waits until each is away."""
+    targets = []
+    for i, probe in enumerate(probes):
+        target = (1980 + 50 * (i % 25), 40 + 450 * (i // 25), 500, 350)
+        x.move_resize(probe.window, target[0], target[1], *probe.client_size(target))
+        targets.append(target)
+    start = time.perf_counter()
+    for probe, target in zip(probes, targets):
+        probe.time_until(target, start)
+
+
+ARRANGED = re.compile(r"arranged (\d+) window\(s\)")
+
+
+def arranged_lines(program):
+    """The arranges logged so far, each with the number of windows it moved."""
+    return [int(n) for n in ARRANGED.findall(program.log())]
+
+
+def arrange(x, program, probes, zone):
+    """Seconds from ctrl+alt+0 until the program logs the arrange, and until every
+    window is in the zone."""
+    scatter(x, probes)
+    before = len(arranged_lines(program))
+    start = time.perf_counter()
+    x.press("ctrl+alt+0")
+    while len(arranged_lines(program)) == before:
+        if time.perf_counter() > start + 30:
+            raise AssertionError("no arrange logged; log:\n" + program.log()[-3000:])
+        time.sleep(0.001)
+    logged = time.perf_counter() - start
+    for probe in probes:
+        probe.time_until(zone, start)
+    return logged, time.perf_counter() - start
+
+
+def free_display():
+    """A display number no X server (nor anything else) uses here now."""
+    return next(n for n in range(200, 400)
+                if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"))
+
+
+REQUEST_LINE = re.compile(rb"^\d+:<:[0-9a-f]+:\s*\d+: .*Request\(", re.MULTILINE)
+
+
+def requests_per_arrange(desktop, binary, x, probes):
+    """The X requests the program sends from ctrl+alt+0 until its arrange is logged,
+    counted by xtrace between it and the server, over COUNTED_ARRANGES arranges."""
+    trace = os.path.join(desktop.folder, f"bench-{time.monotonic_ns()}.xtrace")
+    program = Program(desktop, binary, ["xtrace", "-n", "-d", desktop.display, "-D", f":{free_display()}",
+                                        "-o", trace, "--"])
+    try:
+        program.wait_ready()
+        counts = []
+
+        def sent():
+            with open(trace, "rb") as f:
+                return len(REQUEST_LINE.findall(f.read()))
+
+        for _ in range(COUNTED_ARRANGES):
+            scatter(x, probes)
+            time.sleep(1.0)  # what the moves made the program do is over before counting
+            before, lines = sent(), len(arranged_lines(program))
+            x.press("ctrl+alt+0")
+            wait_until(lambda: len(arranged_lines(program)) > lines, "the arrange under xtrace", 60)
+            counts.append(sent() - before)
+        return statistics.median(counts)
+    finally:
+        program.stop()
+
+
+def arrange_rows(desktop, binary, session, zone):
+    """The arrange of RULED_WINDOWS ruled windows (and of any other xterm open) by the
+    running program, which it then ends, and the X requests of the arrange."""
+    probes = ruled_windows(desktop, session.x)
+    logged, placed = zip(*(arrange(session.x, session.program, probes, zone) for _ in range(ARRANGES)))
+    moved = arranged_lines(session.program)[-1]
+    session.program.stop()
+    session.program = None
+    requests = requests_per_arrange(desktop, binary, session.x, probes)
+    return [
+        (f"arrange {RULED_WINDOWS} ruled windows, key to log line", f"{statistics.median(logged) * 1000:.1f} ms",
+         f"median of {ARRANGES}"),
+        (f"arrange {RULED_WINDOWS} ruled windows, key to all in zone", f"{statistics.median(placed) * 1000:.1f} ms",
+         f"median of {ARRANGES}"),
+        (f"X requests sent for the arrange of {RULED_WINDOWS}", f"{requests:.0f}",
+         f"xtrace, median of {COUNTED_ARRANGES}; {requests / moved:.1f} for each of the {moved} moved"),
+    ]
 
 
 def motion(x, span, seconds_per_sweep):
@@ -463,10 +574,8 @@ def share_rows(desktop, x, program, zone):
 
 def only_share(desktop, binary, session):
     program, config = start_with_halves(desktop, binary, session)
-    layout = next(l for l in config["layouts"] if l["name"] == "Halves")
-    zones = [zone_frame(z["rect"], (0, 0, WIDTH, HEIGHT), config["gap"], HEIGHT) for z in layout["zones"]]
     session.x = XClient(desktop.display)
-    return share_rows(desktop, session.x, program, zones[0])
+    return share_rows(desktop, session.x, program, halves_zones(config)[0])
 
 
 def start_with_halves(desktop, binary, session):
@@ -505,25 +614,42 @@ def everything(desktop, binary, session):
     program = session.program = Program(desktop, binary)
     _, ready_at = program.wait_ready()
     rows.append(("start to 'launched; permission:' (config on disk)", f"{ready_at * 1000:.0f} ms", ""))
-    layout = next(l for l in config["layouts"] if l["name"] == "Halves")
-    zones = [zone_frame(z["rect"], (0, 0, WIDTH, HEIGHT), config["gap"], HEIGHT) for z in layout["zones"]]
+    zones = halves_zones(config)
 
     x = session.x = XClient(desktop.display)
-    short, raw, ratio, ratio_of_medians = shortcut_against_raw(desktop, x, zones)
-    rows.append(("shortcut to zone frame, median", f"{short * 1000:.1f} ms", f"{REPETITIONS} runs"))
-    rows.append(("raw _NET_MOVERESIZE_WINDOW, median", f"{raw * 1000:.1f} ms", "same run, same polling"))
-    rows.append(("shortcut / raw, median of ratios", f"{ratio:.2f}", "goal <= 1.3"))
-    rows.append(("shortcut / raw, ratio of medians", f"{ratio_of_medians:.2f}", ""))
-
+    rows += move_rows(desktop, x, zones)
     rows += drag_rows(desktop, session)
-
     rows += share_rows(desktop, x, program, zones[0])
+    rows += arrange_rows(desktop, binary, session, zones[0])
     return rows
+
+
+def only_moves(desktop, binary, session):
+    _, config = start_with_halves(desktop, binary, session)
+    zones = halves_zones(config)
+    session.x = XClient(desktop.display)
+    return move_rows(desktop, session.x, zones) + arrange_rows(desktop, binary, session, zones[0])
+
+
+def halves_zones(config):
+    """The frames of the Halves layout's zones on the screen, root coordinates."""
+    layout = next(l for l in config["layouts"] if l["name"] == "Halves")
+    return [zone_frame(z["rect"], (0, 0, WIDTH, HEIGHT), config["gap"], HEIGHT) for z in layout["zones"]]
+
+
+def move_rows(desktop, x, zones):
+    short, raw, ratio, ratio_of_medians = shortcut_against_raw(desktop, x, zones)
+    return [
+        ("shortcut to zone frame, median", f"{short * 1000:.1f} ms", f"{REPETITIONS} runs"),
+        ("raw _NET_MOVERESIZE_WINDOW, median", f"{raw * 1000:.1f} ms", "same run, same polling"),
+        ("shortcut / raw, median of ratios", f"{ratio:.2f}", "goal <= 1.05"),
+        ("shortcut / raw, ratio of medians", f"{ratio_of_medians:.2f}", ""),
+    ]
 
 
 def main():
     arguments = sys.argv[1:]
-    modes = {"--drag-only": only_drag, "--share-only": only_share}
+    modes = {"--drag-only": only_drag, "--share-only": only_share, "--moves-only": only_moves}
     measure = next((modes[a] for a in arguments if a in modes), everything)
     paths = [a for a in arguments if a not in modes]
     binary = os.path.abspath(paths[0] if paths else os.path.join(HERE, "..", "build-bench", "tessadex"))

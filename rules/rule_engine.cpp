@@ -69,18 +69,16 @@ void RuleEngine::syncObservers() {
 
 void RuleEngine::arrangeAll() {
     if (!ax_.isTrusted(false)) return;
-    int count = 0;
+    std::vector<Placement> placements;
     for (const auto& app : platform_.workspace.runningApplications()) {
         if (!app.bundleIdentifier) continue;
         const auto found = rule(*app.bundleIdentifier);
         if (!found) continue;
-        for (const auto& window : ax_.windows(app.processIdentifier)) {
-            if (!apply(*found, window)) continue;
-            ++count;
-            markPlaced(window);
-        }
+        for (const auto& window : ax_.windows(app.processIdentifier))
+            if (const auto frame = placement(*found, window)) placements.push_back({window, *frame});
     }
-    Debug::log([&] { return "arranged " + std::to_string(count) + " window(s)"; });
+    place(placements);
+    Debug::log([&] { return "arranged " + std::to_string(placements.size()) + " window(s)"; });
 }
 
 std::optional<AppRule> RuleEngine::rule(const std::string& bundleID) const {
@@ -101,16 +99,28 @@ std::optional<std::pair<platform::Screen, ZoneLayout>> RuleEngine::destination(c
 }
 
 bool RuleEngine::apply(const AppRule& rule, const platform::Element& window) {
-    if (!ax_.isStandardWindow(window)) return false;
+    const auto frame = placement(rule, window);
+    if (!frame) return false;
+    ax_.setFrame(window, *frame);
+    return true;
+}
+
+std::optional<Rect> RuleEngine::placement(const AppRule& rule, const platform::Element& window) const {
+    if (!ax_.isStandardWindow(window)) return std::nullopt;
     const auto target = destination(rule);
-    if (!target) return false;
+    if (!target) return std::nullopt;
     const auto& [screen, layout] = *target;
     const auto index = rule.zoneNumber - 1;
-    if (index < 0 || index >= static_cast<std::int64_t>(layout.zones.size())) return false;
-    const Rect frame =
-        Geometry::frame(layout.zones[static_cast<std::size_t>(index)].rect, screen, store_.config().gap);
-    ax_.setFrame(window, coords_.flip(frame));
-    return true;
+    if (index < 0 || index >= static_cast<std::int64_t>(layout.zones.size())) return std::nullopt;
+    return coords_.flip(
+        Geometry::frame(layout.zones[static_cast<std::size_t>(index)].rect, screen, store_.config().gap));
+}
+
+void RuleEngine::place(const std::vector<Placement>& placements) {
+    for (const auto& [window, frame] : placements) {
+        ax_.setFrame(window, frame);
+        markPlaced(window);
+    }
 }
 
 void RuleEngine::appLaunched(const platform::RunningApplication& app) {
@@ -128,9 +138,13 @@ void RuleEngine::launchPass(const AppRule& rule, platform::Pid pid) {
     // The observer may not have been possible at launch; a failure here is silent
     // and does not keep the windows that already exist from being placed.
     if (!observers_.contains(pid)) addObserver(pid, false);
+    std::vector<Placement> placements;
     for (const auto& window : ax_.windows(pid)) {
-        if (alreadyPlaced(window) || !apply(rule, window)) continue;
-        markPlaced(window);
+        if (alreadyPlaced(window)) continue;
+        if (const auto frame = placement(rule, window)) placements.push_back({window, *frame});
+    }
+    place(placements);
+    for (std::size_t i = 0; i < placements.size(); ++i) {
         Debug::log([&] {
             return "placed " + rule.appName + " launch window in zone " + std::to_string(rule.zoneNumber);
         });
@@ -204,8 +218,9 @@ void RuleEngine::windowCreated(const platform::Element& window) {
         if (!engine || engine->alreadyPlaced(window)) return;
         // A window that vanished in the meantime reads as no standard window and
         // is left alone.
-        if (!engine->apply(r, window)) return;
-        engine->markPlaced(window);
+        const auto frame = engine->placement(r, window);
+        if (!frame) return;
+        engine->place({{window, *frame}});
         Debug::log(
             [&] { return "placed new " + r.appName + " window in zone " + std::to_string(r.zoneNumber); });
     });

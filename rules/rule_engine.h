@@ -56,6 +56,17 @@ public:
     bool apply(const AppRule& rule, const platform::Element& window);
 
 private:
+    // A window and the frame it goes to, in accessibility space.
+    struct Placement {
+        platform::Element window;
+        Rect frame;
+    };
+    // Where the rule puts the window; none when it is no standard window or the rule
+    // has no zone for it.
+    std::optional<Rect> placement(const AppRule& rule, const platform::Element& window) const;
+    // Sets each window's frame and counts it as placed: what a pass decided, applied
+    // in one place.
+    void place(const std::vector<Placement>& placements);
     void appLaunched(const platform::RunningApplication& app);
     void appTerminated(const platform::RunningApplication& app);
     void displaysChanged();

@@ -102,12 +102,7 @@ void AX::setFrame(const Element& element, Rect axRect) const {
     // writes; it is switched off for the writes and restored afterwards.
     const bool enhanced = boolean(application, "AXEnhancedUserInterface") == true;
     if (enhanced) ax.setAttribute(application, "AXEnhancedUserInterface", false);
-    // Position and size twice: a window moved onto another display may be
-    // constrained in size by the one it left, and resized by the one it reaches.
-    ax.setAttribute(element, "AXPosition", axRect.origin());
-    ax.setAttribute(element, "AXSize", axRect.size());
-    ax.setAttribute(element, "AXPosition", axRect.origin());
-    ax.setAttribute(element, "AXSize", axRect.size());
+    ax.setFrame(element, axRect);
     if (enhanced) ax.setAttribute(application, "AXEnhancedUserInterface", true);
 }
 

@@ -75,6 +75,16 @@ void SimAccessibility::setAttribute(const Element& element, const std::string& n
     if (Attributes* attributes = attributesFor(element)) (*attributes)[name] = value;
 }
 
+void SimAccessibility::setFrame(const Element& window, const Rect& frame) {
+    // An interface that sets position and size one at a time needs both twice: a window
+    // moved onto another display may be constrained in size by the one it left, and
+    // resized by the one it reaches.
+    for (int pass = 0; pass < 2; ++pass) {
+        setAttribute(window, "AXPosition", frame.origin());
+        setAttribute(window, "AXSize", frame.size());
+    }
+}
+
 std::optional<Element> SimAccessibility::elementAtPosition(const Element& systemWide, float x, float y) {
     requests.push_back({Request::Kind::hitTest, systemWide, "", std::nullopt});
     if (systemWide.kind != Element::Kind::systemWide) return std::nullopt;

@@ -34,6 +34,8 @@ public:
                                                           const std::string& name) override;
     void setAttribute(const platform::Element& element, const std::string& name,
                       const platform::AttributeValue& value) override;
+    // Four logged writes: "AXPosition", "AXSize", "AXPosition", "AXSize".
+    void setFrame(const platform::Element& window, const Rect& frame) override;
     std::optional<platform::Element> elementAtPosition(const platform::Element& systemWide, float x, float y) override;
     std::optional<platform::Pid> pid(const platform::Element& element) override;
     std::uint64_t hash(const platform::Element& element) override;

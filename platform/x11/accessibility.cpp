@@ -199,56 +199,33 @@ std::optional<AttributeValue> Accessibility::windowAttribute(xcb_window_t window
     return std::nullopt;
 }
 
-void Accessibility::setAttribute(const Element &element, const std::string &name,
-                                 const AttributeValue &value) {
+void Accessibility::setAttribute(const Element &, const std::string &, const AttributeValue &) {
+    // Nothing is written by name here: frames go through setFrame, and no application
+    // has an enhanced interface to switch.
+}
+
+void Accessibility::setFrame(const Element &element, const Rect &frame) {
     const auto window = windowOf(element);
     if (!window)
-        return; // nothing an application element holds can be set here
+        return;
     const Client *client = clients_.find(*window);
     if (!client || !client->isApplicationWindow())
         return;
-    const auto *position = name == "AXPosition" ? std::get_if<Point>(&value) : nullptr;
-    const auto *size = name == "AXSize" ? std::get_if<Size>(&value) : nullptr;
-    if (!position && !size)
-        return;
-    unmaximize(*window);
-    if (auto released = released_.find(*window); released != released_.end()) {
-        if (std::chrono::steady_clock::now() < released->second.until) {
-            // Kept to be written again once the window's new frame extents show.
-            if (position)
-                released->second.position = *position;
-            if (size)
-                released->second.size = *size;
-        } else {
-            released_.erase(released);
-        }
+    auto current = geometry(*window);
+    if (current && current->maximized) {
+        // A maximised window ignores moves until the window manager lets go of it.
+        unmaximize(*window);
+        current = geometry(*window); // released, it may wear other decorations
     }
-    writeFrame(*window, position ? std::optional<Point>(*position) : std::nullopt,
-               size ? std::optional<Size>(*size) : std::nullopt);
-}
-
-void Accessibility::writeFrame(xcb_window_t window, std::optional<Point> position, std::optional<Size> size) {
-    const auto current = geometry(window);
     if (!current)
         return;
-    const Geometry &g = *current;
-    std::optional<Point> rootPosition;
-    if (position) {
-        // North-west gravity places the window manager's frame at the point, or a
-        // window it does not decorate; the shadow of a client-side decorated window
-        // lies within that. A window manager that keeps the client's X border (i3)
-        // places the client's inside there: the border goes around it.
-        const Point origin = displays_.primaryOrigin();
-        rootPosition = Point{position->x + origin.x - g.shadow.left + g.border,
-                             position->y + origin.y - g.shadow.top + g.border};
+    if (auto released = released_.find(*window); released != released_.end()) {
+        if (std::chrono::steady_clock::now() < released->second.until)
+            released->second.frame = frame; // written again once the window's new frame extents show
+        else
+            released_.erase(released);
     }
-    std::optional<Size> clientSize;
-    if (size) {
-        // The window manager sizes the client; the outer frame adds its outset around it.
-        const FrameExtents e = g.outset();
-        clientSize = Size{size->width - e.left - e.right, size->height - e.top - e.bottom};
-    }
-    moveResize(window, rootPosition, clientSize);
+    moveResize(*window, *current, frame);
 }
 
 void Accessibility::handle(const xcb_generic_event_t &event) {
@@ -262,9 +239,10 @@ void Accessibility::handle(const xcb_generic_event_t &event) {
         return;
     const Released wanted = released->second;
     released_.erase(released);
-    if (std::chrono::steady_clock::now() < wanted.until && (wanted.position || wanted.size) &&
-        !isMaximized(notify.window))
-        writeFrame(notify.window, wanted.position, wanted.size);
+    if (std::chrono::steady_clock::now() >= wanted.until || !wanted.frame)
+        return;
+    if (const auto current = geometry(notify.window); current && !current->maximized)
+        moveResize(notify.window, *current, *wanted.frame);
 }
 
 std::optional<Element> Accessibility::elementAtPosition(const Element &systemWide, float x, float y) {
@@ -383,13 +361,25 @@ FrameExtents Accessibility::Geometry::outset() const {
                         decorations.top + border - shadow.top, decorations.bottom + border - shadow.bottom};
 }
 
+Rect Accessibility::Geometry::request(const Rect &rootFrame) const {
+    // North-west gravity places the window manager's frame at the point, or a window
+    // it does not decorate; the shadow of a client-side decorated window lies within
+    // that. A window manager that keeps the client's X border (i3) places the client's
+    // inside there: the border goes around it. The window manager sizes the client;
+    // the outer frame adds its outset around it.
+    const FrameExtents e = outset();
+    return Rect{rootFrame.x - shadow.left + border, rootFrame.y - shadow.top + border,
+                rootFrame.width - e.left - e.right, rootFrame.height - e.top - e.bottom};
+}
+
 std::optional<Accessibility::Geometry> Accessibility::geometry(xcb_window_t window) {
     xcb_connection_t *c = connection_.get();
     const auto geometryCookie = xcb_get_geometry(c, window);
     const auto originCookie = xcb_translate_coordinates(c, window, connection_.root(), 0, 0);
-    const auto extents =
+    const auto values =
         properties_.read({{window, connection_.atom("_NET_FRAME_EXTENTS"), 4 * 4},
-                          {window, connection_.atom("_GTK_FRAME_EXTENTS"), 4 * 4}});
+                          {window, connection_.atom("_GTK_FRAME_EXTENTS"), 4 * 4},
+                          {window, connection_.atom("_NET_WM_STATE"), Properties::maxListItems * 4}});
     Reply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, geometryCookie, nullptr));
     Reply<xcb_translate_coordinates_reply_t> origin(
         xcb_translate_coordinates_reply(c, originCookie, nullptr));
@@ -398,11 +388,14 @@ std::optional<Accessibility::Geometry> Accessibility::geometry(xcb_window_t wind
     Geometry g;
     g.client = Rect{double(origin->dst_x), double(origin->dst_y), double(size->width), double(size->height)};
     g.border = size->border_width;
-    g.decorations = extentsFrom(extents[0]).value_or(FrameExtents{});
+    g.decorations = extentsFrom(values[0]).value_or(FrameExtents{});
     // A shadow wider than the window itself is junk.
-    if (const auto shadow = extentsFrom(extents[1]);
+    if (const auto shadow = extentsFrom(values[1]);
         shadow && shadow->left + shadow->right < g.client.w() && shadow->top + shadow->bottom < g.client.h())
         g.shadow = *shadow;
+    if (values[2])
+        g.maximized = maximizedIn(asCardinals(*values[2], XCB_ATOM_ATOM, 0, Properties::maxListItems)
+                                      .value_or(std::vector<xcb_atom_t>{}));
     return g;
 }
 
@@ -431,7 +424,10 @@ std::optional<xcb_window_t> Accessibility::parentOf(xcb_window_t window) {
 }
 
 bool Accessibility::isMaximized(xcb_window_t window) {
-    const auto states = properties_.atoms(window, "_NET_WM_STATE").value_or(std::vector<xcb_atom_t>{});
+    return maximizedIn(properties_.atoms(window, "_NET_WM_STATE").value_or(std::vector<xcb_atom_t>{}));
+}
+
+bool Accessibility::maximizedIn(const std::vector<xcb_atom_t> &states) {
     return std::any_of(states.begin(), states.end(), [&](xcb_atom_t state) {
         return state == connection_.atom("_NET_WM_STATE_MAXIMIZED_VERT") ||
                state == connection_.atom("_NET_WM_STATE_MAXIMIZED_HORZ");
@@ -439,9 +435,6 @@ bool Accessibility::isMaximized(xcb_window_t window) {
 }
 
 void Accessibility::unmaximize(xcb_window_t window) {
-    // A maximised window ignores moves until the window manager lets go of it.
-    if (!isMaximized(window))
-        return;
     // Only the state change is waited for, watched on the window itself.
     const std::uint32_t propertyChanges = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection_.get(), window, XCB_CW_EVENT_MASK, &propertyChanges);
@@ -477,28 +470,22 @@ void Accessibility::unmaximize(xcb_window_t window) {
     // learnt of the change): what is written meanwhile is written again when they show.
     const auto now = std::chrono::steady_clock::now();
     std::erase_if(released_, [now](const auto &entry) { return entry.second.until <= now; });
-    released_[window] = Released{now + extentsWait, std::nullopt, std::nullopt};
+    released_[window] = Released{now + extentsWait, std::nullopt};
 }
 
-void Accessibility::moveResize(xcb_window_t window, std::optional<Point> rootPosition,
-                               std::optional<Size> clientSize) {
+void Accessibility::moveResize(xcb_window_t window, const Geometry &geometry, const Rect &frame) {
+    const Point origin = displays_.primaryOrigin();
+    const Rect wanted = geometry.request(Rect{frame.x + origin.x, frame.y + origin.y, frame.width, frame.height});
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
     message.type = connection_.atom("_NET_MOVERESIZE_WINDOW");
-    std::uint32_t flags = gravityNorthWest | sourceTool;
-    if (rootPosition) {
-        flags |= setPosition;
-        message.data.data32[1] = static_cast<std::uint32_t>(toCoordinate(rootPosition->x));
-        message.data.data32[2] = static_cast<std::uint32_t>(toCoordinate(rootPosition->y));
-    }
-    if (clientSize) {
-        flags |= setSize;
-        message.data.data32[3] = static_cast<std::uint32_t>(toLength(clientSize->width));
-        message.data.data32[4] = static_cast<std::uint32_t>(toLength(clientSize->height));
-    }
-    message.data.data32[0] = flags;
+    message.data.data32[0] = gravityNorthWest | setPosition | setSize | sourceTool;
+    message.data.data32[1] = static_cast<std::uint32_t>(toCoordinate(wanted.x));
+    message.data.data32[2] = static_cast<std::uint32_t>(toCoordinate(wanted.y));
+    message.data.data32[3] = static_cast<std::uint32_t>(toLength(wanted.width));
+    message.data.data32[4] = static_cast<std::uint32_t>(toLength(wanted.height));
     xcb_send_event(connection_.get(), 0, connection_.root(),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&message));

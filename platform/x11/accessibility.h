@@ -12,7 +12,8 @@
 //   "AXParent"         the X parent;  "AXWindow"  the client a window lies in
 //   "AXWindows"        an application's clients;  "AXFocusedWindow"  its client that is active
 //
-// A window that has vanished answers nothing. Trust means that an EWMH window
+// Nothing is set by name: a window's frame is set whole, in one request to the window
+// manager. A window that has vanished answers nothing. Trust means that an EWMH window
 // manager runs: without one nothing moves windows on request.
 
 #include "platform/accessibility.h"
@@ -45,6 +46,9 @@ class Accessibility : public platform::AccessibilityService {
                                                           const std::string &name) override;
     void setAttribute(const platform::Element &element, const std::string &name,
                       const platform::AttributeValue &value) override;
+    // One _NET_MOVERESIZE_WINDOW with position and size, after what it needs to know
+    // of the window is asked in one round trip; a maximised window is released first.
+    void setFrame(const platform::Element &window, const Rect &frame) override;
     std::optional<platform::Element> elementAtPosition(const platform::Element &systemWide, float x,
                                                        float y) override;
     std::optional<platform::Pid> pid(const platform::Element &element) override;
@@ -61,6 +65,7 @@ class Accessibility : public platform::AccessibilityService {
     // A client's X window and what lies around and within it, asked of the server together.
     struct Geometry {
         Rect client; // without its border, root coordinates
+        bool maximized = false; // in either direction (_NET_WM_STATE)
         double border = 0;
         FrameExtents decorations; // the window manager's frame (_NET_FRAME_EXTENTS)
         // The invisible shadow a client-side decorated window draws inside its own
@@ -69,6 +74,9 @@ class Accessibility : public platform::AccessibilityService {
         // What the outer frame adds to each edge of the client, which is negative where
         // the shadow is wider than decorations and border.
         FrameExtents outset() const;
+        // What _NET_MOVERESIZE_WINDOW asks for to give the window an outer frame in root
+        // coordinates: the position with north-west gravity and the client's size.
+        Rect request(const Rect &rootFrame) const;
     };
     std::optional<Geometry> geometry(xcb_window_t window);
     // The outer frame in root coordinates.
@@ -81,12 +89,12 @@ class Accessibility : public platform::AccessibilityService {
     // manager's frame holds.
     std::optional<xcb_window_t> clientInside(xcb_window_t topLevel);
     bool isMaximized(xcb_window_t window);
-    // Writes an outer frame's position or size in accessibility space.
-    void writeFrame(xcb_window_t window, std::optional<Point> position, std::optional<Size> size);
+    bool maximizedIn(const std::vector<xcb_atom_t> &states);
     void handle(const xcb_generic_event_t &event);
     // Asks the window manager to release a maximised window and waits until it has.
     void unmaximize(xcb_window_t window);
-    void moveResize(xcb_window_t window, std::optional<Point> rootPosition, std::optional<Size> clientSize);
+    // Gives a window an outer frame in accessibility space, its geometry known.
+    void moveResize(xcb_window_t window, const Geometry &geometry, const Rect &frame);
     void windowsAppeared(const std::vector<Client> &added);
 
     Connection &connection_;
@@ -96,11 +104,10 @@ class Accessibility : public platform::AccessibilityService {
     platform::MainQueue &queue_;
     std::vector<std::weak_ptr<ObserverState>> observers_;
     // Windows just released from maximised whose new frame extents have not shown yet,
-    // with what was last written to them meanwhile.
+    // with the frame last written to them meanwhile.
     struct Released {
         std::chrono::steady_clock::time_point until;
-        std::optional<Point> position;
-        std::optional<Size> size;
+        std::optional<Rect> frame;
     };
     std::map<xcb_window_t, Released> released_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

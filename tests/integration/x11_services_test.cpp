@@ -4,12 +4,14 @@
 // requests a window manager receives, and sets RandR monitors. So every case is
 // exact and nothing depends on a real window manager's timing.
 
+#include "geometry/coords.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/x11/accessibility.h"
 #include "platform/x11/client_list.h"
 #include "platform/x11/displays.h"
 #include "platform/x11/hotkeys.h"
 #include "platform/x11/workspace.h"
+#include "windows/ax.h"
 
 #include "edid_block.h"
 #include "private_server.h"
@@ -423,26 +425,25 @@ TEST_F(X11Services, OuterFramesInAccessibilitySpace) {
     }
 }
 
-TEST_F(X11Services, FrameWritesAskTheWindowManagerForTheClientGeometry) {
+TEST_F(X11Services, AWindowMoveIsOneMessageWithTheWholeFrame) {
     const xcb_window_t w = wm.window({100, 100, 300, 200});
     wm.cardinals(w, "_NET_FRAME_EXTENTS", {1, 1, 20, 5});
     wm.clientList({w});
     wm.redirectRoot();
     settle();
-    accessibility->setAttribute(Element{Element::Kind::node, w}, "AXPosition", Point{-40, 12});
-    accessibility->setAttribute(Element{Element::Kind::node, w}, "AXSize", Size{800, 600});
+    const Coords coords(*displays);
+    const AX ax(*accessibility, *workspace, coords);
+    ax.setFrame(Element{Element::Kind::node, w}, Rect{-40, 12, 800, 600});
     const auto messages = wm.clientMessages();
-    ASSERT_EQ(messages.size(), 2u);
-    const xcb_atom_t moveResize = wm.atom("_NET_MOVERESIZE_WINDOW");
-    // North-west gravity, from a tool; position then size.
-    EXPECT_EQ(messages[0].type, moveResize);
+    ASSERT_EQ(messages.size(), 1u) << "one _NET_MOVERESIZE_WINDOW for one move";
+    EXPECT_EQ(messages[0].type, wm.atom("_NET_MOVERESIZE_WINDOW"));
     EXPECT_EQ(messages[0].window, w);
-    EXPECT_EQ(messages[0].data.data32[0], 1u | 1u << 8 | 1u << 9 | 2u << 12);
+    // North-west gravity, position and size, from a tool.
+    EXPECT_EQ(messages[0].data.data32[0], 1u | 0xFu << 8 | 2u << 12);
     EXPECT_EQ(std::int32_t(messages[0].data.data32[1]), -40);
     EXPECT_EQ(messages[0].data.data32[2], 12u);
-    EXPECT_EQ(messages[1].data.data32[0], 1u | 1u << 10 | 1u << 11 | 2u << 12);
-    EXPECT_EQ(messages[1].data.data32[3], 798u) << "the outer width without the side decorations";
-    EXPECT_EQ(messages[1].data.data32[4], 575u);
+    EXPECT_EQ(messages[0].data.data32[3], 798u) << "the outer width without the side decorations";
+    EXPECT_EQ(messages[0].data.data32[4], 575u);
 }
 
 TEST_F(X11Services, FrameWritesLeaveTheShadowOutAndPutTheBorderAround) {
@@ -465,14 +466,13 @@ TEST_F(X11Services, FrameWritesLeaveTheShadowOutAndPutTheBorderAround) {
         xcb_configure_window(wm.get(), w, XCB_CONFIG_WINDOW_BORDER_WIDTH, &row.border);
         wm.clientList({w});
         settle();
-        accessibility->setAttribute(Element{Element::Kind::node, w}, "AXPosition", Point{-40, 12});
-        accessibility->setAttribute(Element{Element::Kind::node, w}, "AXSize", Size{800, 600});
+        accessibility->setFrame(Element{Element::Kind::node, w}, Rect{-40, 12, 800, 600});
         const auto messages = wm.clientMessages();
-        ASSERT_EQ(messages.size(), 2u);
+        ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(std::int32_t(messages[0].data.data32[1]), row.x);
         EXPECT_EQ(std::int32_t(messages[0].data.data32[2]), row.y);
-        EXPECT_EQ(messages[1].data.data32[3], row.width);
-        EXPECT_EQ(messages[1].data.data32[4], row.height);
+        EXPECT_EQ(messages[0].data.data32[3], row.width);
+        EXPECT_EQ(messages[0].data.data32[4], row.height);
     }
 }
 
@@ -483,7 +483,7 @@ TEST_F(X11Services, AMaximisedWindowIsReleasedBeforeItMoves) {
     wm.redirectRoot();
     settle();
     // This window manager never answers: the move goes out after a short wait all the same.
-    accessibility->setAttribute(Element{Element::Kind::node, w}, "AXPosition", Point{10, 10});
+    accessibility->setFrame(Element{Element::Kind::node, w}, Rect{10, 10, 300, 200});
     const auto messages = wm.clientMessages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].type, wm.atom("_NET_WM_STATE"));
@@ -491,14 +491,15 @@ TEST_F(X11Services, AMaximisedWindowIsReleasedBeforeItMoves) {
     EXPECT_EQ(messages[0].data.data32[1], wm.atom("_NET_WM_STATE_MAXIMIZED_VERT"));
     EXPECT_EQ(messages[0].data.data32[2], wm.atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
     EXPECT_EQ(messages[1].type, wm.atom("_NET_MOVERESIZE_WINDOW"));
+    EXPECT_EQ(messages[1].data.data32[0], 1u | 0xFu << 8 | 2u << 12) << "position and size together";
 }
 
 TEST_F(X11Services, WritesToWindowsNotManagedAreIgnored) {
     const xcb_window_t unmanaged = wm.window({0, 0, 300, 200});
     wm.redirectRoot();
     settle();
-    accessibility->setAttribute(Element{Element::Kind::node, unmanaged}, "AXPosition", Point{10, 10});
-    accessibility->setAttribute(Element{Element::Kind::application, 1}, "AXPosition", Point{10, 10});
+    accessibility->setFrame(Element{Element::Kind::node, unmanaged}, Rect{10, 10, 300, 200});
+    accessibility->setFrame(Element{Element::Kind::application, 1}, Rect{10, 10, 300, 200});
     EXPECT_TRUE(wm.clientMessages().empty());
 }
 
@@ -514,7 +515,7 @@ TEST_F(X11Services, AVanishedWindowAnswersNothing) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(accessibility->copyAttribute(gone, name));
     }
-    accessibility->setAttribute(gone, "AXPosition", Point{1, 1}); // no crash, nothing to check
+    accessibility->setFrame(gone, Rect{1, 1, 10, 10}); // no crash, nothing to check
     EXPECT_FALSE(attribute(0xFFFFFFFF, "AXRole")) << "an id no window ever had";
 }
 

@@ -483,6 +483,42 @@ TEST_F(RuleEngineTest, ArrangeMovesEveryStandardWindowOfRuledApplications) {
     EXPECT_EQ(moves(second), 1u);
 }
 
+// A pass decides every window's frame before it moves any: what it reads of a window
+// never waits behind the moves of the windows before it.
+TEST_F(RuleEngineTest, ArrangeAndLaunchPassesDecideEveryFrameBeforeMovingAny) {
+    const auto decidedBeforeMoving = [&] {
+        const auto& requests = desktop.accessibility.requests;
+        const auto isDecision = [](const sim::SimAccessibility::Request& r) {
+            return r.kind == sim::SimAccessibility::Request::Kind::read && r.attribute == "AXRole";
+        };
+        const auto isMove = [](const sim::SimAccessibility::Request& r) {
+            return r.kind == sim::SimAccessibility::Request::Kind::write;
+        };
+        const auto lastDecision = std::find_if(requests.rbegin(), requests.rend(), isDecision).base();
+        const auto firstMove = std::find_if(requests.begin(), requests.end(), isMove);
+        return lastDecision != requests.begin() && firstMove != requests.end() && lastDecision <= firstMove;
+    };
+    setRules({ruleFor(editor, 1), ruleFor(viewer, 2)});
+    desktop.workspace.addRunning(editor);
+    const Element first = addWindow(editorPid);
+    const Element second = addWindow(editorPid);
+    desktop.accessibility.requests.clear();
+    engine->arrangeAll();
+    EXPECT_TRUE(decidedBeforeMoving()) << "arrange";
+    expectInZone(first, 1);
+    expectInZone(second, 1);
+
+    engine->start();
+    desktop.workspace.launch(viewer);
+    const Element third = addWindow(viewerPid);
+    const Element fourth = addWindow(viewerPid);
+    desktop.accessibility.requests.clear();
+    desktop.queue.advance(0.6);
+    EXPECT_TRUE(decidedBeforeMoving()) << "launch pass";
+    expectInZone(third, 2);
+    expectInZone(fourth, 2);
+}
+
 TEST_F(RuleEngineTest, ArrangeWithNothingRuledMovesNothing) {
     desktop.workspace.addRunning(viewer);
     const Element window = addWindow(viewerPid);
