@@ -14,7 +14,6 @@
 #include "platform/platform.h"
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -60,7 +59,8 @@ private:
     const AX& ax_;
     const Displays& displays_;
     const Coords& coords_;
-    std::vector<platform::MonitorToken> monitors_;
+    // The monitors end with the snapper.
+    std::vector<platform::Subscription> monitors_;
     ZoneOverlay overlay_;
     bool mouseIsDown_ = false;
     std::optional<platform::Element> window_;
@@ -74,8 +74,6 @@ private:
     std::optional<ZoneLayout> targetLayout_;
     std::optional<ZoneTarget> target_;
     std::set<std::string> loggedThisDrag_;
-    // The monitors live for the whole run; they must not reach a snapper that is gone.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace tessadex
