@@ -17,8 +17,11 @@ tried every half millisecond from the moment the process is started. Each start 
 ended with SIGTERM (it must exit 0) before the next. The program runs as the
 end-to-end tests run it, with its diagnostics written to a file.
 
-Prints each start, then the median and the range of each kind. Figures depend on the
-machine's load: note `uptime` with them. Not part of CTest.
+Prints each start, then the median and the range of each kind, and beside them the
+time the program's threads spent on a CPU until ready (from /proc/<pid>/task/*/schedstat;
+threads that ended before, such as a D-Bus helper, drop out), which a busy machine
+changes less than the wall time. Figures depend on the machine's load: note `uptime`
+with them. Not part of CTest.
 """
 
 import importlib.util
@@ -33,6 +36,8 @@ spec = importlib.util.spec_from_file_location(
 desktop_module = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(desktop_module)
 Desktop, Tessadex = desktop_module.Desktop, desktop_module.Tessadex
+sys.path.insert(0, HERE)
+from x11_bench import cpu_seconds  # noqa: E402  (on-CPU time of a process's live threads)
 
 WIDTH, HEIGHT = 3840, 1080
 POLL = 0.0005  # seconds between attempts to reach the socket
@@ -40,7 +45,8 @@ TIMEOUT = 10.0
 
 
 def start_to_ready(desktop):
-    """Seconds from starting the process to its answer; the process is ended after."""
+    """Seconds from starting the process to its answer, and the seconds it spent on a CPU
+    by then; the process is ended after."""
     started = time.monotonic()
     with Tessadex(desktop) as program:
         while True:
@@ -54,10 +60,11 @@ def start_to_ready(desktop):
                     raise RuntimeError("tessadex was not ready within the deadline")
                 time.sleep(POLL)
         ready = time.monotonic() - started
+        cpu = cpu_seconds(program.process.pid)
         status = program.terminate()
         if status != 0:
             raise RuntimeError(f"tessadex exited with {status} on SIGTERM")
-    return ready
+    return ready, cpu
 
 
 def main():
@@ -71,17 +78,20 @@ def main():
         desktop.start()
         config = os.path.join(desktop.env["XDG_CONFIG_HOME"], "Tessadex", "config.json")
         figures = {"without a config": [], "with a config": []}
+        cpu_figures = {kind: [] for kind in figures}
         for n in range(2 * starts):
             kind = "without a config" if n % 2 == 0 else "with a config"
             if kind == "without a config" and os.path.exists(config):
                 os.remove(config)
-            seconds = start_to_ready(desktop)
+            seconds, cpu = start_to_ready(desktop)
             figures[kind].append(seconds)
-            print(f"start {n + 1:2d} {kind:17s} {seconds * 1000:6.1f} ms", flush=True)
+            cpu_figures[kind].append(cpu)
+            print(f"start {n + 1:2d} {kind:17s} {seconds * 1000:6.1f} ms, {cpu * 1000:6.1f} ms on a CPU", flush=True)
         print(f"uptime: {os.getloadavg()[0]:.2f} {os.getloadavg()[1]:.2f} {os.getloadavg()[2]:.2f}")
         for kind, values in figures.items():
             print(f"start to ready, {kind}: median {statistics.median(values) * 1000:.1f} ms "
-                  f"(range {min(values) * 1000:.1f}-{max(values) * 1000:.1f} ms, {len(values)} starts)")
+                  f"(range {min(values) * 1000:.1f}-{max(values) * 1000:.1f} ms, {len(values)} starts); "
+                  f"on a CPU by then: median {statistics.median(cpu_figures[kind]) * 1000:.1f} ms")
     finally:
         desktop.stop()
 
