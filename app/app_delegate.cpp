@@ -99,22 +99,21 @@ void AppDelegate::arrangeNow() { ruleEngine_.arrangeAll(); }
 void AppDelegate::registerHotKeys() {
     const auto add = [this](std::uint32_t keyCode, std::uint32_t modifiers, std::function<void()> handler,
                             std::string text) {
-        if (!hotKeys_.registerHotKey(keyCode, modifiers, std::move(handler)))
+        if (auto shortcut = hotKeys_.registerHotKey(keyCode, modifiers, std::move(handler)))
+            shortcuts_.push_back(std::move(shortcut));
+        else
             takenShortcuts_.push_back(std::move(text));
     };
 
     for (int n = 1; n <= 9; ++n)
-        add(zoneKeyCodes[static_cast<std::size_t>(n - 1)], controlOption,
-            whileAlive([this, n] { moveFocusedWindow(n); }), zoneKeys + std::to_string(n));
-    add(keyReturn, controlOption, whileAlive([this] { fillDisplay(); }), std::string(zoneKeys) + "Return");
-    // The rule engine and the share session outlive the delegate: called directly.
-    add(keyZero, controlOption, [&ruleEngine = ruleEngine_] { ruleEngine.arrangeAll(); },
-        std::string(zoneKeys) + "0");
+        add(zoneKeyCodes[static_cast<std::size_t>(n - 1)], controlOption, [this, n] { moveFocusedWindow(n); },
+            zoneKeys + std::to_string(n));
+    add(keyReturn, controlOption, [this] { fillDisplay(); }, std::string(zoneKeys) + "Return");
+    add(keyZero, controlOption, [this] { arrangeNow(); }, std::string(zoneKeys) + "0");
     for (int n = 1; n <= 9; ++n)
-        add(zoneKeyCodes[static_cast<std::size_t>(n - 1)], controlOptionShift,
-            whileAlive([this, n] { shareZone(n); }), shareKeys + std::to_string(n));
-    add(keyZero, controlOptionShift, [&zoneShare = zoneShare_] { zoneShare.stop(); },
-        std::string(shareKeys) + "0");
+        add(zoneKeyCodes[static_cast<std::size_t>(n - 1)], controlOptionShift, [this, n] { shareZone(n); },
+            shareKeys + std::to_string(n));
+    add(keyZero, controlOptionShift, [this] { stopSharing(); }, std::string(shareKeys) + "0");
 
     if (!takenShortcuts_.empty())
         Debug::log([&] { return "shortcuts in use elsewhere: " + Debug::quotedList(takenShortcuts_); });
@@ -128,11 +127,5 @@ void AppDelegate::place(const platform::Element& window, const Rect& normalized,
 }
 
 void AppDelegate::beep() { platform_.workspace.beep(); }
-
-std::function<void()> AppDelegate::whileAlive(std::function<void()> command) const {
-    return [alive = std::weak_ptr<bool>(alive_), command = std::move(command)] {
-        if (!alive.expired()) command();
-    };
-}
 
 } // namespace tessadex

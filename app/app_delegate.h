@@ -6,11 +6,11 @@
 #include "platform/accessibility.h"
 #include "platform/displays.h"
 #include "platform/platform.h"
+#include "platform/subscription.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -49,7 +49,8 @@ public:
     std::optional<std::pair<platform::Screen, ZoneLayout>>
     zonedDestination(const platform::Element& window) const;
 
-    // Registers the twenty-one shortcuts; those held elsewhere go to takenShortcuts.
+    // Registers the twenty-one shortcuts, for as long as this delegate lives; those
+    // held elsewhere go to takenShortcuts.
     void registerHotKeys();
     const std::vector<std::string>& takenShortcuts() const { return takenShortcuts_; }
 
@@ -57,8 +58,6 @@ private:
     // The focused window gets the unit rectangle's frame on the display, with the gap.
     void place(const platform::Element& window, const Rect& normalized, const platform::Screen& screen);
     void beep();
-    // Wraps a command so that it does nothing once this delegate is gone.
-    std::function<void()> whileAlive(std::function<void()> command) const;
 
     platform::Platform& platform_;
     ConfigStore& store_;
@@ -70,7 +69,7 @@ private:
     const Coords& coords_;
     const Permission& permission_;
     std::vector<std::string> takenShortcuts_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::vector<platform::Subscription> shortcuts_;
 };
 
 } // namespace tessadex

@@ -40,18 +40,15 @@ Application::Application(platform::Platform& platform, ConfigStore& store, HotKe
 
 Application::~Application() {
     if (trustTimer_) trustTimer_->cancel();
-    if (shareObserver_) platform_.notifications.remove(*shareObserver_);
+    // The status item outlives this: it must not ask a menu that is gone.
+    platform_.statusItem.setMenu({});
 }
 
 void Application::applicationDidFinishLaunching() {
     platform_.statusItem.setSymbol(idleSymbol, accessibilityDescription, false);
     platform_.statusItem.setMenu({
-        [alive = std::weak_ptr<bool>(alive_), this] {
-            return alive.expired() ? std::vector<MenuItem>{} : menu_.menuNeedsUpdate();
-        },
-        [alive = std::weak_ptr<bool>(alive_), this](const MenuItem& item) {
-            if (!alive.expired()) menu_.perform(item);
-        },
+        [this] { return menu_.menuNeedsUpdate(); },
+        [this](const MenuItem& item) { menu_.perform(item); },
     });
     delegate_.registerHotKeys();
     shareObserver_ = platform_.notifications.observe(tessadexShareChanged, [this] { showShareState(); });

@@ -8,12 +8,10 @@
 #include "app/status_menu.h"
 #include "drag/drag_snapper.h"
 #include "platform/main_queue.h"
-#include "platform/notification_center.h"
 #include "platform/platform.h"
+#include "platform/subscription.h"
 
 #include <functional>
-#include <memory>
-#include <optional>
 #include <string>
 
 namespace tessadex {
@@ -66,9 +64,7 @@ private:
     DragSnapper snapper_;
     StatusMenu menu_;
     platform::TaskHandle trustTimer_;
-    std::optional<platform::ObserverToken> shareObserver_;
-    // The status item keeps its menu provider for the whole run.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::Subscription shareObserver_;
 };
 
 } // namespace tessadex

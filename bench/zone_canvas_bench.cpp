@@ -40,7 +40,7 @@ void drag(benchmark::State& state, Rect start, bool selectFirst, Path path) {
     ZoneCanvas canvas(*store.layoutBinding(layout.id),
                       {[&] { return selected; }, [&](const std::optional<Uuid>& id) { selected = id; }});
     long edits = 0;
-    desktop.notifications.observe(tessadexConfigChanged, [&] { ++edits; });
+    const auto counting = desktop.notifications.observe(tessadexConfigChanged, [&] { ++edits; });
 
     long drags = 0;
     for (auto _ : state) {

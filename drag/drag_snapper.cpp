@@ -61,10 +61,7 @@ DragSnapper::DragSnapper(platform::Platform& platform, ConfigStore& store, const
 void DragSnapper::start() {
     if (!monitors_.empty()) return;
     const auto install = [this](platform::MouseEvent event, void (DragSnapper::*handler)()) {
-        monitors_.push_back(
-            platform_.input.addGlobalMonitor(event, [this, alive = std::weak_ptr<bool>(alive_), handler] {
-                if (!alive.expired()) (this->*handler)();
-            }));
+        monitors_.push_back(platform_.input.addGlobalMonitor(event, [this, handler] { (this->*handler)(); }));
     };
     install(platform::MouseEvent::leftMouseDown, &DragSnapper::down);
     install(platform::MouseEvent::leftMouseDragged, &DragSnapper::update);

@@ -12,7 +12,6 @@
 #include "platform/platform.h"
 
 #include <functional>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,12 +55,11 @@ private:
     const AX& ax_;
     const Displays& displays_;
     const Coords& coords_;
-    std::vector<platform::MonitorToken> monitors_;
+    // The monitors end with the snapper.
+    std::vector<platform::Subscription> monitors_;
     ZoneOverlay overlay_;
     drag::Phase phase_;
     std::set<std::string> loggedThisDrag_;
-    // The monitors live for the whole run; they must not reach a snapper that is gone.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace tessadex

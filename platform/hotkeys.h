@@ -2,6 +2,8 @@
 // Global hotkeys: a key code (macOS virtual key code) with a modifier mask (the
 // Carbon masks: control 4096, option 2048, shift 512), reported by id when pressed.
 
+#include "platform/subscription.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -10,8 +12,9 @@ namespace tessadex::platform {
 class HotKeyService {
 public:
     virtual ~HotKeyService() = default;
-    // The one handler that receives the id of every pressed hotkey.
-    virtual void installHandler(std::function<void(std::uint32_t id)> handler) = 0;
+    // A handler that receives the id of every pressed hotkey, on the main queue,
+    // until the subscription ends.
+    virtual Subscription installHandler(std::function<void(std::uint32_t id)> handler) = 0;
     // False when the combination is held by another client (or the system).
     virtual bool registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id) = 0;
 };

@@ -5,6 +5,7 @@
 // 0x40000, option 0x80000, command 0x100000); the pointer is in screen space
 // (origin bottom left of the primary display, y up).
 
+#include "platform/subscription.h"
 #include "platform/types.h"
 
 #include <cstdint>
@@ -20,14 +21,12 @@ enum class MouseEvent : std::uint64_t {
     flagsChanged = 4096,
 };
 
-using MonitorToken = std::uint64_t;
-
 class InputService {
 public:
     virtual ~InputService() = default;
-    // The handler runs on the main queue for every such event, for the whole run.
-    // It learns nothing about the event: what it needs it asks for below.
-    virtual MonitorToken addGlobalMonitor(MouseEvent event, std::function<void()> handler) = 0;
+    // The handler runs on the main queue for every such event until the subscription
+    // ends. It learns nothing about the event: what it needs it asks for below.
+    virtual Subscription addGlobalMonitor(MouseEvent event, std::function<void()> handler) = 0;
     // The modifier keys held now.
     virtual std::uint64_t modifierFlags() const = 0;
     // The pointer now, screen space.

@@ -2,29 +2,25 @@
 // The process's default notification centre: posting delivers synchronously, in
 // the order observers registered.
 
+#include "platform/subscription.h"
+
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
-#include <vector>
 
 namespace tessadex::platform {
 
+// The configuration store numbers its own observers with these.
 using ObserverToken = std::uint64_t;
 
 class NotificationCenter {
 public:
-    ObserverToken observe(std::string name, std::function<void()> handler);
-    void remove(ObserverToken token);
+    Subscription observe(const std::string& name, std::function<void()> handler);
     void post(const std::string& name);
 
 private:
-    struct Observer {
-        ObserverToken token;
-        std::string name;
-        std::function<void()> handler;
-    };
-    std::vector<Observer> observers_;
-    ObserverToken next_ = 1;
+    std::map<std::string, Subscribers<>> observers_;
 };
 
 } // namespace tessadex::platform

@@ -3,8 +3,8 @@
 // locations, the window manager and the alert sound.
 
 #include "platform/accessibility.h"
+#include "platform/subscription.h"
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,8 +22,6 @@ struct RunningApplication {
     bool operator==(const RunningApplication&) const = default;
 };
 
-using WorkspaceToken = std::uint64_t;
-
 class Workspace {
 public:
     virtual ~Workspace() = default;
@@ -31,10 +29,10 @@ public:
     virtual std::optional<RunningApplication> frontmostApplication() const = 0;
     virtual std::optional<RunningApplication> runningApplication(Pid pid) const = 0;
 
-    // Launch and terminate notifications, delivered on the main queue.
-    virtual WorkspaceToken observeLaunch(std::function<void(const RunningApplication&)> handler) = 0;
-    virtual WorkspaceToken observeTerminate(std::function<void(const RunningApplication&)> handler) = 0;
-    virtual void removeObserver(WorkspaceToken token) = 0;
+    // Launch and terminate notifications, delivered on the main queue until the
+    // subscription ends.
+    virtual Subscription observeLaunch(std::function<void(const RunningApplication&)> handler) = 0;
+    virtual Subscription observeTerminate(std::function<void(const RunningApplication&)> handler) = 0;
 
     // Opens a location (a URL or a file path); answers whether something opened it.
     virtual bool open(const std::string& location) = 0;

@@ -24,27 +24,18 @@ RuleEngine::RuleEngine(platform::Platform& platform, ConfigStore& store, const A
 
 RuleEngine::~RuleEngine() {
     // The other delayed tasks hold this engine weakly and do nothing once it is
-    // gone; the observers are released with their map.
+    // gone; the observers are released with their map, the subscriptions with theirs.
     if (pendingDisplayChange_) pendingDisplayChange_->cancel();
-    for (auto token : workspaceTokens_) platform_.workspace.removeObserver(token);
-    for (auto token : tokens_) platform_.notifications.remove(token);
 }
 
 void RuleEngine::start() {
     if (started_) return;
     started_ = true;
-    workspaceTokens_.push_back(platform_.workspace.observeLaunch([weak = weak()](const auto& app) {
-        if (auto engine = weak.lock()) engine->appLaunched(app);
-    }));
-    workspaceTokens_.push_back(platform_.workspace.observeTerminate([weak = weak()](const auto& app) {
-        if (auto engine = weak.lock()) engine->appTerminated(app);
-    }));
-    tokens_.push_back(platform_.notifications.observe(tessadexConfigChanged, [weak = weak()] {
-        if (auto engine = weak.lock()) engine->syncObservers();
-    }));
-    tokens_.push_back(platform_.notifications.observe(platform::screenParametersChanged, [weak = weak()] {
-        if (auto engine = weak.lock()) engine->displaysChanged();
-    }));
+    subscriptions_.push_back(platform_.workspace.observeLaunch([this](const auto& app) { appLaunched(app); }));
+    subscriptions_.push_back(platform_.workspace.observeTerminate([this](const auto& app) { appTerminated(app); }));
+    subscriptions_.push_back(platform_.notifications.observe(tessadexConfigChanged, [this] { syncObservers(); }));
+    subscriptions_.push_back(
+        platform_.notifications.observe(platform::screenParametersChanged, [this] { displaysChanged(); }));
     syncObservers();
 }
 

@@ -96,8 +96,7 @@ private:
 
     std::map<platform::Pid, std::unique_ptr<platform::WindowObserver>> observers_;
     std::map<platform::Pid, std::set<std::uint64_t>> placed_;
-    std::vector<platform::WorkspaceToken> workspaceTokens_;
-    std::vector<platform::ObserverToken> tokens_;
+    std::vector<platform::Subscription> subscriptions_;
     platform::TaskHandle pendingDisplayChange_;
     bool started_ = false;
 

@@ -29,14 +29,13 @@ std::string localizedDescription(ShareError error) {
 ZoneShare::ZoneShare(platform::Platform& platform, ConfigStore& store, const Displays& displays)
     : platform_(platform), store_(store), displays_(displays), mirrorView_(platform.panels),
       border_(platform.panels) {
-    configToken_ = platform_.notifications.observe(tessadexConfigChanged, [this] { restartIfZoneMoved(); });
-    screenToken_ = platform_.notifications.observe(platform::screenParametersChanged, [this] { restartIfZoneMoved(); });
+    configObserver_ =
+        platform_.notifications.observe(tessadexConfigChanged, [this] { restartIfZoneMoved(); });
+    screenObserver_ =
+        platform_.notifications.observe(platform::screenParametersChanged, [this] { restartIfZoneMoved(); });
 }
 
-ZoneShare::~ZoneShare() {
-    platform_.notifications.remove(configToken_);
-    platform_.notifications.remove(screenToken_);
-}
+ZoneShare::~ZoneShare() = default;
 
 void ZoneShare::toggle(std::int64_t zoneIndex, const platform::Screen& screen) {
     if (session_ && session_->displayKey == Displays::key(screen) && session_->zoneIndex == zoneIndex) {

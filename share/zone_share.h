@@ -7,9 +7,9 @@
 #include "config/model.h"
 #include "platform/capture.h"
 #include "platform/displays.h"
-#include "platform/notification_center.h"
 #include "platform/panels.h"
 #include "platform/platform.h"
+#include "platform/subscription.h"
 #include "share/mirror_view.h"
 #include "share/share_border.h"
 #include "share/zone_share_control.h"
@@ -103,15 +103,16 @@ private:
     MirrorView mirrorView_;
     std::unique_ptr<platform::Window> mirrorWindow_;
     ShareBorder border_;
-    platform::ObserverToken configToken_ = 0;
-    platform::ObserverToken screenToken_ = 0;
     std::optional<Rect> sharedRect_;
     bool starting_ = false;
     // Numbers the accepted starts; a stop moves it on too, so a start that completes
     // after a stop or a newer start sees that it is no longer wanted.
     std::uint64_t attempt_ = 0;
-    // Capture completions and frames arrive later; they must not reach a share that is gone.
+    // Capture completions, frames and the mirror window's closing arrive later, from
+    // services that take no subscriptions; they must not reach a share that is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::Subscription configObserver_;
+    platform::Subscription screenObserver_;
 };
 
 } // namespace tessadex

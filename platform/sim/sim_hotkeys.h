@@ -1,6 +1,6 @@
 #pragma once
 // Simulated hotkeys: combinations held by other clients, registrations in order,
-// and presses delivered to the installed handler.
+// and presses delivered at once to the installed handlers.
 
 #include "platform/hotkeys.h"
 
@@ -18,9 +18,9 @@ public:
         bool operator==(const Registration&) const = default;
     };
 
-    void installHandler(std::function<void(std::uint32_t)> handler) override {
-        handler_ = std::move(handler);
+    platform::Subscription installHandler(std::function<void(std::uint32_t)> handler) override {
         ++installs;
+        return handlers_.add(std::move(handler));
     }
     bool registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id) override {
         if (heldElsewhere.contains({keyCode, modifiers})) return false;
@@ -31,23 +31,21 @@ public:
     // Returns whether anything received the press.
     bool press(std::uint32_t keyCode, std::uint32_t modifiers) {
         for (const auto& r : registrations)
-            if (r.keyCode == keyCode && r.modifiers == modifiers && handler_) {
-                handler_(r.id);
+            if (r.keyCode == keyCode && r.modifiers == modifiers && !handlers_.empty()) {
+                handlers_.notify(r.id);
                 return true;
             }
         return false;
     }
     // Delivers a raw id, as a press whose id nobody registered.
-    void deliver(std::uint32_t id) {
-        if (handler_) handler_(id);
-    }
+    void deliver(std::uint32_t id) { handlers_.notify(id); }
 
     std::set<std::pair<std::uint32_t, std::uint32_t>> heldElsewhere;
     std::vector<Registration> registrations;
     int installs = 0;
 
 private:
-    std::function<void(std::uint32_t)> handler_;
+    platform::Subscribers<std::uint32_t> handlers_;
 };
 
 } // namespace tessadex::sim

@@ -2,9 +2,8 @@
 
 namespace tessadex::sim {
 
-platform::MonitorToken SimInput::addGlobalMonitor(platform::MouseEvent event, std::function<void()> handler) {
-    monitors_.emplace_back(event, std::move(handler));
-    return monitors_.size();
+platform::Subscription SimInput::addGlobalMonitor(platform::MouseEvent event, std::function<void()> handler) {
+    return monitors_[event].add(std::move(handler));
 }
 
 void SimInput::press(Point at) {
@@ -57,13 +56,6 @@ void SimInput::setModifiers(std::uint64_t flags) {
     deliver(platform::MouseEvent::flagsChanged);
 }
 
-void SimInput::deliver(platform::MouseEvent event) {
-    // By index: a handler may add monitors while the event is delivered.
-    for (std::size_t i = 0; i < monitors_.size(); ++i)
-        if (monitors_[i].first == event) {
-            auto handler = monitors_[i].second;
-            handler();
-        }
-}
+void SimInput::deliver(platform::MouseEvent event) { monitors_[event].notify(); }
 
 } // namespace tessadex::sim

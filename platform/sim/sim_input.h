@@ -11,8 +11,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
-#include <vector>
 
 namespace tessadex::sim {
 
@@ -22,7 +22,8 @@ public:
 
     explicit SimInput(SimAccessibility& accessibility) : accessibility_(accessibility) {}
 
-    platform::MonitorToken addGlobalMonitor(platform::MouseEvent event, std::function<void()> handler) override;
+    platform::Subscription addGlobalMonitor(platform::MouseEvent event,
+                                            std::function<void()> handler) override;
     std::uint64_t modifierFlags() const override { return flags_; }
     Point mouseLocation() const override { return location_; }
 
@@ -52,7 +53,7 @@ private:
     void deliver(platform::MouseEvent event);
 
     SimAccessibility& accessibility_;
-    std::vector<std::pair<platform::MouseEvent, std::function<void()>>> monitors_;
+    std::map<platform::MouseEvent, platform::Subscribers<>> monitors_;
     std::uint64_t flags_ = 0;
     Point location_;
     bool buttonDown_ = false;

@@ -6,7 +6,7 @@ namespace tessadex::sim {
 
 using platform::Pid;
 using platform::RunningApplication;
-using platform::WorkspaceToken;
+using platform::Subscription;
 
 std::optional<RunningApplication> SimWorkspace::frontmostApplication() const {
     if (!frontmost) return std::nullopt;
@@ -23,19 +23,12 @@ std::optional<RunningApplication> SimWorkspace::runningApplication(Pid pid) cons
     return *found;
 }
 
-WorkspaceToken SimWorkspace::observeLaunch(std::function<void(const RunningApplication&)> handler) {
-    launchObservers_.emplace(next_, std::move(handler));
-    return next_++;
+Subscription SimWorkspace::observeLaunch(std::function<void(const RunningApplication&)> handler) {
+    return launchObservers_.add(std::move(handler));
 }
 
-WorkspaceToken SimWorkspace::observeTerminate(std::function<void(const RunningApplication&)> handler) {
-    terminateObservers_.emplace(next_, std::move(handler));
-    return next_++;
-}
-
-void SimWorkspace::removeObserver(WorkspaceToken token) {
-    launchObservers_.erase(token);
-    terminateObservers_.erase(token);
+Subscription SimWorkspace::observeTerminate(std::function<void(const RunningApplication&)> handler) {
+    return terminateObservers_.add(std::move(handler));
 }
 
 bool SimWorkspace::open(const std::string& location) {
@@ -45,7 +38,7 @@ bool SimWorkspace::open(const std::string& location) {
 
 void SimWorkspace::launch(RunningApplication app) {
     apps_.push_back(app);
-    postToObservers(launchObservers_, std::move(app));
+    launchObservers_.post(queue_, app);
 }
 
 void SimWorkspace::terminate(Pid pid) {
@@ -53,19 +46,7 @@ void SimWorkspace::terminate(Pid pid) {
     if (!app) return;
     std::erase_if(apps_, [pid](const RunningApplication& a) { return a.processIdentifier == pid; });
     if (frontmost == pid) frontmost.reset();
-    postToObservers(terminateObservers_, std::move(*app));
-}
-
-void SimWorkspace::postToObservers(const std::map<WorkspaceToken, Handler>& observers, RunningApplication app) {
-    std::vector<WorkspaceToken> tokens;
-    for (const auto& entry : observers) tokens.push_back(entry.first);
-    queue_.post([this, &observers, tokens = std::move(tokens), app = std::move(app)] {
-        for (WorkspaceToken token : tokens) {
-            auto found = observers.find(token);
-            // A copy: the handler may remove its own registration.
-            if (found != observers.end()) Handler(found->second)(app);
-        }
-    });
+    terminateObservers_.post(queue_, *app);
 }
 
 } // namespace tessadex::sim

@@ -5,7 +5,6 @@
 #include "platform/main_queue.h"
 #include "platform/workspace.h"
 
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,9 +18,10 @@ public:
     std::vector<platform::RunningApplication> runningApplications() const override { return apps_; }
     std::optional<platform::RunningApplication> frontmostApplication() const override;
     std::optional<platform::RunningApplication> runningApplication(platform::Pid pid) const override;
-    platform::WorkspaceToken observeLaunch(std::function<void(const platform::RunningApplication&)> handler) override;
-    platform::WorkspaceToken observeTerminate(std::function<void(const platform::RunningApplication&)> handler) override;
-    void removeObserver(platform::WorkspaceToken token) override;
+    platform::Subscription
+    observeLaunch(std::function<void(const platform::RunningApplication&)> handler) override;
+    platform::Subscription
+    observeTerminate(std::function<void(const platform::RunningApplication&)> handler) override;
     bool open(const std::string& location) override;
     std::optional<std::string> windowManagerName() const override { return windowManager; }
     void beep() override { ++beeps; }
@@ -44,17 +44,10 @@ public:
     int activations = 0;
 
 private:
-    using Handler = std::function<void(const platform::RunningApplication&)>;
     platform::MainQueue& queue_;
     std::vector<platform::RunningApplication> apps_;
-    std::map<platform::WorkspaceToken, Handler> launchObservers_;
-    std::map<platform::WorkspaceToken, Handler> terminateObservers_;
-    platform::WorkspaceToken next_ = 1;
-
-    // Delivers to the observers registered when the event happened that are still
-    // registered when the main queue gets to it.
-    void postToObservers(const std::map<platform::WorkspaceToken, Handler>& observers,
-                         platform::RunningApplication app);
+    platform::Subscribers<const platform::RunningApplication&> launchObservers_;
+    platform::Subscribers<const platform::RunningApplication&> terminateObservers_;
 };
 
 } // namespace tessadex::sim

@@ -110,7 +110,6 @@ class Accessibility : public platform::AccessibilityService {
         std::optional<Rect> frame;
     };
     std::map<xcb_window_t, Released> released_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace tessadex::x11

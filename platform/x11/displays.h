@@ -86,6 +86,8 @@ class Displays : public platform::DisplayService {
     mutable Point primaryOrigin_;
     std::vector<platform::Screen> announced_;
     bool announcementPending_ = false;
+    // The comparison after a burst of changes is this service's own work, queued
+    // whether anyone observes or not: it must not reach Displays that are gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -96,8 +96,8 @@ HotKeys::~HotKeys() {
     xcb_key_symbols_free(symbols_);
 }
 
-void HotKeys::installHandler(std::function<void(std::uint32_t)> handler) {
-    handler_ = std::move(handler);
+platform::Subscription HotKeys::installHandler(std::function<void(std::uint32_t)> handler) {
+    return handlers_.add(std::move(handler));
 }
 
 bool HotKeys::registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id) {
@@ -199,13 +199,10 @@ void HotKeys::handle(const xcb_generic_event_t &event) {
     auto grab = std::find_if(grabs_.begin(), grabs_.end(), [&](const Grab &g) {
         return g.keycode == press.detail && g.modifiers == modifiers;
     });
-    if (grab == grabs_.end() || !handler_)
+    if (grab == grabs_.end())
         return;
     // The command runs as its own task, after the events that came before it.
-    queue_.post([this, alive = std::weak_ptr<bool>(alive_), id = grab->id] {
-        if (!alive.expired() && handler_)
-            handler_(id);
-    });
+    handlers_.post(queue_, grab->id);
 }
 
 std::uint16_t HotKeys::numLockMask() {

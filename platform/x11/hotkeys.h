@@ -14,7 +14,6 @@
 #include <xcb/xcb_keysyms.h>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,7 +32,7 @@ class HotKeys : public platform::HotKeyService {
     HotKeys(const HotKeys &) = delete;
     HotKeys &operator=(const HotKeys &) = delete;
 
-    void installHandler(std::function<void(std::uint32_t id)> handler) override;
+    platform::Subscription installHandler(std::function<void(std::uint32_t id)> handler) override;
     bool registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id) override;
 
   private:
@@ -61,9 +60,8 @@ class HotKeys : public platform::HotKeyService {
     xcb_key_symbols_t *symbols_;
     std::uint16_t numLock_;
     std::vector<Grab> grabs_;
-    std::function<void(std::uint32_t)> handler_;
+    platform::Subscribers<std::uint32_t> handlers_;
     KeyboardMappingWatch mappingWatch_{connection_, queue_, [this] { regrab(); }};
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace tessadex::x11

@@ -98,9 +98,8 @@ Input::~Input() {
         sampling_->cancel();
 }
 
-platform::MonitorToken Input::addGlobalMonitor(platform::MouseEvent event, std::function<void()> handler) {
-    monitors_.emplace_back(event, std::move(handler));
-    return monitors_.size();
+platform::Subscription Input::addGlobalMonitor(platform::MouseEvent event, std::function<void()> handler) {
+    return monitors_[event].add(std::move(handler));
 }
 
 std::uint64_t Input::modifierFlags() const { return flagsFromModifiers(heldModifiers()); }
@@ -197,10 +196,8 @@ void Input::leftButtonPressed() {
     }
     if (sampler_)
         askPointer();
-    sampling_ = queue_.repeatEvery(samplingInterval, [this, alive = std::weak_ptr<bool>(alive_)] {
-        if (!alive.expired())
-            sample();
-    });
+    // Cancelled when the drag ends, and at the latest with this Input.
+    sampling_ = queue_.repeatEvery(samplingInterval, [this] { sample(); });
     deliver(platform::MouseEvent::leftMouseDown, pointer);
 }
 
@@ -275,12 +272,7 @@ void Input::deliver(platform::MouseEvent event, std::optional<Pointer> pointer) 
     // A handler asking where the pointer is gets the answer just queried: the same
     // question again would cost another round trip at every sample.
     fresh_ = pointer;
-    // By index: a handler may add monitors while the event is delivered.
-    for (std::size_t i = 0; i < monitors_.size(); ++i)
-        if (monitors_[i].first == event) {
-            auto handler = monitors_[i].second;
-            handler();
-        }
+    monitors_[event].notify();
     fresh_.reset();
 }
 

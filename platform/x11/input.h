@@ -42,7 +42,8 @@ class Input : public platform::InputService {
     Input(const Input &) = delete;
     Input &operator=(const Input &) = delete;
 
-    platform::MonitorToken addGlobalMonitor(platform::MouseEvent event, std::function<void()> handler) override;
+    platform::Subscription addGlobalMonitor(platform::MouseEvent event,
+                                            std::function<void()> handler) override;
     std::uint64_t modifierFlags() const override;
     Point mouseLocation() const override;
 
@@ -87,7 +88,7 @@ class Input : public platform::InputService {
     const Displays &displays_;
     platform::MainQueue &queue_;
     std::uint8_t inputOpcode_ = 0; // 0 without XInput 2.2: the monitors never fire
-    std::vector<std::pair<platform::MouseEvent, std::function<void()>>> monitors_;
+    std::map<platform::MouseEvent, platform::Subscribers<>> monitors_;
     bool leftDown_ = false;
     Point lastRoot_;
     std::optional<Pointer> fresh_; // the pointer as queried for the event being delivered
@@ -102,6 +103,9 @@ class Input : public platform::InputService {
     std::set<std::uint32_t> heldKeys_; // pressed since the server's report
     platform::TaskHandle sampling_;
     KeyboardMappingWatch mappingWatch_{connection_, queue_, [this] { mappingChanged(); }};
+    // The raw events are handled as tasks of their own, whether anyone listens or not
+    // (the button and modifier state must stay true): they must not reach an Input
+    // that is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -97,19 +97,12 @@ std::optional<RunningApplication> Workspace::runningApplication(platform::Pid pi
     return std::nullopt;
 }
 
-platform::WorkspaceToken Workspace::observeLaunch(Handler handler) {
-    launchObservers_.emplace(next_, std::move(handler));
-    return next_++;
+platform::Subscription Workspace::observeLaunch(std::function<void(const RunningApplication &)> handler) {
+    return launchObservers_.add(std::move(handler));
 }
 
-platform::WorkspaceToken Workspace::observeTerminate(Handler handler) {
-    terminateObservers_.emplace(next_, std::move(handler));
-    return next_++;
-}
-
-void Workspace::removeObserver(platform::WorkspaceToken token) {
-    launchObservers_.erase(token);
-    terminateObservers_.erase(token);
+platform::Subscription Workspace::observeTerminate(std::function<void(const RunningApplication &)> handler) {
+    return terminateObservers_.add(std::move(handler));
 }
 
 void Workspace::clientsChanged(const std::vector<Client> &added, const std::vector<Client> &removed) {
@@ -124,26 +117,10 @@ void Workspace::clientsChanged(const std::vector<Client> &added, const std::vect
     const auto before = applicationsOf(earlier);
     for (const auto &app : now)
         if (!contains(before, app.processIdentifier))
-            notify(launchObservers_, app);
+            launchObservers_.post(queue_, app);
     for (const auto &app : before)
         if (!contains(now, app.processIdentifier))
-            notify(terminateObservers_, app);
-}
-
-void Workspace::notify(const std::map<platform::WorkspaceToken, Handler> &observers,
-                       const RunningApplication &app) {
-    // Delivered on the main queue to the observers of this moment that are still
-    // registered by then.
-    for (const auto &[token, handler] : observers) {
-        queue_.post([this, alive = std::weak_ptr<bool>(alive_), &observers, token = token, app] {
-            if (alive.expired())
-                return;
-            if (auto it = observers.find(token); it != observers.end()) {
-                auto handlerCopy = it->second; // the handler may remove itself
-                handlerCopy(app);
-            }
-        });
-    }
+            terminateObservers_.post(queue_, app);
 }
 
 bool Workspace::open(const std::string &location) {

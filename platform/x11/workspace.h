@@ -7,8 +7,7 @@
 #include "platform/workspace.h"
 #include "platform/x11/client_list.h"
 
-#include <map>
-#include <memory>
+#include <functional>
 
 namespace tessadex::x11 {
 
@@ -21,11 +20,10 @@ class Workspace : public platform::Workspace {
     std::vector<platform::RunningApplication> runningApplications() const override;
     std::optional<platform::RunningApplication> frontmostApplication() const override;
     std::optional<platform::RunningApplication> runningApplication(platform::Pid pid) const override;
-    platform::WorkspaceToken
+    platform::Subscription
     observeLaunch(std::function<void(const platform::RunningApplication &)> handler) override;
-    platform::WorkspaceToken
+    platform::Subscription
     observeTerminate(std::function<void(const platform::RunningApplication &)> handler) override;
-    void removeObserver(platform::WorkspaceToken token) override;
     // Runs xdg-open with the location as its one argument (no shell). True when it
     // exits successfully within a moment, or is still busy handing the location on.
     bool open(const std::string &location) override;
@@ -35,10 +33,7 @@ class Workspace : public platform::Workspace {
     void activateIgnoringOtherApps() override { activate_(); }
 
   private:
-    using Handler = std::function<void(const platform::RunningApplication &)>;
     void clientsChanged(const std::vector<Client> &added, const std::vector<Client> &removed);
-    void notify(const std::map<platform::WorkspaceToken, Handler> &observers,
-                const platform::RunningApplication &app);
     // Collects the exit status of a child that outlived the wait in `open`.
     void reapLater(int child);
 
@@ -47,10 +42,9 @@ class Workspace : public platform::Workspace {
     ClientList &clients_;
     platform::MainQueue &queue_;
     std::function<void()> activate_;
-    std::map<platform::WorkspaceToken, Handler> launchObservers_;
-    std::map<platform::WorkspaceToken, Handler> terminateObservers_;
-    platform::WorkspaceToken next_ = 1;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Delivered on the main queue.
+    platform::Subscribers<const platform::RunningApplication &> launchObservers_;
+    platform::Subscribers<const platform::RunningApplication &> terminateObservers_;
 };
 
 } // namespace tessadex::x11

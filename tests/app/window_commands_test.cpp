@@ -410,19 +410,17 @@ TEST_F(WindowCommandsTest, ShortcutsRunTheirCommands) {
     EXPECT_EQ(1, zoneShare.stops);
 }
 
-TEST_F(WindowCommandsTest, ShortcutsOfAGoneDelegateDoNothingButStopStillStops) {
+TEST_F(WindowCommandsTest, ShortcutsEndWithTheDelegate) {
+    addRule(1);
     const auto window = focusedWindow(onMain);
     delegate->registerHotKeys();
     delegate.reset();
 
-    for (const auto& r : allShortcuts)
-        if (r.keyCode != 29) desktop.hotkeys.press(r.keyCode, r.modifiers);
-    EXPECT_EQ(text(onMain), frameOf(window));
+    for (const auto& r : allShortcuts) desktop.hotkeys.press(r.keyCode, r.modifiers);
+    EXPECT_EQ(text(onMain), frameOf(window)) << "neither moved nor arranged";
     EXPECT_TRUE(zoneShare.toggles.empty());
+    EXPECT_EQ(0, zoneShare.stops);
     EXPECT_EQ(0, beeps());
-
-    desktop.hotkeys.press(29, controlOptionShift);
-    EXPECT_EQ(1, zoneShare.stops);
 }
 
 } // namespace

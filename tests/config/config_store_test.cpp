@@ -47,7 +47,7 @@ protected:
     }
     int countNotifications() {
         auto count = std::make_shared<int>(0);
-        desktop.notifications.observe(tessadexConfigChanged, [count] { ++*count; });
+        counting_ = desktop.notifications.observe(tessadexConfigChanged, [count] { ++*count; });
         counter_ = count;
         return 0;
     }
@@ -63,6 +63,7 @@ protected:
 
 private:
     std::shared_ptr<int> counter_;
+    platform::Subscription counting_;
 };
 
 const std::string stamp = std::to_string(static_cast<long long>(sim::SimDesktop::startTime));

@@ -237,10 +237,12 @@ void PrintTo(const Seen &seen, std::ostream *os) {
 
 TEST_F(X11InputAndCapture, ALeftDragReachesTheMonitorsInOrderInScreenSpace) {
     std::vector<Seen> seen;
+    std::vector<platform::Subscription> monitors;
     for (const auto &[event, name] : {std::pair{MouseEvent::leftMouseDown, "down"},
                                       std::pair{MouseEvent::leftMouseDragged, "dragged"},
                                       std::pair{MouseEvent::leftMouseUp, "up"}})
-        input->addGlobalMonitor(event, [&, name] { seen.push_back({name, input->mouseLocation()}); });
+        monitors.push_back(
+            input->addGlobalMonitor(event, [&, name] { seen.push_back({name, input->mouseLocation()}); }));
     // A tick reports where the pointer was at the tick before: two see any move.
     const auto sample = [&] {
         for (int tick = 0; tick < 2; ++tick) {
@@ -290,7 +292,8 @@ TEST_F(X11InputAndCapture, HeldModifierKeysAreTheFlags) {
         {"super is command", 0xFFEB, 0x100000},
     };
     std::vector<std::uint64_t> changes;
-    input->addGlobalMonitor(MouseEvent::flagsChanged, [&] { changes.push_back(input->modifierFlags()); });
+    const auto flagsMonitor =
+        input->addGlobalMonitor(MouseEvent::flagsChanged, [&] { changes.push_back(input->modifierFlags()); });
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         changes.clear();
@@ -307,7 +310,8 @@ TEST_F(X11InputAndCapture, HeldModifierKeysAreTheFlags) {
 
     // Shift held before the press is seen by the press's monitor.
     std::uint64_t atPress = 0;
-    input->addGlobalMonitor(MouseEvent::leftMouseDown, [&] { atPress = input->modifierFlags(); });
+    const auto pressMonitor =
+        input->addGlobalMonitor(MouseEvent::leftMouseDown, [&] { atPress = input->modifierFlags(); });
     changes.clear();
     // The flags are read when the event is handled: each step reaches us before the next.
     user->keyDown(0xFFE1);

@@ -150,6 +150,14 @@ class TestClient {
         ASSERT_EQ(run({"xrandr", "-display", server->display(), "--delmonitor", name}), 0);
     }
     // A real key press and release through XTest, as a user would type it.
+    // The first key that gives the keysym.
+    xcb_keycode_t keycode(xcb_keysym_t keysym) {
+        xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(c_);
+        const xcb_keycode_t key = *std::unique_ptr<xcb_keycode_t, decltype(&free)>(
+            xcb_key_symbols_get_keycode(symbols, keysym), &free);
+        xcb_key_symbols_free(symbols);
+        return key;
+    }
     void type(const std::vector<xcb_keycode_t> &keys) {
         for (auto k : keys)
             xcb_test_fake_input(c_, XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -588,9 +596,9 @@ TEST_F(X11Services, ApplicationsAreTheProcessesOfTheClients) {
 
 TEST_F(X11Services, LaunchTerminateAndNewWindowsAreReportedOnTheMainQueue) {
     std::vector<std::string> events;
-    workspace->observeLaunch(
+    const auto launches = workspace->observeLaunch(
         [&](const auto &app) { events.push_back("launch " + std::to_string(app.processIdentifier)); });
-    workspace->observeTerminate(
+    const auto ends = workspace->observeTerminate(
         [&](const auto &app) { events.push_back("end " + std::to_string(app.processIdentifier)); });
     auto watched = accessibility->createObserver(
         3000, [&](const Element &w) { events.push_back("window " + std::to_string(w.id)); });
@@ -626,7 +634,8 @@ TEST_F(X11Services, LaunchTerminateAndNewWindowsAreReportedOnTheMainQueue) {
 
 TEST_F(X11Services, MonitorsAndDockStrutsMakeTheDisplays) {
     int announcements = 0;
-    desktop.notifications.observe(platform::screenParametersChanged, [&] { ++announcements; });
+    const auto counting =
+        desktop.notifications.observe(platform::screenParametersChanged, [&] { ++announcements; });
     monitor("LEFT", {0, 0, 1000, 1000}, true, true);
     monitor("RIGHT", {1000, 0, 1000, 1000});
     settle();
@@ -665,7 +674,8 @@ TEST_F(X11Services, MonitorsAndDockStrutsMakeTheDisplays) {
 
 TEST_F(X11Services, PanelsOutsideTheClientListNarrowTheDisplays) {
     int announcements = 0;
-    desktop.notifications.observe(platform::screenParametersChanged, [&] { ++announcements; });
+    const auto counting =
+        desktop.notifications.observe(platform::screenParametersChanged, [&] { ++announcements; });
     monitor("MAIN", {0, 0, 1000, 1000}, true, true);
     settle();
     // An unmanaged top-level window reserving the top; the window manager's work
@@ -708,7 +718,7 @@ TEST_F(X11Services, AMonitorWithAnEdidIsKnownByIt) {
 TEST_F(X11Services, HotKeysAreGrabbedWholeOrNotAtAll) {
     HotKeys hotkeys(*connection, desktop.queue);
     std::vector<std::uint32_t> pressed;
-    hotkeys.installHandler([&](std::uint32_t id) { pressed.push_back(id); });
+    const auto presses = hotkeys.installHandler([&](std::uint32_t id) { pressed.push_back(id); });
     constexpr std::uint32_t controlOption = 6144;
 
     ASSERT_TRUE(hotkeys.registerHotKey(18, controlOption, 7)); // ⌃⌥1
@@ -722,16 +732,8 @@ TEST_F(X11Services, HotKeysAreGrabbedWholeOrNotAtAll) {
     // Another client holds only the Caps Lock variant of ⌃⌥2: the combination is
     // taken, and the variants granted on the way are given back.
     TestClient other;
-    xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(other.get());
-    const xcb_keycode_t two =
-        *std::unique_ptr<xcb_keycode_t, decltype(&free)>(xcb_key_symbols_get_keycode(symbols, '2'), &free);
-    const xcb_keycode_t one =
-        *std::unique_ptr<xcb_keycode_t, decltype(&free)>(xcb_key_symbols_get_keycode(symbols, '1'), &free);
-    const xcb_keycode_t control =
-        *std::unique_ptr<xcb_keycode_t, decltype(&free)>(xcb_key_symbols_get_keycode(symbols, 0xFFE3), &free);
-    const xcb_keycode_t alt =
-        *std::unique_ptr<xcb_keycode_t, decltype(&free)>(xcb_key_symbols_get_keycode(symbols, 0xFFE9), &free);
-    xcb_key_symbols_free(symbols);
+    const xcb_keycode_t two = other.keycode('2'), one = other.keycode('1');
+    const xcb_keycode_t control = other.keycode(0xFFE3), alt = other.keycode(0xFFE9);
     const std::uint16_t controlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
     const auto grab = [&](std::uint16_t modifiers) {
         Reply<xcb_generic_error_t> error{
@@ -749,19 +751,51 @@ TEST_F(X11Services, HotKeysAreGrabbedWholeOrNotAtAll) {
     EXPECT_EQ(pressed, std::vector<std::uint32_t>{7});
 }
 
+TEST_F(X11Services, APressQueuedForAHandlerThatHasGoneReachesOnlyTheOthers) {
+    HotKeys hotkeys(*connection, desktop.queue);
+    std::vector<std::string> heard;
+    const auto hear = [&](std::string who) {
+        return [&heard, who](std::uint32_t id) { heard.push_back(who + " " + std::to_string(id)); };
+    };
+    const auto staying = hotkeys.installHandler(hear("staying"));
+    auto leaving = hotkeys.installHandler(hear("leaving"));
+    ASSERT_TRUE(hotkeys.registerHotKey(18, 6144, 7)); // ⌃⌥1
+
+    // The press is read from the server and queued for both handlers; one ends before
+    // the main queue gets to it.
+    wm.type({wm.keycode(0xFFE3), wm.keycode(0xFFE9), wm.keycode('1')});
+    free(xcb_get_input_focus_reply(connection->get(), xcb_get_input_focus(connection->get()), nullptr));
+    connection->dispatchEvents(false);
+    ASSERT_TRUE(heard.empty()) << "delivered on the main queue, not while the events are read";
+    leaving.reset();
+    desktop.queue.runPending();
+    EXPECT_EQ(heard, std::vector<std::string>{"staying 7"});
+
+    // The service goes while a press is queued (on a connection of its own, which
+    // outlives it): the press reaches nobody.
+    std::string error;
+    const auto own = Connection::open(server->display(), error);
+    ASSERT_TRUE(own) << error;
+    auto gone = std::make_unique<HotKeys>(*own, desktop.queue);
+    const auto orphan = gone->installHandler(hear("gone"));
+    ASSERT_TRUE(gone->registerHotKey(19, 6144, 8)); // ⌃⌥2
+    wm.type({wm.keycode(0xFFE3), wm.keycode(0xFFE9), wm.keycode('2')});
+    free(xcb_get_input_focus_reply(own->get(), xcb_get_input_focus(own->get()), nullptr));
+    own->dispatchEvents(false);
+    ASSERT_EQ(desktop.queue.pendingCount(), 1u) << "the press, queued";
+    gone.reset();
+    desktop.queue.runPending();
+    EXPECT_EQ(heard, std::vector<std::string>{"staying 7"});
+}
+
 TEST_F(X11Services, HotKeysFollowTheirKeyWhenTheKeyboardMappingChanges) {
     HotKeys hotkeys(*connection, desktop.queue);
     std::vector<std::uint32_t> pressed;
-    hotkeys.installHandler([&](std::uint32_t id) { pressed.push_back(id); });
+    const auto presses = hotkeys.installHandler([&](std::uint32_t id) { pressed.push_back(id); });
     ASSERT_TRUE(hotkeys.registerHotKey(18, 6144, 7)); // ⌃⌥1
 
-    xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(wm.get());
-    const auto keycode = [&](xcb_keysym_t keysym) {
-        return *std::unique_ptr<xcb_keycode_t, decltype(&free)>(xcb_key_symbols_get_keycode(symbols, keysym),
-                                                                &free);
-    };
-    const xcb_keycode_t one = keycode('1'), two = keycode('2'), control = keycode(0xFFE3), alt = keycode(0xFFE9);
-    xcb_key_symbols_free(symbols);
+    const xcb_keycode_t one = wm.keycode('1'), two = wm.keycode('2');
+    const xcb_keycode_t control = wm.keycode(0xFFE3), alt = wm.keycode(0xFFE9);
 
     KeyboardMapping keyboard(wm);
     const std::vector<xcb_keysym_t> digitOne = keyboard.keysyms(one);

@@ -99,8 +99,9 @@ TEST(SimWorkspace, LaunchAndTerminateNotifyCurrentObserversOnTheMainQueue) {
     sim::SimDesktop desktop;
     auto& workspace = desktop.workspace;
     std::vector<std::string> heard;
-    workspace.observeLaunch([&](const auto& app) { heard.push_back("launch " + app.localizedName); });
-    const auto terminated =
+    const auto launched =
+        workspace.observeLaunch([&](const auto& app) { heard.push_back("launch " + app.localizedName); });
+    auto terminated =
         workspace.observeTerminate([&](const auto& app) { heard.push_back("terminate " + app.localizedName); });
 
     workspace.launch({"com.example.editor", "Editor", appPid, platform::ActivationPolicy::regular});
@@ -111,7 +112,7 @@ TEST(SimWorkspace, LaunchAndTerminateNotifyCurrentObserversOnTheMainQueue) {
     EXPECT_EQ(std::vector<std::string>{"launch Editor"}, heard);
 
     workspace.terminate(appPid);
-    workspace.removeObserver(terminated); // gone before the queue delivers
+    terminated.reset(); // gone before the queue delivers
     desktop.queue.runPending();
     EXPECT_EQ(std::vector<std::string>{"launch Editor"}, heard);
     EXPECT_TRUE(workspace.runningApplications().empty());

@@ -18,7 +18,7 @@ namespace tessadex::testing_support {
 class LayoutUnderTest : public ::testing::Test {
 protected:
     LayoutUnderTest() {
-        desktop.notifications.observe(tessadexConfigChanged, [this] { ++edits; });
+        counting = desktop.notifications.observe(tessadexConfigChanged, [this] { ++edits; });
     }
 
     // Adds a layout with zones of these rectangles; the edit count starts afresh.
@@ -55,6 +55,7 @@ protected:
     ConfigStore store{desktop.platform};
     Uuid layoutID;
     int edits = 0; // real changes the store announced
+    platform::Subscription counting;
     std::optional<Uuid> selected;
     Binding<std::optional<Uuid>> selection{[this] { return selected; },
                                            [this](const std::optional<Uuid>& id) { selected = id; }};

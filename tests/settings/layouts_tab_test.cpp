@@ -19,7 +19,7 @@ using testing_support::rowName;
 
 class LayoutsTabTest : public ::testing::Test {
 protected:
-    LayoutsTabTest() { desktop.notifications.observe(tessadexConfigChanged, [this] { ++edits; }); }
+    LayoutsTabTest() { counting = desktop.notifications.observe(tessadexConfigChanged, [this] { ++edits; }); }
 
     const std::vector<ZoneLayout>& layouts() const { return store.config().layouts; }
     std::vector<std::string> names() const {
@@ -45,6 +45,7 @@ protected:
     ConfigStore store{desktop.platform};
     LayoutsTab tab{store};
     int edits = 0;
+    platform::Subscription counting;
 };
 
 TEST_F(LayoutsTabTest, TheListShowsEveryLayoutWithItsZoneCountAndSelectsTheFirstOnAppearing) {

@@ -49,7 +49,7 @@ public:
             c.layouts.push_back(layout);
             c.defaultOtherLayoutID = layout.id;
         });
-        desktop.notifications.observe(tessadexShareChanged, [this] { ++shareChanges; });
+        counting = desktop.notifications.observe(tessadexShareChanged, [this] { ++shareChanges; });
     }
 
     void connectSide() { desktop.displays.set({main, side}); }
@@ -95,6 +95,7 @@ public:
     ZoneShare share{desktop.platform, store, system.displays};
     Uuid layoutID;
     int shareChanges = 0;
+    platform::Subscription counting;
 };
 
 TEST_F(ZoneShareTest, ToggleSharesStopsAndSwitchesZones) {

@@ -27,11 +27,16 @@ protected:
 TEST_F(HotKeyCenterTest, IdsAreConsecutiveOverSuccessfulRegistrationsOnly) {
     desktop.hotkeys.heldElsewhere = {{18, 6144}, {20, 6144}};
 
-    EXPECT_FALSE(center.registerHotKey(18, 6144, record("one")));
-    EXPECT_TRUE(center.registerHotKey(19, 6144, record("two")));
-    EXPECT_FALSE(center.registerHotKey(20, 6144, record("three")));
-    EXPECT_TRUE(center.registerHotKey(21, 6144, record("four")));
-    EXPECT_TRUE(center.registerHotKey(19, 6656, record("shift two")));
+    const auto one = center.registerHotKey(18, 6144, record("one"));
+    const auto two = center.registerHotKey(19, 6144, record("two"));
+    const auto three = center.registerHotKey(20, 6144, record("three"));
+    const auto four = center.registerHotKey(21, 6144, record("four"));
+    const auto shiftTwo = center.registerHotKey(19, 6656, record("shift two"));
+    EXPECT_FALSE(one);
+    EXPECT_TRUE(two);
+    EXPECT_FALSE(three);
+    EXPECT_TRUE(four);
+    EXPECT_TRUE(shiftTwo);
 
     EXPECT_EQ((std::vector<Registration>{{19, 6144, 1}, {21, 6144, 2}, {19, 6656, 3}}),
               desktop.hotkeys.registrations);
@@ -49,14 +54,18 @@ TEST_F(HotKeyCenterTest, PressHandlerIsInstalledOnceOnFirstRegistrationEvenWhenI
 
     EXPECT_FALSE(center.registerHotKey(29, 6144, record("zero")));
     EXPECT_EQ(1, desktop.hotkeys.installs);
-    EXPECT_TRUE(center.registerHotKey(36, 6144, record("return")));
-    EXPECT_TRUE(center.registerHotKey(29, 6656, record("shift zero")));
+    const auto enter = center.registerHotKey(36, 6144, record("return"));
+    const auto shiftZero = center.registerHotKey(29, 6656, record("shift zero"));
+    EXPECT_TRUE(enter);
+    EXPECT_TRUE(shiftZero);
     EXPECT_EQ(1, desktop.hotkeys.installs);
 }
 
 TEST_F(HotKeyCenterTest, FireRunsOnlyTheHandlerOfThatId) {
-    ASSERT_TRUE(center.registerHotKey(18, 6144, record("first")));
-    ASSERT_TRUE(center.registerHotKey(19, 6144, record("second")));
+    const auto first = center.registerHotKey(18, 6144, record("first"));
+    const auto second = center.registerHotKey(19, 6144, record("second"));
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
 
     center.fire(2);
     center.fire(0);
@@ -66,11 +75,22 @@ TEST_F(HotKeyCenterTest, FireRunsOnlyTheHandlerOfThatId) {
     EXPECT_EQ(std::vector<std::string>{"second"}, fired);
 }
 
+TEST_F(HotKeyCenterTest, AnEndedRegistrationNoLongerRunsItsHandler) {
+    auto first = center.registerHotKey(18, 6144, record("first"));
+    const auto second = center.registerHotKey(19, 6144, record("second"));
+    first.reset();
+
+    desktop.hotkeys.press(18, 6144);
+    desktop.hotkeys.press(19, 6144);
+    EXPECT_EQ(std::vector<std::string>{"second"}, fired);
+}
+
 TEST(HotKeyCenterLifetime, PressAfterTheRegistryIsGoneDoesNothing) {
     sim::SimDesktop desktop;
     int presses = 0;
     auto center = std::make_unique<HotKeyCenter>(desktop.hotkeys);
-    ASSERT_TRUE(center->registerHotKey(18, 6144, [&presses] { ++presses; }));
+    const auto registration = center->registerHotKey(18, 6144, [&presses] { ++presses; });
+    ASSERT_TRUE(registration);
     ASSERT_TRUE(desktop.hotkeys.press(18, 6144));
     ASSERT_EQ(1, presses);
 
