@@ -1,10 +1,10 @@
 #include "app/app_delegate.h"
 
-#include "app/debug.h"
 #include "app/permission.h"
 #include "config/config_store.h"
+#include "config/displays.h"
+#include "diagnostics/debug.h"
 #include "geometry/coords.h"
-#include "geometry/displays.h"
 #include "geometry/geometry.h"
 #include "rules/rule_engine.h"
 #include "share/zone_share_control.h"

@@ -19,11 +19,22 @@
 
 namespace tessadex::platform {
 
+// The pixels of a captured picture, read in place: 32-bit rows, B G R A in memory
+// (0xAARRGGBB read as a number), the alpha byte unused. Valid while their surface lives.
+struct Pixels {
+    const std::uint8_t* data = nullptr;
+    int width = 0;
+    int height = 0;
+    int bytesPerLine = 0;
+};
+
 // A captured picture as the capture made it (the backend's own buffer); shared and
 // shown as it is, never copied.
 class FrameSurface {
 public:
     virtual ~FrameSurface() = default;
+    // None when the picture is not held in this process's memory.
+    virtual std::optional<Pixels> pixels() const { return std::nullopt; }
 };
 
 // What the capture says of a frame: only a complete one holds a new picture.

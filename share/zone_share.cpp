@@ -1,8 +1,8 @@
 #include "share/zone_share.h"
 
-#include "app/debug.h"
 #include "config/config_store.h"
-#include "geometry/displays.h"
+#include "config/displays.h"
+#include "diagnostics/debug.h"
 #include "geometry/geometry.h"
 #include "platform/workspace.h"
 

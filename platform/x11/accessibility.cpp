@@ -1,6 +1,6 @@
 #include "platform/x11/accessibility.h"
 
-#include "app/debug.h"
+#include "diagnostics/debug.h"
 
 #include <unistd.h>
 

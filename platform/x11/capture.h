@@ -25,7 +25,6 @@
 
 #include "platform/capture.h"
 #include "platform/main_queue.h"
-#include "platform/qt/pixel_surface.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/displays.h"
 
@@ -38,10 +37,10 @@
 namespace tessadex::x11 {
 
 // A captured picture: 32-bit pixels in rows without padding, B G R A in memory
-// (0xAARRGGBB read as a number), alpha always opaque. Frame views paint it as the
-// pixel surface it is. Its memory is its own, or a shared-memory segment that the X
-// server composes into, mapped for as long as the picture lives.
-class CapturedImage : public qt::PixelSurface {
+// (0xAARRGGBB read as a number), alpha always opaque. Frame views paint its pixels
+// in place. Its memory is its own, or a shared-memory segment that the X server
+// composes into, mapped for as long as the picture lives.
+class CapturedImage : public platform::FrameSurface {
   public:
     CapturedImage(int width, int height);
     // Takes over a mapping (shmat) of a segment that holds width × height pixels.
@@ -50,10 +49,9 @@ class CapturedImage : public qt::PixelSurface {
     CapturedImage(const CapturedImage &) = delete;
     CapturedImage &operator=(const CapturedImage &) = delete;
 
-    const std::uint8_t *pixels() const override { return reinterpret_cast<const std::uint8_t *>(pixels_); }
-    int width() const override { return width_; }
-    int height() const override { return height_; }
-    int bytesPerLine() const override { return width_ * 4; }
+    std::optional<platform::Pixels> pixels() const override {
+        return platform::Pixels{reinterpret_cast<const std::uint8_t *>(pixels_), width_, height_, width_ * 4};
+    }
 
     std::uint32_t pixel(int x, int y) const { return pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)]; }
     std::uint32_t *data() { return pixels_; }

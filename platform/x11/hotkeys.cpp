@@ -1,6 +1,6 @@
 #include "platform/x11/hotkeys.h"
 
-#include "app/debug.h"
+#include "diagnostics/debug.h"
 
 #include <algorithm>
 #include <array>

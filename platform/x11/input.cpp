@@ -1,6 +1,6 @@
 #include "platform/x11/input.h"
 
-#include "app/debug.h"
+#include "diagnostics/debug.h"
 
 #include <xcb/xcbext.h> // xcb_poll_for_reply
 #include <xcb/xinput.h>

@@ -1,6 +1,6 @@
 #include "platform/x11/workspace.h"
 
-#include "app/debug.h"
+#include "diagnostics/debug.h"
 
 #include <fcntl.h>
 #include <spawn.h>
