@@ -1,6 +1,6 @@
 #pragma once
-// Screen capture: the shareable displays and windows, a stream of one rectangle of a
-// display, and the screen-recording permission. Starting and stopping complete
+// Screen capture: the shareable displays and windows, and a stream of one rectangle
+// of a display. Starting and stopping complete
 // later, on the main queue, with success or an error (a description the user may
 // read). Frames arrive on the stream's own capture queue, a serial queue off the
 // main thread; only their pictures cross to the main queue.
@@ -101,10 +101,6 @@ public:
 class CaptureService {
 public:
     virtual ~CaptureService() = default;
-    // Whether this process may record the screen now; never prompts.
-    virtual bool preflightScreenCaptureAccess() = 0;
-    // Asks the system to prompt for the permission; answers whether it is granted.
-    virtual bool requestScreenCaptureAccess() = 0;
     // Pixels per point of the display as the capture sees it.
     virtual double backingScaleFactor(const Screen& screen) const = 0;
     // This program's process: the owner of its own windows in the shareable content.

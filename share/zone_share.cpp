@@ -12,12 +12,6 @@
 
 namespace tessadex {
 
-namespace {
-const char* const screenCaptureSettings =
-    "x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture";
-const char* const securitySettings = "x-apple.systempreferences:com.apple.preference.security";
-} // namespace
-
 std::string localizedDescription(ShareError error) {
     switch (error) {
     case ShareError::displayNotFound:
@@ -51,11 +45,6 @@ void ZoneShare::start(std::int64_t zoneIndex, const platform::Screen& screen) {
     const auto layout = store_.layout(screen);
     if (!layout || zoneIndex < 0 || zoneIndex >= std::ssize(layout->zones)) {
         platform_.workspace.beep();
-        return;
-    }
-    if (!platform_.capture.preflightScreenCaptureAccess()) {
-        platform_.capture.requestScreenCaptureAccess();
-        askForScreenRecordingPermission();
         return;
     }
     const auto displayID = Displays::displayID(screen);
@@ -259,16 +248,6 @@ void ZoneShare::showMirrorWindow(double aspect, const std::string& title, const 
     }
     mirrorWindow_->setFrame(frame);
     mirrorWindow_->orderFrontRegardless();
-}
-
-void ZoneShare::askForScreenRecordingPermission() {
-    platform_.workspace.activateIgnoringOtherApps();
-    const std::size_t chosen = platform_.alerts.runModal(
-        {"Allow Tessadex to record the screen",
-         "Sharing a zone needs Screen Recording permission. In System Settings → Privacy & Security → Screen & "
-         "System Audio Recording, switch Tessadex on. macOS may ask you to quit and reopen Tessadex.",
-         {"Open System Settings", "Cancel"}});
-    if (chosen == 0 && !platform_.workspace.open(screenCaptureSettings)) platform_.workspace.open(securitySettings);
 }
 
 PixelSize ZoneShare::outputSize(const Size& points, double scale) {

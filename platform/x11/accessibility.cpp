@@ -114,11 +114,6 @@ Element Accessibility::systemWideElement() {
     return Element{Element::Kind::systemWide, 0};
 }
 
-void Accessibility::setMessagingTimeout(const Element &, float) {
-    // Properties and geometry are answered by the X server itself, never by the
-    // application that owns the window: no request can hang on a busy application.
-}
-
 std::optional<AttributeValue> Accessibility::copyAttribute(const Element &element, const std::string &name) {
     if (element.kind == Element::Kind::application)
         return applicationAttribute(static_cast<platform::Pid>(element.id), name);

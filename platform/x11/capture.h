@@ -16,8 +16,7 @@
 // main queue, so no second thread is needed. Where the rectangle shows no window, the
 // picture is black.
 //
-// X11 has no screen-recording permission: any client may read the screen, so access is
-// always granted. The shareable displays are the connected monitors that have a display
+// X11 has no screen-recording permission: any client may read the screen. The shareable displays are the connected monitors that have a display
 // number; the shareable windows are the top-level windows with the process that made
 // them. A stream leaves out the windows of every process whose windows it is to leave
 // out: on X11 a window gets its frame from the window manager, and a program its later
@@ -75,8 +74,6 @@ class Capture : public platform::CaptureService {
     Capture(const Capture &) = delete;
     Capture &operator=(const Capture &) = delete;
 
-    bool preflightScreenCaptureAccess() override { return true; }
-    bool requestScreenCaptureAccess() override { return true; }
     double backingScaleFactor(const platform::Screen &) const override { return 1; }
     platform::Pid processIdentifier() const override;
     void getShareableContent(

@@ -147,10 +147,9 @@ void Workspace::notify(const std::map<platform::WorkspaceToken, Handler> &observ
 }
 
 bool Workspace::open(const std::string &location) {
-    // Locations that cannot exist on this desktop (the other platform's settings
-    // addresses, missing files) fail at once instead of keeping the main thread
-    // waiting for xdg-open's verdict.
-    if (location.starts_with("x-apple.") || (location.starts_with("/") && ::access(location.c_str(), F_OK) != 0))
+    // A missing file fails at once instead of keeping the main thread waiting for
+    // xdg-open's verdict.
+    if (location.starts_with("/") && ::access(location.c_str(), F_OK) != 0)
         return false;
     std::string program = "xdg-open";
     std::string argument = location;

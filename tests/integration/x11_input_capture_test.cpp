@@ -364,7 +364,6 @@ TEST_F(X11InputAndCapture, TheShareableDisplaysAreAllMonitorsWithOrWithoutAnEdid
     EXPECT_TRUE(shared.empty()) << "completes later, on the main queue";
     desktop.queue.runPending();
     EXPECT_EQ(shared, (std::vector<platform::ShareableDisplay>{{right}, {left}}));
-    EXPECT_TRUE(capture->preflightScreenCaptureAccess()) << "X11 has no screen-recording permission";
 }
 
 TEST_F(X11InputAndCapture, FramesHaveTheOutputSizeAndThePaintedPixels) {
