@@ -1,30 +1,36 @@
 #include "app/app_delegate.h"
 
-#include "app/debug.h"
 #include "app/permission.h"
 #include "config/config_store.h"
+#include "config/displays.h"
+#include "diagnostics/debug.h"
 #include "geometry/coords.h"
-#include "geometry/displays.h"
 #include "geometry/geometry.h"
+#include "platform/keys.h"
 #include "rules/rule_engine.h"
 #include "share/zone_share_control.h"
 #include "windows/ax.h"
 #include "windows/hot_key_center.h"
 
+#include <array>
 #include <cstddef>
 
 namespace tessadex {
 
 namespace {
 
-// Carbon modifier masks: control 4096 + option 2048, and with shift 512.
-constexpr std::uint32_t controlOption = 6144;
-constexpr std::uint32_t controlOptionShift = 6656;
-constexpr std::uint32_t keyReturn = 36;
-constexpr std::uint32_t keyZero = 29;
-// How the menu and the diagnostics name the shortcuts, as Linux desktops write keys.
-constexpr const char* zoneKeys = "Ctrl+Alt+";
-constexpr const char* shareKeys = "Ctrl+Alt+Shift+";
+using platform::keys::ModifierKey;
+
+constexpr std::uint32_t controlOption = platform::keys::hotKeyMask({ModifierKey::control, ModifierKey::option});
+constexpr std::uint32_t controlOptionShift =
+    platform::keys::hotKeyMask({ModifierKey::control, ModifierKey::option, ModifierKey::shift});
+
+constexpr std::uint32_t code(std::string_view name) { return platform::keys::key(name).keyCode; }
+constexpr std::uint32_t keyReturn = code("Return");
+constexpr std::uint32_t keyZero = code("0");
+// The digit keys 1 to 9, by zone number.
+constexpr std::array<std::uint32_t, 9> zoneKeyCodes{code("1"), code("2"), code("3"), code("4"), code("5"),
+                                                    code("6"), code("7"), code("8"), code("9")};
 
 bool isZoneNumber(const ZoneLayout& layout, int number) {
     return number >= 1 && static_cast<std::size_t>(number) <= layout.zones.size();
@@ -97,23 +103,20 @@ void AppDelegate::stopSharing() { zoneShare_.stop(); }
 void AppDelegate::arrangeNow() { ruleEngine_.arrangeAll(); }
 
 void AppDelegate::registerHotKeys() {
-    const auto add = [this](std::uint32_t keyCode, std::uint32_t modifiers, std::function<void()> handler,
-                            std::string text) {
+    const auto add = [this](std::uint32_t keyCode, std::uint32_t modifiers, std::function<void()> handler) {
         if (auto shortcut = hotKeys_.registerHotKey(keyCode, modifiers, std::move(handler)))
             shortcuts_.push_back(std::move(shortcut));
         else
-            takenShortcuts_.push_back(std::move(text));
+            takenShortcuts_.push_back(platform::keys::shortcutName(keyCode, modifiers));
     };
 
     for (int n = 1; n <= 9; ++n)
-        add(zoneKeyCodes[static_cast<std::size_t>(n - 1)], controlOption, [this, n] { moveFocusedWindow(n); },
-            zoneKeys + std::to_string(n));
-    add(keyReturn, controlOption, [this] { fillDisplay(); }, std::string(zoneKeys) + "Return");
-    add(keyZero, controlOption, [this] { arrangeNow(); }, std::string(zoneKeys) + "0");
+        add(zoneKeyCodes[static_cast<std::size_t>(n - 1)], controlOption, [this, n] { moveFocusedWindow(n); });
+    add(keyReturn, controlOption, [this] { fillDisplay(); });
+    add(keyZero, controlOption, [this] { arrangeNow(); });
     for (int n = 1; n <= 9; ++n)
-        add(zoneKeyCodes[static_cast<std::size_t>(n - 1)], controlOptionShift, [this, n] { shareZone(n); },
-            shareKeys + std::to_string(n));
-    add(keyZero, controlOptionShift, [this] { stopSharing(); }, std::string(shareKeys) + "0");
+        add(zoneKeyCodes[static_cast<std::size_t>(n - 1)], controlOptionShift, [this, n] { shareZone(n); });
+    add(keyZero, controlOptionShift, [this] { stopSharing(); });
 
     if (!takenShortcuts_.empty())
         Debug::log([&] { return "shortcuts in use elsewhere: " + Debug::quotedList(takenShortcuts_); });

@@ -8,7 +8,6 @@
 #include "platform/platform.h"
 #include "platform/subscription.h"
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -29,9 +28,6 @@ class ZoneShareControl;
 
 class AppDelegate {
 public:
-    // Virtual key codes of the digit keys 1 to 9 (ANSI positions, not ascending).
-    static constexpr std::array<std::uint32_t, 9> zoneKeyCodes{18, 19, 20, 21, 23, 22, 26, 28, 25};
-
     AppDelegate(platform::Platform& platform, ConfigStore& store, HotKeyCenter& hotKeys,
                 RuleEngine& ruleEngine, ZoneShareControl& zoneShare, const AX& ax, const Displays& displays,
                 const Coords& coords, const Permission& permission);

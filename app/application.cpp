@@ -1,10 +1,10 @@
 #include "app/application.h"
 
-#include "app/debug.h"
 #include "app/permission.h"
 #include "app/updates.h"
 #include "config/config_store.h"
-#include "geometry/displays.h"
+#include "config/displays.h"
+#include "diagnostics/debug.h"
 #include "rules/rule_engine.h"
 #include "share/zone_share.h"
 #include "windows/ax.h"

@@ -2,26 +2,12 @@
 
 #include "windows/ax.h"
 
-#include <array>
-
 namespace tessadex {
 
-namespace {
-// Tried in order: the accessibility list, then the Privacy & Security page.
-constexpr std::array settingsPages{
-    "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility",
-    "x-apple.systempreferences:com.apple.preference.security",
-};
-// Last resort: the settings application itself.
-constexpr const char* settingsApplication = "/System/Applications/System Settings.app";
-} // namespace
-
 void Permission::request() const {
-    // Asked for its effect only: the system's own request when not trusted.
+    // A running window manager is the permission here: no settings page grants it,
+    // so nothing is opened. Asked for its effect only: it notes that none runs.
     ax_.isTrusted(true);
-    for (const char* page : settingsPages)
-        if (workspace_.open(page)) return;
-    workspace_.open(settingsApplication);
 }
 
 std::string Permission::paneName() const {

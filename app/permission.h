@@ -14,8 +14,8 @@ class Permission {
 public:
     Permission(const AX& ax, platform::Workspace& workspace) : ax_(ax), workspace_(workspace) {}
 
-    // Shows the system's own request (when not trusted) and opens the settings page
-    // where the permission is granted.
+    // Asks the desktop for the permission: here only a window manager that starts
+    // grants it, so this notes that none runs and opens nothing.
     void request() const;
     // What lets this program move windows on this desktop, in the user's words: the
     // window manager that runs, or that none does.

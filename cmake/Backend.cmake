@@ -8,12 +8,12 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets Network)
 
 file(GLOB TESSADEX_X11_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/x11/*.cpp)
 add_library(tessadex_x11 STATIC ${TESSADEX_X11_SOURCES})
-target_link_libraries(tessadex_x11 PUBLIC tessadex_posix PkgConfig::XCB)
+target_link_libraries(tessadex_x11 PUBLIC tessadex_posix tessadex_diagnostics PkgConfig::XCB)
 tessadex_warnings(tessadex_x11)
 
 file(GLOB TESSADEX_QT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/qt/*.cpp)
 add_library(tessadex_qt STATIC ${TESSADEX_QT_SOURCES})
-target_link_libraries(tessadex_qt PUBLIC tessadex_x11 Qt6::Widgets Qt6::Network)
+target_link_libraries(tessadex_qt PUBLIC tessadex_x11 tessadex_diagnostics Qt6::Widgets Qt6::Network)
 tessadex_warnings(tessadex_qt)
 
 target_compile_definitions(tessadex PRIVATE TESSADEX_VERSION="${PROJECT_VERSION}")

@@ -1,10 +1,10 @@
 #include "config/config_store.h"
 
-#include "app/debug.h"
 #include "config/config_json.h"
+#include "config/displays.h"
 #include "config/layout_templates.h"
-#include "geometry/displays.h"
-#include "geometry/geometry.h"
+#include "config/unit_rect.h"
+#include "diagnostics/debug.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,5 @@
 #include "config/model.h"
+#include "platform/keys.h"
 
 namespace tessadex::DragModifiers {
 
@@ -18,25 +19,21 @@ std::string_view rawValue(DragModifier m) {
     return "shift";
 }
 
-std::uint64_t flag(DragModifier m) {
+namespace {
+platform::keys::ModifierKey keyOf(DragModifier m) {
     switch (m) {
-    case DragModifier::shift: return 0x20000;
-    case DragModifier::option: return 0x80000;
-    case DragModifier::control: return 0x40000;
-    case DragModifier::command: return 0x100000;
+    case DragModifier::shift: return platform::keys::ModifierKey::shift;
+    case DragModifier::option: return platform::keys::ModifierKey::option;
+    case DragModifier::control: return platform::keys::ModifierKey::control;
+    case DragModifier::command: return platform::keys::ModifierKey::command;
     }
-    return 0x20000;
+    return platform::keys::ModifierKey::shift;
 }
+} // namespace
+
+std::uint64_t flag(DragModifier m) { return platform::keys::modifier(keyOf(m)).flag; }
 
 // The names Linux desktops give these keys: option is Alt, command is Super.
-std::string_view title(DragModifier m) {
-    switch (m) {
-    case DragModifier::shift: return "Shift";
-    case DragModifier::option: return "Alt";
-    case DragModifier::control: return "Ctrl";
-    case DragModifier::command: return "Super";
-    }
-    return "Shift";
-}
+std::string_view title(DragModifier m) { return platform::keys::modifier(keyOf(m)).name; }
 
 } // namespace tessadex::DragModifiers

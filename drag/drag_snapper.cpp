@@ -1,9 +1,9 @@
 #include "drag/drag_snapper.h"
 
-#include "app/debug.h"
 #include "config/config_store.h"
+#include "config/displays.h"
+#include "diagnostics/debug.h"
 #include "geometry/coords.h"
-#include "geometry/displays.h"
 #include "windows/ax.h"
 
 #include <charconv>

@@ -32,18 +32,6 @@ Rect frame(const Rect& normalized, const platform::Screen& screen, double gap) {
     return Rect{std::round(x0), std::round(y0), std::round(width0), std::round(height0)};
 }
 
-Rect clampNormalized(const Rect& r) {
-    double x = std::min(0.975, r.minX() > 0 ? r.minX() : 0.0);
-    double y = std::min(0.975, r.minY() > 0 ? r.minY() : 0.0);
-    double width = std::max(0.025, r.w());
-    double height = std::max(0.025, r.h());
-    if (1 - x < width) width = 1 - x;
-    if (1 - y < height) height = 1 - y;
-    if (!std::isfinite(x)) x = 0;
-    if (!std::isfinite(y)) y = 0;
-    return Rect{x, y, width, height};
-}
-
 Point normalizedPoint(const Point& p, const platform::Screen& screen) {
     const Rect& v = screen.visibleFrame;
     if (!(v.w() > 0 && v.h() > 0)) return Point{0, 0};

@@ -1,8 +1,10 @@
 #pragma once
-// Zone geometry: a zone's unit rectangle to a window frame with the gap, clamping of
-// stored unit rectangles, and the zone or span of zones under the pointer.
+// Zone geometry: a zone's unit rectangle to a window frame with the gap, and the zone
+// or span of zones under the pointer. Clamping stored unit rectangles is in
+// config/unit_rect.h, beside the normalisation that uses it.
 
 #include "config/model.h"
+#include "config/unit_rect.h"
 #include "platform/displays.h"
 
 #include <cstdint>
@@ -26,7 +28,6 @@ inline constexpr double edgeEpsilon = 0.005;
 
 // A frame in screen space, whole points.
 Rect frame(const Rect& normalized, const platform::Screen& screen, double gap);
-Rect clampNormalized(const Rect& r);
 Point normalizedPoint(const Point& p, const platform::Screen& screen);
 std::optional<ZoneTarget> target(const Point& p, const platform::Screen& screen, const ZoneLayout& layout);
 

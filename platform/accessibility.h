@@ -53,7 +53,6 @@ public:
     virtual bool isProcessTrusted(bool prompt) = 0;
     virtual Element applicationElement(Pid pid) = 0;
     virtual Element systemWideElement() = 0;
-    virtual void setMessagingTimeout(const Element& element, float seconds) = 0;
     // None when the read fails, times out or the attribute is absent.
     virtual std::optional<AttributeValue> copyAttribute(const Element& element, const std::string& name) = 0;
     // The result is deliberately not reported: callers never examine it.

@@ -1,6 +1,6 @@
 #pragma once
-// Screen capture: the shareable displays and windows, a stream of one rectangle of a
-// display, and the screen-recording permission. Starting and stopping complete
+// Screen capture: the shareable displays and windows, and a stream of one rectangle
+// of a display. Starting and stopping complete
 // later, on the main queue, with success or an error (a description the user may
 // read). Frames arrive on the stream's own capture queue, a serial queue off the
 // main thread; only their pictures cross to the main queue.
@@ -19,11 +19,22 @@
 
 namespace tessadex::platform {
 
+// The pixels of a captured picture, read in place: 32-bit rows, B G R A in memory
+// (0xAARRGGBB read as a number), the alpha byte unused. Valid while their surface lives.
+struct Pixels {
+    const std::uint8_t* data = nullptr;
+    int width = 0;
+    int height = 0;
+    int bytesPerLine = 0;
+};
+
 // A captured picture as the capture made it (the backend's own buffer); shared and
 // shown as it is, never copied.
 class FrameSurface {
 public:
     virtual ~FrameSurface() = default;
+    // None when the picture is not held in this process's memory.
+    virtual std::optional<Pixels> pixels() const { return std::nullopt; }
 };
 
 // What the capture says of a frame: only a complete one holds a new picture.
@@ -90,10 +101,6 @@ public:
 class CaptureService {
 public:
     virtual ~CaptureService() = default;
-    // Whether this process may record the screen now; never prompts.
-    virtual bool preflightScreenCaptureAccess() = 0;
-    // Asks the system to prompt for the permission; answers whether it is granted.
-    virtual bool requestScreenCaptureAccess() = 0;
     // Pixels per point of the display as the capture sees it.
     virtual double backingScaleFactor(const Screen& screen) const = 0;
     // This program's process: the owner of its own windows in the shareable content.

@@ -1,6 +1,6 @@
 #pragma once
-// Global hotkeys: a key code (macOS virtual key code) with a modifier mask (the
-// Carbon masks: control 4096, option 2048, shift 512), reported by id when pressed.
+// Global hotkeys: a virtual key code with a hotkey modifier mask, both as the key
+// table (platform/keys.h) lists them, reported by id when pressed.
 
 #include "platform/subscription.h"
 

@@ -1,9 +1,8 @@
 #pragma once
 // Global mouse monitors: they see the left-button and modifier events that go to
 // other applications, without consuming or changing them. The current modifier
-// keys come as the configuration's drag-modifier flag bits (shift 0x20000, control
-// 0x40000, option 0x80000, command 0x100000); the pointer is in screen space
-// (origin bottom left of the primary display, y up).
+// keys come as modifier-flag bits (the key table, platform/keys.h); the pointer is
+// in screen space (origin bottom left of the primary display, y up).
 
 #include "platform/subscription.h"
 #include "platform/types.h"

@@ -2,6 +2,7 @@
 // A menu as plain values: what the status item shows, and the item handed back
 // when the user chooses one.
 
+#include "platform/keys.h"
 #include "platform/workspace.h"
 
 #include <cstdint>
@@ -28,9 +29,10 @@ enum class MenuAction {
 };
 
 // Modifier masks of key equivalents, as modifier-flag bits.
-inline constexpr std::uint64_t controlOptionMask = 786432;       // control + option
-inline constexpr std::uint64_t controlOptionShiftMask = 917504;  // control + option + shift
-inline constexpr std::uint64_t commandMask = 0x100000;
+inline constexpr std::uint64_t controlOptionMask = keys::flags({keys::ModifierKey::control, keys::ModifierKey::option});
+inline constexpr std::uint64_t controlOptionShiftMask =
+    keys::flags({keys::ModifierKey::control, keys::ModifierKey::option, keys::ModifierKey::shift});
+inline constexpr std::uint64_t commandMask = keys::flags({keys::ModifierKey::command});
 
 struct MenuItem {
     std::string title;

@@ -1,9 +1,9 @@
 #include "rules/rule_engine.h"
 
-#include "app/debug.h"
 #include "config/config_store.h"
+#include "config/displays.h"
+#include "diagnostics/debug.h"
 #include "geometry/coords.h"
-#include "geometry/displays.h"
 #include "geometry/geometry.h"
 #include "windows/ax.h"
 

@@ -1,8 +1,8 @@
 #include "share/zone_share.h"
 
-#include "app/debug.h"
 #include "config/config_store.h"
-#include "geometry/displays.h"
+#include "config/displays.h"
+#include "diagnostics/debug.h"
 #include "geometry/geometry.h"
 #include "platform/workspace.h"
 
@@ -11,12 +11,6 @@
 #include <utility>
 
 namespace tessadex {
-
-namespace {
-const char* const screenCaptureSettings =
-    "x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture";
-const char* const securitySettings = "x-apple.systempreferences:com.apple.preference.security";
-} // namespace
 
 std::string localizedDescription(ShareError error) {
     switch (error) {
@@ -50,11 +44,6 @@ void ZoneShare::start(std::int64_t zoneIndex, const platform::Screen& screen) {
     const auto layout = store_.layout(screen);
     if (!layout || zoneIndex < 0 || zoneIndex >= std::ssize(layout->zones)) {
         platform_.workspace.beep();
-        return;
-    }
-    if (!platform_.capture.preflightScreenCaptureAccess()) {
-        platform_.capture.requestScreenCaptureAccess();
-        askForScreenRecordingPermission();
         return;
     }
     const auto displayID = Displays::displayID(screen);
@@ -258,16 +247,6 @@ void ZoneShare::showMirrorWindow(double aspect, const std::string& title, const 
     }
     mirrorWindow_->setFrame(frame);
     mirrorWindow_->orderFrontRegardless();
-}
-
-void ZoneShare::askForScreenRecordingPermission() {
-    platform_.workspace.activateIgnoringOtherApps();
-    const std::size_t chosen = platform_.alerts.runModal(
-        {"Allow Tessadex to record the screen",
-         "Sharing a zone needs Screen Recording permission. In System Settings → Privacy & Security → Screen & "
-         "System Audio Recording, switch Tessadex on. macOS may ask you to quit and reopen Tessadex.",
-         {"Open System Settings", "Cancel"}});
-    if (chosen == 0 && !platform_.workspace.open(screenCaptureSettings)) platform_.workspace.open(securitySettings);
 }
 
 PixelSize ZoneShare::outputSize(const Size& points, double scale) {

@@ -91,7 +91,6 @@ private:
     void restartIfZoneMoved();
     void showMirrorWindow(double aspect, const std::string& title, const platform::Screen& avoiding,
                           const Rect& sharedFrame);
-    void askForScreenRecordingPermission();
     static void stopStream(const std::shared_ptr<platform::CaptureStream>& stream);
 
     platform::Platform& platform_;

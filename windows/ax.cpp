@@ -29,9 +29,7 @@ std::optional<T> AX::read(const Element& element, const std::string& name) const
 }
 
 Element AX::applicationElement(platform::Pid pid) const {
-    const Element application = service_.applicationElement(pid);
-    service_.setMessagingTimeout(application, timeout);
-    return application;
+    return service_.applicationElement(pid);
 }
 
 std::optional<AttributeValue> AX::copyAttr(const Element& element, const std::string& name) const {
@@ -61,7 +59,6 @@ std::optional<Element> AX::focusedWindow() const {
 std::optional<Element> AX::window(Point cocoaPoint) const {
     const Point point = coords_.flip(cocoaPoint);
     const Element systemWide = service_.systemWideElement();
-    service_.setMessagingTimeout(systemWide, timeout);
     auto current = service_.elementAtPosition(systemWide, static_cast<float>(point.x), static_cast<float>(point.y));
     for (int steps = 0; current; ++steps) {
         if (string(*current, "AXRole") == "AXWindow") return current;

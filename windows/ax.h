@@ -18,10 +18,6 @@ class Coords;
 
 class AX {
 public:
-    // Messaging timeout, in seconds, of every application and system-wide element made
-    // here, so an application that does not answer blocks the main thread only briefly.
-    static constexpr float timeout = 0.3f;
-
     AX(platform::AccessibilityService& service, platform::Workspace& workspace, const Coords& coords)
         : service_(service), workspace_(workspace), coords_(coords) {}
 
@@ -51,7 +47,8 @@ public:
 private:
     template <typename T>
     std::optional<T> read(const platform::Element& element, const std::string& name) const;
-    // An application element with the timeout set before anything is asked through it.
+    // Here the X server answers every request, never the application that owns the
+    // window: no request waits on a busy application, so none needs a timeout.
     platform::Element applicationElement(platform::Pid pid) const;
 
     platform::AccessibilityService& service_;

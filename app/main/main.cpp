@@ -5,13 +5,14 @@
 // the X server. Every way out saves the configuration at once.
 
 #include "app/application.h"
-#include "app/debug.h"
 #include "app/main_menu.h"
 #include "app/permission.h"
 #include "app/updates.h"
 #include "config/config_store.h"
+#include "config/displays.h"
+#include "diagnostics/debug.h"
 #include "geometry/coords.h"
-#include "geometry/displays.h"
+#include "platform/qt/diagnostics.h"
 #include "platform/qt/linux_desktop.h"
 #include "platform/qt/single_instance.h"
 #include "platform/qt/status_icon.h"
@@ -87,6 +88,7 @@ int main(int argc, char **argv) {
         return 2;
     }
 
+    qt::routeDiagnostics();
     // Tessadex moves X11 windows: Qt must use the same X server, whatever the session prefers.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");

@@ -1,6 +1,6 @@
 #include "platform/qt/linux_desktop.h"
 
-#include "app/debug.h"
+#include "platform/qt/diagnostics.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -59,7 +59,7 @@ void LinuxDesktop::pump(bool queuedOnly) {
         return;
     lost_ = true;
     notifier_.setEnabled(false);
-    Debug::log([] { return std::string("the X server has gone away"); });
+    qCDebug(tessadexDiagnostics, "the X server has gone away");
     // At once: Qt may notice the loss on its own connection next and end the process.
     if (serverLost_)
         serverLost_();

@@ -1,6 +1,6 @@
 #include "platform/qt/packaged_updates.h"
 
-#include "app/debug.h"
+#include "platform/qt/diagnostics.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -59,7 +59,7 @@ class Controller : public platform::UpdaterController {
         if (!error)
             error = files_.writeAtomically(file_, values.dump(2) + "\n");
         if (error)
-            Debug::log([&] { return "update settings not saved: " + *error; });
+            qCDebug(tessadexDiagnostics, "update settings not saved: %s", error->c_str());
     }
 
     platform::FileService &files_;

@@ -1,6 +1,5 @@
 #include "platform/qt/panels.h"
 
-#include "platform/qt/pixel_surface.h"
 #include "platform/qt/window_stacking.h"
 
 #include <QApplication>
@@ -267,13 +266,13 @@ class FrameWidget : public QWidget {
   protected:
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
-        const auto *picture = dynamic_cast<const PixelSurface *>(surface_.get());
-        if (!picture || picture->width() <= 0 || picture->height() <= 0) {
+        const auto picture = surface_ ? surface_->pixels() : std::nullopt;
+        if (!picture || !picture->data || picture->width <= 0 || picture->height <= 0) {
             painter.fillRect(rect(), Qt::black);
             return;
         }
         // Wraps the capture's buffer: nothing is copied.
-        const QImage image(picture->pixels(), picture->width(), picture->height(), picture->bytesPerLine(),
+        const QImage image(picture->data, picture->width, picture->height, picture->bytesPerLine,
                            QImage::Format_RGB32);
         const double scale = std::min(width() / double(image.width()), height() / double(image.height()));
         const QSizeF fitted(image.width() * scale, image.height() * scale);

@@ -1,5 +1,7 @@
 #include "platform/qt/status_icon.h"
 
+#include "platform/keys.h"
+
 #include <QCursor>
 #include <QPainter>
 #include <QPixmap>
@@ -59,13 +61,14 @@ QString menuTitle(const platform::MenuItem &item) {
 } // namespace
 
 QString keyText(const std::string &keyEquivalent, std::uint64_t modifierMask) {
+    using platform::keys::ModifierKey;
+    // The command key's role in menus is the control key's here: Ctrl+Q quits.
+    if (modifierMask == platform::commandMask)
+        modifierMask = platform::keys::flags({ModifierKey::control});
     QString text;
-    if (modifierMask == platform::controlOptionShiftMask)
-        text = QStringLiteral("Ctrl+Alt+Shift+");
-    else if (modifierMask == platform::controlOptionMask)
-        text = QStringLiteral("Ctrl+Alt+");
-    else if (modifierMask == platform::commandMask)
-        text = QStringLiteral("Ctrl+"); // the command key's role is the control key's here
+    for (const auto &modifier : platform::keys::modifiers)
+        if (modifierMask & modifier.flag)
+            text += QString::fromUtf8(modifier.name.data(), qsizetype(modifier.name.size())) + QLatin1Char('+');
     if (keyEquivalent == "\r")
         return text + QStringLiteral("Return");
     return text + QString::fromStdString(keyEquivalent).toUpper();

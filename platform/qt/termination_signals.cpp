@@ -1,6 +1,6 @@
 #include "platform/qt/termination_signals.h"
 
-#include "app/debug.h"
+#include "platform/qt/diagnostics.h"
 
 #include <cerrno>
 #include <csignal>
@@ -25,7 +25,7 @@ extern "C" void onSignal(int) {
 
 TerminationSignals::TerminationSignals(std::function<void()> handler) : handler_(std::move(handler)) {
     if (::pipe2(wakeup, O_CLOEXEC | O_NONBLOCK) != 0) {
-        Debug::log([] { return std::string("cannot watch for SIGTERM and SIGINT: no pipe"); });
+        qCDebug(tessadexDiagnostics, "cannot watch for SIGTERM and SIGINT: no pipe");
         return;
     }
     notifier_ = std::make_unique<QSocketNotifier>(wakeup[0], QSocketNotifier::Read);

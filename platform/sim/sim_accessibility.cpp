@@ -56,10 +56,6 @@ Element SimAccessibility::applicationElement(Pid pid) { return Element{Element::
 
 Element SimAccessibility::systemWideElement() { return Element{Element::Kind::systemWide, 0}; }
 
-void SimAccessibility::setMessagingTimeout(const Element& element, float seconds) {
-    requests.push_back({Request::Kind::timeout, element, "", std::nullopt, seconds});
-}
-
 std::optional<AttributeValue> SimAccessibility::copyAttribute(const Element& element, const std::string& name) {
     requests.push_back({Request::Kind::read, element, name, std::nullopt});
     if (!answers(element)) return std::nullopt;

@@ -8,7 +8,7 @@
 // or an attribute; its "AXWindows" lists its windows in creation order (removed ones
 // dropped) unless a test sets that attribute itself. Requests about removed elements
 // or unknown applications, and every request of an `unresponsive` process, answer
-// none. Copying, setting, timeouts and hit-tests are logged in `requests`.
+// none. Copying, setting and hit-tests are logged in `requests`.
 
 #include "platform/accessibility.h"
 #include "platform/main_queue.h"
@@ -29,7 +29,6 @@ public:
     bool isProcessTrusted(bool prompt) override;
     platform::Element applicationElement(platform::Pid pid) override;
     platform::Element systemWideElement() override;
-    void setMessagingTimeout(const platform::Element& element, float seconds) override;
     std::optional<platform::AttributeValue> copyAttribute(const platform::Element& element,
                                                           const std::string& name) override;
     void setAttribute(const platform::Element& element, const std::string& name,
@@ -77,12 +76,11 @@ public:
     std::map<platform::Pid, int> notificationErrors;
 
     struct Request {
-        enum class Kind { read, write, timeout, hitTest };
+        enum class Kind { read, write, hitTest };
         Kind kind;
         platform::Element element;
         std::string attribute;                        // empty for a hit-test
         std::optional<platform::AttributeValue> value; // written value
-        float seconds = 0;                             // the timeout set
     };
     std::vector<Request> requests;
     // The attribute names of the writes, in order, made to one element.

@@ -50,11 +50,6 @@ void SimCaptureStream::fail(const CaptureError& error) {
     owner_.queue_.post([didStop = didStop_, error] { didStop(error); });
 }
 
-bool SimCapture::requestScreenCaptureAccess() {
-    ++accessRequests;
-    return permitted;
-}
-
 double SimCapture::backingScaleFactor(const platform::Screen& screen) const {
     if (!screen.displayNumber) return 1;
     auto found = scales.find(*screen.displayNumber);

@@ -63,8 +63,6 @@ public:
     SimCapture(platform::MainQueue& queue, const platform::DisplayService& displays)
         : queue_(queue), displays_(displays) {}
 
-    bool preflightScreenCaptureAccess() override { return permitted; }
-    bool requestScreenCaptureAccess() override;
     double backingScaleFactor(const platform::Screen& screen) const override;
     platform::Pid processIdentifier() const override { return ownProcess; }
     void
@@ -76,8 +74,6 @@ public:
                  std::function<void(const platform::CaptureError&)> didStop) override;
 
     // --- what a test sets up ---
-    bool permitted = true;
-    int accessRequests = 0;
     std::map<std::uint32_t, double> scales; // by display number; 1 when absent
     platform::Pid ownProcess = 4242;
     std::vector<platform::ShareableWindow> windows;

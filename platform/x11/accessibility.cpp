@@ -1,6 +1,6 @@
 #include "platform/x11/accessibility.h"
 
-#include "app/debug.h"
+#include "diagnostics/debug.h"
 
 #include <unistd.h>
 
@@ -112,11 +112,6 @@ Element Accessibility::applicationElement(platform::Pid pid) {
 
 Element Accessibility::systemWideElement() {
     return Element{Element::Kind::systemWide, 0};
-}
-
-void Accessibility::setMessagingTimeout(const Element &, float) {
-    // Properties and geometry are answered by the X server itself, never by the
-    // application that owns the window: no request can hang on a busy application.
 }
 
 std::optional<AttributeValue> Accessibility::copyAttribute(const Element &element, const std::string &name) {

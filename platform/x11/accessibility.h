@@ -41,7 +41,6 @@ class Accessibility : public platform::AccessibilityService {
     bool isProcessTrusted(bool prompt) override;
     platform::Element applicationElement(platform::Pid pid) override;
     platform::Element systemWideElement() override;
-    void setMessagingTimeout(const platform::Element &element, float seconds) override;
     std::optional<platform::AttributeValue> copyAttribute(const platform::Element &element,
                                                           const std::string &name) override;
     void setAttribute(const platform::Element &element, const std::string &name,

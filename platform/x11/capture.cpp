@@ -1,6 +1,6 @@
 #include "platform/x11/capture.h"
 
-#include "app/debug.h"
+#include "diagnostics/debug.h"
 
 #include <xcb/composite.h>
 #include <xcb/damage.h>

@@ -16,8 +16,7 @@
 // main queue, so no second thread is needed. Where the rectangle shows no window, the
 // picture is black.
 //
-// X11 has no screen-recording permission: any client may read the screen, so access is
-// always granted. The shareable displays are the connected monitors that have a display
+// X11 has no screen-recording permission: any client may read the screen. The shareable displays are the connected monitors that have a display
 // number; the shareable windows are the top-level windows with the process that made
 // them. A stream leaves out the windows of every process whose windows it is to leave
 // out: on X11 a window gets its frame from the window manager, and a program its later
@@ -25,7 +24,6 @@
 
 #include "platform/capture.h"
 #include "platform/main_queue.h"
-#include "platform/qt/pixel_surface.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/displays.h"
 
@@ -38,10 +36,10 @@
 namespace tessadex::x11 {
 
 // A captured picture: 32-bit pixels in rows without padding, B G R A in memory
-// (0xAARRGGBB read as a number), alpha always opaque. Frame views paint it as the
-// pixel surface it is. Its memory is its own, or a shared-memory segment that the X
-// server composes into, mapped for as long as the picture lives.
-class CapturedImage : public qt::PixelSurface {
+// (0xAARRGGBB read as a number), alpha always opaque. Frame views paint its pixels
+// in place. Its memory is its own, or a shared-memory segment that the X server
+// composes into, mapped for as long as the picture lives.
+class CapturedImage : public platform::FrameSurface {
   public:
     CapturedImage(int width, int height);
     // Takes over a mapping (shmat) of a segment that holds width × height pixels.
@@ -50,10 +48,9 @@ class CapturedImage : public qt::PixelSurface {
     CapturedImage(const CapturedImage &) = delete;
     CapturedImage &operator=(const CapturedImage &) = delete;
 
-    const std::uint8_t *pixels() const override { return reinterpret_cast<const std::uint8_t *>(pixels_); }
-    int width() const override { return width_; }
-    int height() const override { return height_; }
-    int bytesPerLine() const override { return width_ * 4; }
+    std::optional<platform::Pixels> pixels() const override {
+        return platform::Pixels{reinterpret_cast<const std::uint8_t *>(pixels_), width_, height_, width_ * 4};
+    }
 
     std::uint32_t pixel(int x, int y) const { return pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)]; }
     std::uint32_t *data() { return pixels_; }
@@ -77,8 +74,6 @@ class Capture : public platform::CaptureService {
     Capture(const Capture &) = delete;
     Capture &operator=(const Capture &) = delete;
 
-    bool preflightScreenCaptureAccess() override { return true; }
-    bool requestScreenCaptureAccess() override { return true; }
     double backingScaleFactor(const platform::Screen &) const override { return 1; }
     platform::Pid processIdentifier() const override;
     void getShareableContent(

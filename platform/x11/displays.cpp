@@ -1,6 +1,6 @@
 #include "platform/x11/displays.h"
 
-#include "app/debug.h"
+#include "diagnostics/debug.h"
 #include "platform/x11/properties.h"
 
 #include <xcb/randr.h>

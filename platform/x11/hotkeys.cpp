@@ -1,9 +1,9 @@
 #include "platform/x11/hotkeys.h"
 
-#include "app/debug.h"
+#include "diagnostics/debug.h"
+#include "platform/keys.h"
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <string>
 
@@ -11,78 +11,43 @@ namespace tessadex::x11 {
 
 namespace {
 
-constexpr xcb_keysym_t keysymReturn = 0xFF0D;
 constexpr xcb_keysym_t keysymNumLock = 0xFF7F;
 
-// Carbon modifier masks.
-constexpr std::uint32_t carbonCommand = 256;
-constexpr std::uint32_t carbonShift = 512;
-constexpr std::uint32_t carbonOption = 2048;
-constexpr std::uint32_t carbonControl = 4096;
+using platform::keys::ModifierKey;
+static_assert(platform::keys::modifier(ModifierKey::control).xMask == XCB_MOD_MASK_CONTROL);
+static_assert(platform::keys::modifier(ModifierKey::option).xMask == XCB_MOD_MASK_1);
+static_assert(platform::keys::modifier(ModifierKey::shift).xMask == XCB_MOD_MASK_SHIFT);
+static_assert(platform::keys::modifier(ModifierKey::command).xMask == XCB_MOD_MASK_4);
 
 // The modifiers a combination is told apart by; locks and mouse buttons are not.
-constexpr std::uint16_t significantModifiers =
-    XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+constexpr std::uint16_t significantModifiers = [] {
+    std::uint16_t mask = 0;
+    for (const auto &modifier : platform::keys::modifiers)
+        mask |= modifier.xMask;
+    return mask;
+}();
 
 struct KeysymDeleter {
     void operator()(xcb_keycode_t *p) const { std::free(p); }
 };
 
-// How the menu writes a shortcut: ⌃⌥⇧⌘ in that order, then the key.
-std::string shortcutName(std::uint32_t keyCode, std::uint32_t carbonMask) {
-    std::string name;
-    if (carbonMask & carbonControl)
-        name += "⌃";
-    if (carbonMask & carbonOption)
-        name += "⌥";
-    if (carbonMask & carbonShift)
-        name += "⇧";
-    if (carbonMask & carbonCommand)
-        name += "⌘";
-    const auto keysym = keysymForKeyCode(keyCode);
-    if (keysym == keysymReturn)
-        name += "↩";
-    else if (keysym)
-        name += static_cast<char>(*keysym);
-    return name;
-}
-
 } // namespace
 
 std::optional<xcb_keysym_t> keysymForKeyCode(std::uint32_t keyCode) {
-    // Virtual key codes of the digit row (ANSI positions) and Return.
-    static constexpr std::array<std::pair<std::uint32_t, xcb_keysym_t>, 11> keys{{
-        {18, '1'},
-        {19, '2'},
-        {20, '3'},
-        {21, '4'},
-        {23, '5'},
-        {22, '6'},
-        {26, '7'},
-        {28, '8'},
-        {25, '9'},
-        {29, '0'},
-        {36, keysymReturn},
-    }};
-    auto it =
-        std::find_if(keys.begin(), keys.end(), [keyCode](const auto &key) { return key.first == keyCode; });
-    if (it == keys.end())
-        return std::nullopt;
-    return it->second;
+    if (const auto *key = platform::keys::key(keyCode))
+        return key->keysym;
+    return std::nullopt;
 }
 
 std::optional<std::uint16_t> modifiersForCarbonMask(std::uint32_t carbonMask) {
-    if (carbonMask & ~(carbonCommand | carbonShift | carbonOption | carbonControl))
-        return std::nullopt;
     std::uint16_t modifiers = 0;
-    if (carbonMask & carbonControl)
-        modifiers |= XCB_MOD_MASK_CONTROL;
-    if (carbonMask & carbonOption)
-        modifiers |= XCB_MOD_MASK_1;
-    if (carbonMask & carbonShift)
-        modifiers |= XCB_MOD_MASK_SHIFT;
-    if (carbonMask & carbonCommand)
-        modifiers |= XCB_MOD_MASK_4;
+    for (const auto &modifier : platform::keys::modifiers) {
+        if (carbonMask & modifier.hotKeyMask)
+            modifiers |= modifier.xMask;
+        carbonMask &= ~modifier.hotKeyMask;
+    }
+    if (carbonMask)
+        return std::nullopt;
     return modifiers;
 }
 
@@ -185,7 +150,7 @@ void HotKeys::regrab() {
         if (g->keycode && !grab(*g->keycode, g->modifiers))
             g->keycode.reset();
         if (!g->keycode)
-            lost.push_back(shortcutName(g->keyCode, g->carbonMask));
+            lost.push_back(platform::keys::shortcutName(g->keyCode, g->carbonMask));
     }
     if (!lost.empty())
         Debug::log([&] { return "shortcuts in use elsewhere after a keyboard change: " + Debug::quotedList(lost); });

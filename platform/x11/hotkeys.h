@@ -1,7 +1,7 @@
 #pragma once
 // Global hotkeys as passive key grabs on the root window. The system names keys by
-// their virtual key codes and modifiers by the Carbon masks; both are translated to
-// the X keyboard here. Every combination is also grabbed with Caps Lock and Num Lock
+// their virtual key codes and modifiers by hotkey masks; both are translated to the
+// X keyboard through the key table (platform/keys.h). Every combination is also grabbed with Caps Lock and Num Lock
 // on, so the locks do not get in the way. When the keyboard mapping changes (a new
 // layout, xmodmap) the keys and the Num Lock bit may move: a combination whose key
 // or lock bits moved is grabbed again where its key now lies.

@@ -1,6 +1,7 @@
 #include "platform/x11/input.h"
 
-#include "app/debug.h"
+#include "diagnostics/debug.h"
+#include "platform/keys.h"
 
 #include <xcb/xcbext.h> // xcb_poll_for_reply
 #include <xcb/xinput.h>
@@ -10,12 +11,6 @@ namespace tessadex::x11 {
 namespace {
 
 constexpr std::uint32_t leftButton = 1;
-
-// The drag-modifier flag bits.
-constexpr std::uint64_t shiftFlag = 0x20000;
-constexpr std::uint64_t controlFlag = 0x40000;
-constexpr std::uint64_t optionFlag = 0x80000;
-constexpr std::uint64_t commandFlag = 0x100000;
 
 // The raw events wanted, for the master devices only: each event once.
 struct RawEventMask {
@@ -28,14 +23,9 @@ struct RawEventMask {
 
 std::uint64_t flagsFromModifiers(std::uint16_t mask) {
     std::uint64_t flags = 0;
-    if (mask & XCB_MOD_MASK_SHIFT)
-        flags |= shiftFlag;
-    if (mask & XCB_MOD_MASK_CONTROL)
-        flags |= controlFlag;
-    if (mask & XCB_MOD_MASK_1)
-        flags |= optionFlag;
-    if (mask & XCB_MOD_MASK_4)
-        flags |= commandFlag;
+    for (const auto &modifier : platform::keys::modifiers)
+        if (mask & modifier.xMask)
+            flags |= modifier.flag;
     return flags;
 }
 

@@ -1,6 +1,6 @@
 #include "platform/x11/workspace.h"
 
-#include "app/debug.h"
+#include "diagnostics/debug.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -124,10 +124,9 @@ void Workspace::clientsChanged(const std::vector<Client> &added, const std::vect
 }
 
 bool Workspace::open(const std::string &location) {
-    // Locations that cannot exist on this desktop (the other platform's settings
-    // addresses, missing files) fail at once instead of keeping the main thread
-    // waiting for xdg-open's verdict.
-    if (location.starts_with("x-apple.") || (location.starts_with("/") && ::access(location.c_str(), F_OK) != 0))
+    // A missing file fails at once instead of keeping the main thread waiting for
+    // xdg-open's verdict.
+    if (location.starts_with("/") && ::access(location.c_str(), F_OK) != 0)
         return false;
     std::string program = "xdg-open";
     std::string argument = location;

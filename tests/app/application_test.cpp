@@ -38,7 +38,6 @@ class ApplicationTest : public ::testing::Test {
 protected:
     ApplicationTest() {
         desktop.displays.set({mainDisplay, sideDisplay});
-        desktop.capture.permitted = true;
         desktop.workspace.addRunning(editor);
         store.update([&](TessadexConfig& c) {
             const ZoneLayout layout = LayoutTemplates::layout(*LayoutTemplates::named("Thirds"));
@@ -96,7 +95,7 @@ TEST_F(ApplicationTest, LaunchWithoutThePermissionAsksAndStartsTheRulesOnceItIsG
 
     EXPECT_EQ(settingsShown, (std::vector<std::optional<SettingsTab>>{SettingsTab::general}));
     EXPECT_EQ(desktop.accessibility.prompts, 1);
-    EXPECT_FALSE(desktop.workspace.openAttempts.empty()) << "the system settings are asked to open";
+    EXPECT_TRUE(desktop.workspace.openAttempts.empty()) << "no settings page grants it here";
     EXPECT_EQ(desktop.statusItem.symbol, "rectangle.split.3x1") << "the status item is there regardless";
     EXPECT_EQ(desktop.hotkeys.registrations.size(), 21u);
 

@@ -8,40 +8,23 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace tessadex {
 namespace {
 
-const std::string accessibilityPage = "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
-const std::string securityPage = "x-apple.systempreferences:com.apple.preference.security";
-const std::string settingsApplication = "/System/Applications/System Settings.app";
-
 // ---- Permission ------------------------------------------------------------------
 
-TEST(PermissionRequest, PromptsThenOpensTheFirstSettingsLocationThatOpens) {
-    struct Row {
-        std::string name;
-        bool trusted;
-        std::set<std::string> openable;
-        std::vector<std::string> attempts;
-    };
-    const std::vector<Row> rows{
-        {"accessibility list opens", false, {accessibilityPage, securityPage}, {accessibilityPage}},
-        {"already trusted still opens the list", true, {accessibilityPage}, {accessibilityPage}},
-        {"only the security page opens", false, {securityPage}, {accessibilityPage, securityPage}},
-        {"no page opens: the settings application", false, {}, {accessibilityPage, securityPage, settingsApplication}},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
+TEST(PermissionRequest, PromptsAndOpensNoLocation) {
+    // A running window manager is the permission here: no settings page grants it.
+    for (const bool trusted : {false, true}) {
+        SCOPED_TRACE(trusted ? "trusted" : "not trusted");
         testing_support::SimSystem system;
         sim::SimDesktop& desktop = system.desktop;
-        desktop.accessibility.trusted = row.trusted;
-        desktop.workspace.openable = row.openable;
+        desktop.accessibility.trusted = trusted;
         system.permission.request();
-        EXPECT_EQ(row.attempts, desktop.workspace.openAttempts);
+        EXPECT_TRUE(desktop.workspace.openAttempts.empty());
         EXPECT_EQ(1, desktop.accessibility.prompts);
     }
 }

@@ -35,7 +35,6 @@ class StatusMenuTest : public ::testing::Test {
 protected:
     StatusMenuTest() {
         desktop.displays.set({mainDisplay});
-        desktop.capture.permitted = true;
         desktop.workspace.addRunning(editor);
         desktop.workspace.frontmost = editorPid;
     }

@@ -1,8 +1,8 @@
 #include "app/app_delegate.h"
 
 #include "config/config_store.h"
+#include "config/displays.h"
 #include "config/layout_templates.h"
-#include "geometry/displays.h"
 #include "platform/sim/sim_desktop.h"
 #include "rules/rule_engine.h"
 #include "share/zone_share_control.h"
@@ -30,8 +30,6 @@ using Registration = sim::SimHotKeys::Registration;
 
 constexpr std::uint32_t controlOption = 6144;
 constexpr std::uint32_t controlOptionShift = 6656;
-constexpr const char* accessibilitySettings =
-    "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
 
 // Records what the commands ask of the share session.
 class RecordingZoneShare : public ZoneShareControl {
@@ -315,8 +313,7 @@ TEST_F(WindowCommandsTest, UntrustedMoveAndFillAskForPermissionWhileShareStillWo
 
     delegate->moveFocusedWindow(1);
     EXPECT_EQ(1, desktop.accessibility.prompts);
-    ASSERT_FALSE(desktop.workspace.openAttempts.empty());
-    EXPECT_EQ(accessibilitySettings, desktop.workspace.openAttempts.front());
+    EXPECT_TRUE(desktop.workspace.openAttempts.empty()) << "no settings page grants it here";
 
     delegate->fillDisplay();
     EXPECT_EQ(2, desktop.accessibility.prompts);

@@ -1,6 +1,6 @@
 #include "config/config_json.h"
 #include "config/config_store.h"
-#include "geometry/displays.h"
+#include "config/displays.h"
 #include "platform/sim/sim_desktop.h"
 
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
 #include "drag/drag_snapper.h"
 
 #include "config/config_store.h"
-#include "geometry/displays.h"
+#include "config/displays.h"
 #include "platform/sim/sim_desktop.h"
 
 #include "support/sim_system.h"

@@ -1,4 +1,4 @@
-#include "geometry/displays.h"
+#include "config/displays.h"
 
 #include "config/config_store.h"
 #include "geometry_test_support.h"

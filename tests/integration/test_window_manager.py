@@ -1,6 +1,7 @@
 """A start before any window manager runs: nothing can be moved until one starts,
 and then everything works without a restart."""
 
+import os
 import unittest
 
 from desktop import START_TIMEOUT, Desktop, expect_frame, Tessadex, ultrawide_layout, wait_until, zone_frame
@@ -38,6 +39,30 @@ class WindowManagerArrives(unittest.TestCase):
             wait_until(moved_by_the_shortcut, "the shortcut to move the window", START_TIMEOUT)
             expect_frame(desktop, window, zone)
             self.assertEqual(program.terminate(), 0)
+
+    def test_asking_for_the_permission_opens_nothing(self):
+        # Here a running window manager is the permission: no settings page grants it,
+        # so asking opens no location. A stand-in xdg-open records any attempt.
+        bin_folder = os.path.join(desktop.folder, "stand-in-bin")
+        os.makedirs(bin_folder, exist_ok=True)
+        opened = os.path.join(desktop.folder, "opened")
+        stand_in = os.path.join(bin_folder, "xdg-open")
+        with open(stand_in, "w", encoding="utf-8") as script:
+            script.write(f"#!/bin/sh\necho \"$1\" >> '{opened}'\nexit 1\n")
+        os.chmod(stand_in, 0o755)
+        path = desktop.env["PATH"]
+        desktop.env["PATH"] = bin_folder + ":" + path
+        try:
+            with Tessadex(desktop) as program:
+                program.wait_ready()  # the launch asks for the permission: none is granted
+                program.sync()
+                self.assertIn("permission: false", program.log())
+                if os.path.exists(opened):
+                    with open(opened, encoding="utf-8") as record:
+                        self.fail("opened " + record.read())
+                self.assertEqual(program.terminate(), 0)
+        finally:
+            desktop.env["PATH"] = path
 
 
 if __name__ == "__main__":

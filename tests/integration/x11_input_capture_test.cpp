@@ -368,7 +368,6 @@ TEST_F(X11InputAndCapture, TheShareableDisplaysAreAllMonitorsWithOrWithoutAnEdid
     EXPECT_TRUE(shared.empty()) << "completes later, on the main queue";
     desktop.queue.runPending();
     EXPECT_EQ(shared, (std::vector<platform::ShareableDisplay>{{right}, {left}}));
-    EXPECT_TRUE(capture->preflightScreenCaptureAccess()) << "X11 has no screen-recording permission";
 }
 
 TEST_F(X11InputAndCapture, FramesHaveTheOutputSizeAndThePaintedPixels) {
@@ -395,8 +394,11 @@ TEST_F(X11InputAndCapture, FramesHaveTheOutputSizeAndThePaintedPixels) {
         EXPECT_EQ(frames.all[0].status, platform::FrameStatus::complete);
         const CapturedImage *picture = frames.picture(0);
         ASSERT_TRUE(picture);
-        EXPECT_EQ(picture->width(), row.width);
-        EXPECT_EQ(picture->height(), row.height);
+        const auto pixels = picture->pixels();
+        ASSERT_TRUE(pixels);
+        EXPECT_EQ(pixels->width, row.width);
+        EXPECT_EQ(pixels->height, row.height);
+        EXPECT_EQ(pixels->bytesPerLine, row.width * 4);
         const int w = row.width, h = row.height;
         EXPECT_EQ(picture->pixel(0, 0), opaque | red);
         EXPECT_EQ(picture->pixel(w / 2 - 1, h - 1), opaque | red);

@@ -823,7 +823,7 @@ TEST_F(X11Services, HotKeysFollowTheirKeyWhenTheKeyboardMappingChanges) {
     EXPECT_EQ(pressed, (std::vector<std::uint32_t>{7, 7}));
 }
 
-TEST_F(X11Services, OpenHandsLocationsToXdgOpenButNotOnesThatCannotExistHere) {
+TEST_F(X11Services, OpenHandsLocationsToXdgOpenButNotMissingFiles) {
     // A stand-in xdg-open that records what it was asked to open.
     const std::filesystem::path bin = std::filesystem::temp_directory_path() / ("tessadex-open-" + std::to_string(::getpid()));
     std::filesystem::create_directories(bin);
@@ -833,7 +833,6 @@ TEST_F(X11Services, OpenHandsLocationsToXdgOpenButNotOnesThatCannotExistHere) {
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
 
-    EXPECT_FALSE(workspace->open("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"));
     EXPECT_FALSE(workspace->open("/System/Applications/System Settings.app"));
     EXPECT_TRUE(workspace->open(bin.string()));
 

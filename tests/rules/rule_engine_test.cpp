@@ -1,8 +1,8 @@
 #include "rules/rule_engine.h"
 
 #include "config/config_store.h"
+#include "config/displays.h"
 #include "geometry/coords.h"
-#include "geometry/displays.h"
 #include "geometry/geometry.h"
 #include "platform/sim/sim_desktop.h"
 

@@ -1,7 +1,7 @@
 #include "share/zone_share.h"
 
 #include "config/config_store.h"
-#include "geometry/displays.h"
+#include "config/displays.h"
 #include "platform/sim/sim_desktop.h"
 
 #include "support/sim_system.h"
@@ -22,9 +22,6 @@ using platform::FrameStatus;
 using sim::SimCaptureStream;
 using testing_support::expectRectNear;
 using testing_support::rowName;
-
-const char* const screenRecordingURL = "x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture";
-const char* const securityURL = "x-apple.systempreferences:com.apple.preference.security";
 
 platform::Screen makeDisplay(Rect frame, Rect visibleFrame, std::string name, std::uint32_t number) {
     auto s = sim::makeScreen(frame, visibleFrame, std::move(name), number);
@@ -377,43 +374,6 @@ TEST_F(ZoneShareTest, ClosingTheMirrorWindowEndsTheShare) {
     desktop.queue.runPending();
     EXPECT_EQ(nullptr, mirrorWindow());
 }
-
-struct PermissionRow {
-    std::string name;
-    std::size_t choice;
-    std::set<std::string> openable;
-    std::vector<std::string> opened;
-};
-
-class ZoneSharePermission : public ZoneShareTest, public ::testing::WithParamInterface<PermissionRow> {};
-
-TEST_P(ZoneSharePermission, AsksForScreenRecordingAndStaysIdle) {
-    desktop.capture.permitted = false;
-    desktop.alerts.choice = GetParam().choice;
-    desktop.workspace.openable = GetParam().openable;
-    toggleAndSettle(0, main);
-
-    EXPECT_EQ(1, desktop.capture.accessRequests);
-    EXPECT_EQ(1, desktop.workspace.activations);
-    ASSERT_EQ(1u, desktop.alerts.shown.size());
-    EXPECT_EQ((platform::Alert{"Allow Tessadex to record the screen",
-                               "Sharing a zone needs Screen Recording permission. In System Settings → Privacy & "
-                               "Security → Screen & System Audio Recording, switch Tessadex on. macOS may ask you "
-                               "to quit and reopen Tessadex.",
-                               {"Open System Settings", "Cancel"}}),
-              desktop.alerts.shown[0]);
-    EXPECT_EQ(GetParam().opened, desktop.workspace.openAttempts);
-    expectIdle();
-    EXPECT_TRUE(desktop.capture.streams.empty());
-    EXPECT_EQ(0, shareChanges);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Answers, ZoneSharePermission,
-    ::testing::Values(PermissionRow{"OpensScreenRecordingSettings", 0, {screenRecordingURL}, {screenRecordingURL}},
-                      PermissionRow{"FallsBackToSecuritySettings", 0, {}, {screenRecordingURL, securityURL}},
-                      PermissionRow{"Cancelled", 1, {screenRecordingURL}, {}}),
-    rowName<PermissionRow>);
 
 struct PendingRow {
     std::string name;

@@ -5,8 +5,8 @@
 
 #include "app/permission.h"
 #include "app/updates.h"
+#include "config/displays.h"
 #include "geometry/coords.h"
-#include "geometry/displays.h"
 #include "platform/sim/sim_desktop.h"
 #include "windows/ax.h"
 

@@ -57,9 +57,6 @@ std::vector<std::string> requestLog(const sim::SimAccessibility& ax) {
         case Request::Kind::write:
             lines.push_back("write " + describe(r.element) + " " + r.attribute + " " + describe(*r.value));
             break;
-        case Request::Kind::timeout:
-            lines.push_back("timeout " + describe(r.element) + (r.seconds == AX::timeout ? " 0.3" : " other"));
-            break;
         case Request::Kind::hitTest:
             lines.push_back("hitTest " + describe(r.element));
             break;
@@ -142,7 +139,7 @@ TEST_F(AXTest, HitTestSetsTheTimeoutBeforeAskingAndStopsAtTheWindowRole) {
     ax.requests.clear();
     EXPECT_EQ(std::optional<Element>(window), system.ax.window({130, 900 - 130}));
     const std::string b = describe(button), w = describe(window);
-    EXPECT_EQ((std::vector<std::string>{"timeout system 0.3", "hitTest system", "read " + b + " AXRole",
+    EXPECT_EQ((std::vector<std::string>{"hitTest system", "read " + b + " AXRole",
                                         "read " + b + " AXWindow", "read " + b + " AXParent", "read " + w + " AXRole"}),
               log());
 }
@@ -250,7 +247,7 @@ TEST(AXSetFrame, WritesTwiceAndSwitchesTheEnhancedInterfaceOffOnlyForTheWrites) 
         fresh.ax.setFrame(window, target);
 
         const std::string w = describe(window);
-        std::vector<std::string> expected{"timeout app 42 0.3", "read app 42 AXEnhancedUserInterface"};
+        std::vector<std::string> expected{"read app 42 AXEnhancedUserInterface"};
         if (row.switched) expected.push_back("write app 42 AXEnhancedUserInterface false");
         for (int i = 0; i < 2; ++i) {
             expected.push_back("write " + w + " AXPosition (0,25)");
@@ -300,7 +297,7 @@ TEST_F(AXTest, FocusedWindowComesFromTheFrontmostApplicationOnly) {
     ax.focus(appPid, window);
     ax.requests.clear();
     EXPECT_EQ(std::optional<Element>(window), system.ax.focusedWindow());
-    EXPECT_EQ((std::vector<std::string>{"timeout app 42 0.3", "read app 42 AXFocusedWindow"}), log());
+    EXPECT_EQ((std::vector<std::string>{"read app 42 AXFocusedWindow"}), log());
 
     desktop.workspace.frontmost = 7; // a desktop shell with no windows at all
     EXPECT_EQ(std::nullopt, system.ax.focusedWindow());
@@ -330,7 +327,7 @@ TEST_F(AXTest, WindowsListsTheApplicationsWindowsInItsOrder) {
     ax.removeElement(second);
     ax.requests.clear();
     EXPECT_EQ((std::vector<Element>{first, third}), system.ax.windows(appPid));
-    EXPECT_EQ((std::vector<std::string>{"timeout app 42 0.3", "read app 42 AXWindows"}), log());
+    EXPECT_EQ((std::vector<std::string>{"read app 42 AXWindows"}), log());
 
     EXPECT_TRUE(system.ax.windows(99).empty()) << "unknown process";
     ax.set(ax.applicationElement(appPid), "AXWindows", first);

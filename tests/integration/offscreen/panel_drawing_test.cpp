@@ -4,7 +4,6 @@
 // picture fitted on black.
 
 #include "platform/qt/panels.h"
-#include "platform/qt/pixel_surface.h"
 
 #include <gtest/gtest.h>
 
@@ -173,14 +172,13 @@ TEST(PanelDrawing, ScreenFramesLandOnTheRootWindowFlippedAboutThePrimaryMonitor)
 }
 
 // A picture held the way the capture holds one.
-class SolidPicture : public PixelSurface {
+class SolidPicture : public platform::FrameSurface {
   public:
     SolidPicture(int width, int height, QRgb colour)
         : width_(width), height_(height), pixels_(std::size_t(width * height), colour) {}
-    const std::uint8_t *pixels() const override { return reinterpret_cast<const std::uint8_t *>(pixels_.data()); }
-    int width() const override { return width_; }
-    int height() const override { return height_; }
-    int bytesPerLine() const override { return width_ * 4; }
+    std::optional<platform::Pixels> pixels() const override {
+        return platform::Pixels{reinterpret_cast<const std::uint8_t *>(pixels_.data()), width_, height_, width_ * 4};
+    }
 
   private:
     int width_, height_;

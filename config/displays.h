@@ -1,6 +1,8 @@
 #pragma once
 // Display identity: stable keys, the built-in and ultrawide tests, and look-ups of
 // the connected displays by key, point and window frame.
+// Beside the store: the store files layouts under these keys, and the look-ups read
+// the store's layouts.
 
 #include "config/model.h"
 #include "platform/displays.h"

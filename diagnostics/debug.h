@@ -1,6 +1,7 @@
 #pragma once
 // Diagnostics: on when TESSADEX_DEBUG is present in the environment (any value,
 // empty included), decided once. Messages are built only when logging is on.
+// Below the system and the backends, so every layer writes them the same way.
 
 #include <string>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "app/debug.h"
+#include "diagnostics/debug.h"
 
 #include <cstdio>
 #include <cstdlib>
