@@ -73,10 +73,14 @@ LayoutEditorView::LayoutEditorView(QWidget *parent)
     bottom->setSpacing(8);
     for (QPushButton *command : {addZone_, splitVertical_, splitHorizontal_, deleteZone_})
         bottom->addWidget(command);
-    bottom->addStretch(1);
+    // The status line takes the space left, its text at the right end, wrapped when
+    // the window is too narrow for the hint.
     status_->setFont(captionFont());
     useSecondaryText(*status_);
-    bottom->addWidget(status_);
+    status_->setWordWrap(true);
+    status_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    status_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bottom->addWidget(status_, 1);
     column->addLayout(bottom);
 
     QObject::connect(name_, &QLineEdit::textEdited, this, [this](const QString &text) {
