@@ -543,9 +543,20 @@ class Tessadex:
             raise AssertionError("tessadex did not exit after SIGTERM; log:\n" + self.log())
 
 
-def start_tessadex(desktop):
-    """Starts the desktop, then the program, and waits until it is ready."""
+def start_tessadex(desktop, edit=None):
+    """Starts the desktop, then the program, and waits until it is ready. With
+    `edit`, a first start writes the configuration (with the connected displays
+    remembered), edit(config) changes it and it is written back, as a user would
+    edit the file, before the program starts again."""
     desktop.start()
+    if edit:
+        with Tessadex(desktop) as first:
+            config = wait_until(lambda: (first.config() or {}).get("knownDisplays") and first.config(),
+                                "the configuration with the display")
+            assert first.terminate() == 0
+        edit(config)
+        with open(first.config_path, "w") as f:
+            json.dump(config, f)
     program = Tessadex(desktop)
     program.wait_ready()
     return program

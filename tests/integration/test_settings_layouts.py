@@ -8,11 +8,10 @@ The screen is one ultrawide monitor (3840 x 1080) with a dock: it uses the defau
 layout for ultrawide displays, which deleting the layout it named moves to the
 first layout left, the new one."""
 
-import json
 import unittest
 import uuid
 
-from desktop import Desktop, Tessadex, expect_frame, stop_tessadex, wait_until, zone_frame
+from desktop import Desktop, expect_frame, start_tessadex, stop_tessadex, wait_until, zone_frame
 
 HEIGHT = 1080
 WIDE = (0, 0, 3840, HEIGHT)
@@ -24,22 +23,17 @@ desktop = Desktop(3840, HEIGHT, [("WIDE", *WIDE, "screen")], dock=True)
 program = None
 
 
-def setUpModule():
-    global program
-    desktop.start()
-    # One layout to start from, a single zone over the whole display.
-    with Tessadex(desktop) as first:
-        config = wait_until(lambda: (first.config() or {}).get("knownDisplays") and first.config(),
-                            "the configuration with the display")
-        assert first.terminate() == 0
+def start_from_one_layout(config):
+    """One layout to start from, a single zone over the whole display."""
     start = {"id": str(uuid.uuid4()).upper(), "name": "Start",
              "zones": [{"id": str(uuid.uuid4()).upper(), "rect": [[0, 0], [1, 1]]}]}
     config.update(layouts=[start], defaultUltrawideLayoutID=start["id"], displayAssignments={})
     config.pop("defaultOtherLayoutID", None)
-    with open(first.config_path, "w") as f:
-        json.dump(config, f)
-    program = Tessadex(desktop)
-    program.wait_ready()
+
+
+def setUpModule():
+    global program
+    program = start_tessadex(desktop, start_from_one_layout)
 
 
 def tearDownModule():
