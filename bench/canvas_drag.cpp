@@ -1,8 +1,9 @@
 // A zone dragged on the real canvas widget (Qt's offscreen platform, the simulated
 // desktop's store) at 240 pointer moves a second for 5 seconds, back and forth
-// across the canvas. Prints the CPU time used as a share of one core, the edits the
-// store announced, the canvas's repaints, and the files written during the drag and
-// half a second after it (the debounced save, on the virtual clock).
+// across the canvas. Prints the CPU time used as a share of one core, the grid
+// steps the zone passed, the edits the store announced, the canvas's repaints, and
+// the files written during the drag and half a second after it (the debounced
+// save, on the virtual clock).
 
 #include "config/config_store.h"
 #include "platform/sim/sim_desktop.h"
@@ -72,11 +73,19 @@ int main(int argc, char **argv) {
     const auto start = std::chrono::steady_clock::now();
     send(canvas, QEvent::MouseButtonPress, centre, Qt::LeftButton);
     QPointF at = centre;
+    // The grid steps the zone's left edge passes, as the pointer carries it.
+    const auto snappedLeft = [&](QPointF p) {
+        return ZoneCanvas::snap(0.375 + (p.x() - centre.x()) / canvas.width());
+    };
+    int steps = 0;
     for (int i = 1; i <= moves; ++i) {
         std::this_thread::sleep_until(start + std::chrono::microseconds(1'000'000LL * i / rate));
         // Two sweeps a second: 240 moves of about 2 points each.
         const double phase = 2 * std::numbers::pi * 2 * i / rate;
-        at = centre + QPointF(reach * std::sin(phase), 0);
+        const QPointF next = centre + QPointF(reach * std::sin(phase), 0);
+        steps +=
+            static_cast<int>(std::lround(std::abs(snappedLeft(next) - snappedLeft(at)) / ZoneCanvas::grid));
+        at = next;
         send(canvas, QEvent::MouseMove, at, Qt::LeftButton);
         QApplication::processEvents();
         desktop.queue.advance(1.0 / rate);
@@ -91,7 +100,7 @@ int main(int argc, char **argv) {
 
     std::printf("canvas drag: %d moves in %.2f s (%d a second)\n", moves, wall, rate);
     std::printf("CPU: %.1f %% of one core\n", 100 * cpu / wall);
-    std::printf("edits: %d (one per 2.5 %% step)\n", edits);
+    std::printf("grid steps passed: %d, edits: %d\n", steps, edits);
     std::printf("repaints of the canvas: %d\n", canvas.paintCount() - paintsBefore);
     std::printf("file writes: %d during the drag, %d in the 0.5 s after it\n", writesDuringDrag, writesAfter);
     return 0;
