@@ -16,5 +16,14 @@ add_library(tessadex_qt STATIC ${TESSADEX_QT_SOURCES})
 target_link_libraries(tessadex_qt PUBLIC tessadex_x11 tessadex_diagnostics Qt6::Widgets Qt6::Network)
 tessadex_warnings(tessadex_qt)
 
+# The settings window's pages: Qt widgets over the tabs' logic in settings/. The
+# program hands them to the window through its page factory; platform/qt knows
+# nothing of them.
+file(GLOB TESSADEX_VIEWS_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/views/settings/*.cpp)
+add_library(tessadex_views STATIC ${TESSADEX_VIEWS_SOURCES})
+target_link_libraries(tessadex_views PUBLIC tessadex_qt)
+tessadex_warnings(tessadex_views)
+target_link_libraries(tessadex PRIVATE tessadex_views)
+
 target_compile_definitions(tessadex PRIVATE TESSADEX_VERSION="${PROJECT_VERSION}")
 

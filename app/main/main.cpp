@@ -20,6 +20,7 @@
 #include "rules/rule_engine.h"
 #include "settings/settings_window_controller.h"
 #include "share/zone_share.h"
+#include "views/settings/layouts_page.h"
 #include "windows/ax.h"
 #include "windows/hot_key_center.h"
 
@@ -141,6 +142,15 @@ int main(int argc, char **argv) {
     HotKeyCenter hotKeys(platform.hotkeys);
     RuleEngine ruleEngine(platform, store, ax, displays, coords);
     ZoneShare zoneShare(platform, store, displays);
+    // The settings window's pages, one per tab, made with the window.
+    desktop.setSettingsPages([&](std::size_t index) -> QWidget * {
+        switch (*tabAt(index)) {
+        case SettingsTab::layouts:
+            return new views::LayoutsPage(store, platform.notifications);
+        default:
+            return nullptr;
+        }
+    });
     SettingsWindowController settingsWindow(platform, store);
     const auto showSettings = [&](std::optional<SettingsTab> tab) { settingsWindow.show(tab); };
     // The termination path: stop sharing, write what waits for its delayed save, leave.

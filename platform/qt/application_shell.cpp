@@ -19,10 +19,13 @@ void QtApplicationShell::setActivationPolicy(platform::ActivationPolicy policy) 
 
 std::unique_ptr<platform::SettingsWindow>
 QtApplicationShell::createSettingsWindow(const platform::SettingsWindowLook &look) {
-    return std::make_unique<QtSettingsWindow>(look, menu_, [terminate = terminate_] {
-        if (*terminate)
-            (*terminate)();
-    });
+    return std::make_unique<QtSettingsWindow>(
+        look, menu_,
+        [terminate = terminate_] {
+            if (*terminate)
+                (*terminate)();
+        },
+        pages_);
 }
 
 } // namespace tessadex::qt

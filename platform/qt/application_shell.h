@@ -4,6 +4,7 @@
 // window there (the mirror window, an ordinary window of its own, apart).
 
 #include "platform/application_shell.h"
+#include "platform/qt/settings_window.h"
 
 #include <functional>
 #include <memory>
@@ -17,11 +18,14 @@ class QtApplicationShell : public platform::ApplicationShell {
     std::unique_ptr<platform::SettingsWindow>
     createSettingsWindow(const platform::SettingsWindowLook &look) override;
 
+    // The pages of settings windows made from now on.
+    void setPageFactory(PageFactory pages) { pages_ = std::move(pages); }
     // The main menu's Quit; windows made before it is set use it too.
     void onTerminate(std::function<void()> handler) { *terminate_ = std::move(handler); }
 
   private:
     platform::MainMenu menu_;
+    PageFactory pages_;
     // Shared with the windows, which may outlive the shell.
     std::shared_ptr<std::function<void()>> terminate_ = std::make_shared<std::function<void()>>();
 };

@@ -38,6 +38,8 @@ class LinuxDesktop {
     platform::Platform &platform() { return platform_; }
     // Runs once, as soon as the loss of the X server is noticed.
     void onServerLost(std::function<void()> handler) { serverLost_ = std::move(handler); }
+    // The settings window's pages, made when the window is first made.
+    void setSettingsPages(PageFactory pages) { shell_.setPageFactory(std::move(pages)); }
     // Runs when the user quits from the main menu.
     void onTerminate(std::function<void()> handler) { shell_.onTerminate(std::move(handler)); }
     // Runs `done` once the program has caught up: the X events sent before this call

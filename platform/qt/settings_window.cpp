@@ -119,7 +119,7 @@ void SettingsMainWindow::closeEvent(QCloseEvent *event) {
 }
 
 QtSettingsWindow::QtSettingsWindow(const platform::SettingsWindowLook &look, const platform::MainMenu &menu,
-                                   std::function<void()> terminate)
+                                   std::function<void()> terminate, const PageFactory &pages)
     : terminate_(std::move(terminate)), tabs_(new QTabWidget) {
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
     if (look.styleMask & platform::windowStyleTitled)
@@ -134,8 +134,11 @@ QtSettingsWindow::QtSettingsWindow(const platform::SettingsWindowLook &look, con
     window_.setWindowTitle(QString::fromStdString(look.title));
     addMenus(menu);
 
-    for (const auto &item : look.content.items)
-        tabs_->addTab(new QWidget, tabIcon(item.systemImage), QString::fromStdString(item.label));
+    for (std::size_t i = 0; i < look.content.items.size(); ++i) {
+        const auto &item = look.content.items[i];
+        QWidget *page = pages ? pages(i) : nullptr;
+        tabs_->addTab(page ? page : new QWidget, tabIcon(item.systemImage), QString::fromStdString(item.label));
+    }
     tabs_->setMinimumSize(qRound(look.content.minimumSize.width), qRound(look.content.minimumSize.height));
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);

@@ -2,6 +2,9 @@
 // The settings window as a Qt main window: the main menu in its menu bar and a tab
 // widget, inset from its edges, with one page per tab-bar item. Closing it hides
 // it; the window and its pages stay for the next showing.
+//
+// The pages come from whoever builds the program, through a page factory: this
+// layer knows the tab bar, not what the tabs show.
 
 #include "platform/application_shell.h"
 
@@ -9,13 +12,19 @@
 #include <QMainWindow>
 #include <QMetaObject>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 
 class QTabWidget;
+class QWidget;
 
 namespace tessadex::qt {
+
+// Makes the page of a tab-bar item, by its index; the window takes it. None leaves
+// the page empty.
+using PageFactory = std::function<QWidget *(std::size_t tabIndex)>;
 
 // The icon of a tab-bar item: the desktop theme's icon for it, or one we draw.
 QIcon tabIcon(const std::string &systemImage);
@@ -34,7 +43,7 @@ class QtSettingsWindow : public platform::SettingsWindow {
   public:
     // `terminate` is the main menu's Quit.
     QtSettingsWindow(const platform::SettingsWindowLook &look, const platform::MainMenu &menu,
-                     std::function<void()> terminate);
+                     std::function<void()> terminate, const PageFactory &pages = {});
     ~QtSettingsWindow() override;
     QtSettingsWindow(const QtSettingsWindow &) = delete;
     QtSettingsWindow &operator=(const QtSettingsWindow &) = delete;

@@ -425,6 +425,37 @@ class Desktop:
         return wait_until(lambda: self.visible_windows_of_class("Tessadex") - shown, "the menu to open",
                           timeout).pop()
 
+    def tray_icon(self):
+        """The program's tray icon, once it is the program's only visible window."""
+        return wait_until(lambda: (lambda shown: shown.pop() if len(shown) == 1 else None)(
+            self.visible_windows_of_class("Tessadex")), "the tray icon alone")
+
+    def settings_window(self):
+        """The program's managed window titled "Tessadex", or None while none is listed."""
+        for window in self.client_windows():
+            if self.window_title(window) == "Tessadex":
+                return window
+        return None
+
+    def choose_settings(self, icon):
+        """Settings… from the tray menu; answers the settings window."""
+        def attempt():
+            try:
+                self.open_tray_menu(icon, timeout=2)
+                # Up from no selection wraps to "Quit Tessadex"; above it are "Check
+                # for Updates…" and "Settings…".
+                for _ in range(3):
+                    self.key("Up")
+                self.key("Return")
+                return wait_until(self.settings_window, "the settings window", timeout=3)
+            except AssertionError:
+                # A click on the tray icon right after one of the program's windows
+                # closed sometimes opens no menu: the user clicks again, and so does
+                # the test.
+                self.key("Escape")
+                return None
+        return wait_until(attempt, "Settings… from the tray menu", START_TIMEOUT)
+
     def double_click(self, x, y):
         self.run("xdotool", "mousemove", str(x), str(y), "click", "--repeat", "2", "--delay", "80", "1")
 
@@ -512,9 +543,20 @@ class Tessadex:
             raise AssertionError("tessadex did not exit after SIGTERM; log:\n" + self.log())
 
 
-def start_tessadex(desktop):
-    """Starts the desktop, then the program, and waits until it is ready."""
+def start_tessadex(desktop, edit=None):
+    """Starts the desktop, then the program, and waits until it is ready. With
+    `edit`, a first start writes the configuration (with the connected displays
+    remembered), edit(config) changes it and it is written back, as a user would
+    edit the file, before the program starts again."""
     desktop.start()
+    if edit:
+        with Tessadex(desktop) as first:
+            config = wait_until(lambda: (first.config() or {}).get("knownDisplays") and first.config(),
+                                "the configuration with the display")
+            assert first.terminate() == 0
+        edit(config)
+        with open(first.config_path, "w") as f:
+            json.dump(config, f)
     program = Tessadex(desktop)
     program.wait_ready()
     return program

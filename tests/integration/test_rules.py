@@ -1,12 +1,11 @@
 """App rules with real applications: a new xterm lands in its rule's zone, and
 Ctrl+Alt+0 puts ruled windows back."""
 
-import json
 import os
 import unittest
 import uuid
 
-from desktop import Desktop, expect_frame, stop_tessadex, Tessadex, ultrawide_layout, wait_until, zone_frame
+from desktop import Desktop, expect_frame, start_tessadex, stop_tessadex, ultrawide_layout, wait_until, zone_frame
 
 HEIGHT = 1080
 WIDE = (0, 0, 3840, HEIGHT)
@@ -15,20 +14,14 @@ desktop = Desktop(3840, HEIGHT, [("WIDE", *WIDE, "screen")])
 program = None
 
 
-def setUpModule():
-    global program
-    desktop.start()
-    # A first start writes the configuration; the rule is added to it as a user would.
-    with Tessadex(desktop) as first:
-        config = wait_until(lambda: (first.config() or {}).get("knownDisplays") and first.config(),
-                            "the configuration with the display")
-        assert first.terminate() == 0
+def add_rule(config):
     config["rules"] = [{"id": str(uuid.uuid4()).upper(), "bundleID": "XTerm", "appName": "XTerm", "zoneNumber": 2,
                         "enabled": True}]
-    with open(first.config_path, "w") as f:
-        json.dump(config, f)
-    program = Tessadex(desktop)
-    program.wait_ready()
+
+
+def setUpModule():
+    global program
+    program = start_tessadex(desktop, add_rule)
 
 
 def tearDownModule():

@@ -25,14 +25,6 @@ def tearDownModule():
     desktop.stop()
 
 
-def settings_window():
-    """The managed window titled "Tessadex", or None while none is listed."""
-    for window in desktop.client_windows():
-        if desktop.window_title(window) == "Tessadex":
-            return window
-    return None
-
-
 def file_version(path):
     """What tells one writing of a file from the next: it is replaced, not edited."""
     info = os.stat(path)
@@ -45,29 +37,6 @@ class SettingsWindow(unittest.TestCase):
         self.addCleanup(program.__exit__)
         program.wait_ready()
         return program
-
-    def tray_icon(self):
-        return wait_until(lambda: (lambda shown: shown.pop() if len(shown) == 1 else None)(
-            desktop.visible_windows_of_class("Tessadex")), "the tray icon alone")
-
-    def choose_settings(self, icon):
-        """Settings… from the tray menu; answers the settings window."""
-        def attempt():
-            try:
-                desktop.open_tray_menu(icon, timeout=2)
-                # Up from no selection wraps to "Quit Tessadex"; above it are "Check
-                # for Updates…" and "Settings…".
-                for _ in range(3):
-                    desktop.key("Up")
-                desktop.key("Return")
-                return wait_until(settings_window, "the settings window", timeout=3)
-            except AssertionError:
-                # A click on the tray icon right after one of the program's windows
-                # closed sometimes opens no menu: the user clicks again, and so does
-                # this test.
-                desktop.key("Escape")
-                return None
-        return wait_until(attempt, "Settings… from the tray menu", START_TIMEOUT)
 
     def expect_front_in_taskbar(self, window):
         self.assertNotIn("_NET_WM_STATE_SKIP_TASKBAR", desktop.window_states(window))
@@ -84,8 +53,8 @@ class SettingsWindow(unittest.TestCase):
 
     def test_the_tray_opens_a_taskbar_window_that_closes_and_comes_back_the_same(self):
         program = self.start()
-        icon = self.tray_icon()
-        window = self.choose_settings(icon)
+        icon = desktop.tray_icon()
+        window = desktop.choose_settings(icon)
         self.expect_front_in_taskbar(window)
         _, _, width, height = desktop.inner_frame(window)
         self.assertEqual(width, 900)
@@ -97,7 +66,7 @@ class SettingsWindow(unittest.TestCase):
 
         self.close_and_expect_saved(program, window, "ctrl+w")
 
-        self.assertEqual(self.choose_settings(icon), window, "the same window, not a new one")
+        self.assertEqual(desktop.choose_settings(icon), window, "the same window, not a new one")
         self.expect_front_in_taskbar(window)
         self.assertEqual(desktop.outer_frame(window), moved)
 
@@ -112,7 +81,7 @@ class SettingsWindow(unittest.TestCase):
         self.assertEqual(len(second.stdout.splitlines()), 1, second.stdout)
         self.assertIn("already running", second.stdout)
 
-        window = wait_until(settings_window, "the running program's settings window")
+        window = wait_until(desktop.settings_window, "the running program's settings window")
         self.expect_front_in_taskbar(window)
         self.assertEqual(program.log().count("launched; permission:"), 1, "only the first program launched")
         self.assertEqual(program.terminate(), 0)

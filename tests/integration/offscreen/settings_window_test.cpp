@@ -1,4 +1,4 @@
-// The settings window on Qt's offscreen platform: its tabs, menu bar and closing;
+// The settings window on Qt's offscreen platform: its tabs and their pages, menu bar and closing;
 // and the naming and start of the socket that keeps one program per display.
 
 #include "app/main_menu.h"
@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocalSocket>
 #include <QMenuBar>
@@ -157,6 +158,32 @@ TEST_F(SettingsWindowTest, EditEntriesActOnTheFocusedControl) {
     EXPECT_EQ(field->text(), "");
     menuAction("Edit", "Undo").trigger();
     EXPECT_EQ(field->text(), "zones");
+}
+
+TEST(SettingsWindowPagesTest, EachTabHoldsThePageTheFactoryMadeForItOrAnEmptyOne) {
+    QtApplicationShell shell;
+    std::vector<std::size_t> asked;
+    shell.setPageFactory([&](std::size_t index) -> QWidget * {
+        asked.push_back(index);
+        if (index == 2)
+            return nullptr;
+        return new QLabel(QString::number(index));
+    });
+    const auto made = shell.createSettingsWindow(look);
+    QTabWidget &tabs = dynamic_cast<QtSettingsWindow &>(*made).tabs();
+    EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1, 2, 3}));
+    ASSERT_EQ(tabs.count(), 4);
+    for (int i = 0; i < tabs.count(); ++i) {
+        SCOPED_TRACE(i);
+        const auto *label = qobject_cast<QLabel *>(tabs.widget(i));
+        if (i == 2) {
+            EXPECT_EQ(label, nullptr);
+            EXPECT_TRUE(tabs.widget(i)->children().isEmpty());
+        } else {
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->text(), QString::number(i));
+        }
+    }
 }
 
 TEST(SingleInstanceTest, NamesTheSocketForTheDisplayWithoutItsScreen) {

@@ -1,0 +1,141 @@
+#include "views/settings/zone_canvas_widget.h"
+
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+namespace tessadex::views {
+
+namespace {
+
+constexpr qreal panelRadius = 10;
+constexpr qreal zoneRadius = 7;
+
+QRectF toQt(const Rect &r) {
+    return {r.minX(), r.minY(), r.w(), r.h()};
+}
+
+Point toPoint(const QPointF &p) {
+    return {p.x(), p.y()};
+}
+
+QColor white(qreal opacity) {
+    return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity));
+}
+
+} // namespace
+
+ZoneCanvasWidget::ZoneCanvasWidget(QWidget *parent) : QWidget(parent) {}
+
+void ZoneCanvasWidget::setCanvas(ZoneCanvas *canvas) {
+    if (canvas == canvas_)
+        return;
+    canvas_ = canvas;
+    shown_.clear();
+    update();
+}
+
+Size ZoneCanvasWidget::canvasSize() const {
+    return {static_cast<double>(width()), static_cast<double>(height())};
+}
+
+std::vector<ZoneCanvas::ZoneView> ZoneCanvasWidget::currentViews() const {
+    return canvas_ ? canvas_->zoneViews(canvasSize()) : std::vector<ZoneCanvas::ZoneView>{};
+}
+
+void ZoneCanvasWidget::refresh() {
+    if (currentViews() != shown_)
+        update();
+}
+
+void ZoneCanvasWidget::paintEvent(QPaintEvent *) {
+    ++paints_;
+    shown_ = currentViews();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    const QRectF panel = rect();
+    QPainterPath background;
+    background.addRoundedRect(panel, panelRadius, panelRadius);
+    painter.fillPath(background, QColor::fromRgbF(0.12f, 0.12f, 0.12f));
+
+    QPen gridPen(white(0.05), 1);
+    gridPen.setMiterLimit(10);
+    painter.setPen(gridPen);
+    for (const auto &line : ZoneCanvas::gridLines(canvasSize()))
+        painter.drawLine(QPointF(line.from.x, line.from.y), QPointF(line.to.x, line.to.y));
+
+    const QColor accent = palette().color(QPalette::Highlight);
+    QColor accentFill = accent;
+    accentFill.setAlphaF(0.45f);
+    QFont numberFont = font();
+    numberFont.setWeight(QFont::DemiBold);
+    for (const auto &zone : shown_) {
+        const QRectF body = toQt(zone.body);
+        QPainterPath shape;
+        shape.addRoundedRect(body, zoneRadius, zoneRadius);
+        painter.fillPath(shape, zone.selected ? accentFill : white(0.12));
+        QPen outline = zone.selected ? QPen(accent, 2) : QPen(white(0.5), 1);
+        outline.setMiterLimit(10);
+        painter.strokePath(shape, outline);
+
+        numberFont.setPixelSize(qRound(zone.numberSize));
+        painter.setFont(numberFont);
+        painter.setPen(white(0.9));
+        painter.drawText(body, Qt::AlignCenter, QString::fromStdString(zone.number));
+
+        if (zone.handle) {
+            painter.setPen(QPen(accent, 2));
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(toQt(*zone.handle));
+            painter.setBrush(Qt::NoBrush);
+        }
+    }
+}
+
+void ZoneCanvasWidget::mousePressEvent(QMouseEvent *event) {
+    if (!canvas_ || event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    canvas_->pointerDown(toPoint(event->position()), canvasSize());
+    interacted();
+}
+
+void ZoneCanvasWidget::mouseMoveEvent(QMouseEvent *event) {
+    if (!canvas_ || !(event->buttons() & Qt::LeftButton))
+        return QWidget::mouseMoveEvent(event);
+    canvas_->pointerMoved(toPoint(event->position()), canvasSize());
+    interacted();
+}
+
+void ZoneCanvasWidget::mouseReleaseEvent(QMouseEvent *event) {
+    if (!canvas_ || event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    canvas_->pointerUp(toPoint(event->position()), canvasSize());
+    interacted();
+}
+
+void ZoneCanvasWidget::interacted() {
+    refresh();
+    if (interacted_)
+        interacted_();
+}
+
+bool ZoneCanvasWidget::event(QEvent *event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const bool overHandle = canvas_ && canvas_->hitTest(toPoint(help->pos()), canvasSize()).kind ==
+                                               ZoneCanvas::Hit::Kind::handle;
+        if (overHandle)
+            QToolTip::showText(
+                help->globalPos(),
+                QString::fromUtf8(ZoneCanvas::handleTooltip.data(), ZoneCanvas::handleTooltip.size()), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+} // namespace tessadex::views
