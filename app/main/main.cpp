@@ -13,17 +13,25 @@
 #include "geometry/coords.h"
 #include "geometry/displays.h"
 #include "platform/qt/linux_desktop.h"
+#include "platform/qt/settings_window.h"
 #include "platform/qt/single_instance.h"
 #include "platform/qt/status_icon.h"
 #include "platform/qt/termination_signals.h"
+#include "platform/qt/xdg_desktop_entries.h"
 #include "rules/rule_engine.h"
+#include "settings/displays_tab.h"
+#include "settings/rules_tab.h"
 #include "settings/settings_window_controller.h"
 #include "share/zone_share.h"
+#include "views/settings/displays_page.h"
+#include "views/settings/rules_page.h"
 #include "windows/ax.h"
 #include "windows/hot_key_center.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QSignalBlocker>
+#include <QTabWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -69,6 +77,16 @@ bool hasVisibleWindows() {
         return widget->isVisible() && widget->windowType() == Qt::Window &&
                !widget->windowFlags().testFlag(Qt::BypassWindowManagerHint);
     });
+}
+
+// Puts a page in place of the empty one at `index` of the settings window's tabs.
+void replacePage(QTabWidget &tabs, int index, QWidget *page) {
+    const QSignalBlocker quiet(&tabs);
+    const int current = tabs.currentIndex();
+    QWidget *empty = tabs.widget(index);
+    tabs.insertTab(index, page, tabs.tabIcon(index), tabs.tabText(index));
+    delete empty;
+    tabs.setCurrentIndex(current);
 }
 
 } // namespace
@@ -139,8 +157,25 @@ int main(int argc, char **argv) {
     HotKeyCenter hotKeys(platform.hotkeys);
     RuleEngine ruleEngine(platform, store, ax, displays, coords);
     ZoneShare zoneShare(platform, store, displays);
+    qt::XdgDesktopEntries desktopEntries(qt::XdgDesktopEntries::standardFolders());
+    // Made before the settings window, whose pages use them until it goes.
+    DisplaysTab displaysTab(store, platform.displays, platform.notifications);
+    RulesTab rulesTab(store, ruleEngine, platform.workspace, desktopEntries, platform.notifications,
+                      QApplication::applicationName().toStdString());
     SettingsWindowController settingsWindow(platform, store);
-    const auto showSettings = [&](std::optional<SettingsTab> tab) { settingsWindow.show(tab); };
+    bool pagesInstalled = false;
+    const auto showSettings = [&](std::optional<SettingsTab> tab) {
+        settingsWindow.show(tab);
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *window = dynamic_cast<qt::SettingsMainWindow *>(widget);
+            auto *tabs = window ? window->findChild<QTabWidget *>() : nullptr;
+            if (!tabs || pagesInstalled)
+                continue;
+            replacePage(*tabs, static_cast<int>(SettingsTab::displays), new views::DisplaysPage(displaysTab));
+            replacePage(*tabs, static_cast<int>(SettingsTab::rules), new views::RulesPage(rulesTab));
+            pagesInstalled = true;
+        }
+    };
     // The termination path: stop sharing, write what waits for its delayed save, leave.
     std::function<void(int)> terminate;
     Application program(platform, store, hotKeys, ruleEngine, zoneShare, ax, displays, coords, permission, updates,
