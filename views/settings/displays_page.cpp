@@ -56,9 +56,12 @@ DisplaysPage::DisplaysPage(DisplaysTab &tab, QWidget *parent)
     auto *content = new QWidget;
     auto *sections = new QVBoxLayout(content);
 
+    // Made in the order they show, which is the order the keyboard goes through them.
     connectedGroup_ = new QGroupBox(text(DisplaysTab::connectedHeader));
     new QVBoxLayout(connectedGroup_);
     sections->addWidget(connectedGroup_);
+    shownConnected_ = tab_.connected();
+    buildConnected(shownConnected_);
 
     auto *defaults = new QGroupBox(text(DisplaysTab::defaultsHeader));
     auto *form = new QFormLayout(defaults);
@@ -71,6 +74,8 @@ DisplaysPage::DisplaysPage(DisplaysTab &tab, QWidget *parent)
     rememberedGroup_ = new QGroupBox(text(DisplaysTab::notConnectedHeader));
     new QVBoxLayout(rememberedGroup_);
     sections->addWidget(rememberedGroup_);
+    shownRemembered_ = tab_.remembered();
+    buildRemembered(shownRemembered_);
     sections->addStretch();
 
     auto *scroll = new QScrollArea;
@@ -141,6 +146,7 @@ void DisplaysPage::buildRemembered(const std::vector<DisplaysTab::RememberedDisp
         // The shape of a display that is not connected is unknown.
         layout->addWidget(assignmentBox(display.key, false, rememberedBoxes_));
         auto *forget = new QPushButton(text(DisplaysTab::forgetTitle));
+        rememberedBoxes_.back().forget = forget;
         forget->setObjectName(QString::fromStdString("forget:" + display.key));
         const std::string key = display.key;
         connect(forget, &QPushButton::clicked, this, [this, key] { tab_.forget(key); });
@@ -149,18 +155,36 @@ void DisplaysPage::buildRemembered(const std::vector<DisplaysTab::RememberedDisp
     }
 }
 
+void DisplaysPage::orderFocus() {
+    QWidget *previous = nullptr;
+    const auto next = [&](QWidget *control) {
+        if (previous)
+            setTabOrder(previous, control);
+        previous = control;
+    };
+    for (const auto &entry : connectedBoxes_)
+        next(entry.box);
+    next(ultrawideDefault_);
+    next(otherDefault_);
+    for (const auto &entry : rememberedBoxes_) {
+        next(entry.box);
+        next(entry.forget);
+    }
+}
+
 void DisplaysPage::redraw() {
     const auto connected = tab_.connected();
-    if (!connectedRows_ || connected != shownConnected_) {
+    if (connected != shownConnected_) {
         buildConnected(connected);
         shownConnected_ = connected;
     }
     const auto remembered = tab_.remembered();
-    if (!rememberedRows_ || remembered != shownRemembered_) {
+    if (remembered != shownRemembered_) {
         buildRemembered(remembered);
         shownRemembered_ = remembered;
     }
     rememberedGroup_->setVisible(!remembered.empty());
+    orderFocus();
     for (const auto *boxes : {&connectedBoxes_, &rememberedBoxes_}) {
         for (const auto &entry : *boxes)
             showPicker(*entry.box, tab_.assignmentPicker(entry.key, entry.ultrawide));

@@ -26,6 +26,7 @@ class DisplaysPage : public QWidget {
         QComboBox *box;
         std::string key;
         bool ultrawide;
+        QWidget *forget = nullptr; // a remembered display's Forget button
     };
     void redraw();
     // Rows are made again only when the displays they show change, so that a
@@ -34,6 +35,8 @@ class DisplaysPage : public QWidget {
     void buildRemembered(const std::vector<DisplaysTab::RememberedDisplay> &rows);
     QComboBox *assignmentBox(const std::string &key, bool ultrawide, std::vector<AssignmentBox> &into);
     QComboBox *defaultBox(DisplaysTab::DefaultKind kind);
+    // The keyboard goes through the controls in the order they show.
+    void orderFocus();
 
     DisplaysTab &tab_;
     RedrawScheduler scheduler_;

@@ -64,8 +64,16 @@ QIcon applicationIcon(const std::string &icon) {
             if (!fromFile.availableSizes().isEmpty() || !fromFile.pixmap(32).isNull())
                 return fromFile;
         }
-    } else if (!name.isEmpty() && QIcon::hasThemeIcon(name)) {
-        return QIcon::fromTheme(name);
+    } else if (!name.isEmpty()) {
+        if (QIcon::hasThemeIcon(name))
+            return QIcon::fromTheme(name);
+        // Where the icon-theme lookup ends: the legacy pixmaps folder (xterm's
+        // "mini.xterm" is there).
+        for (const char *suffix : {".png", ".svg", ".xpm"}) {
+            const QString file = QStringLiteral("/usr/share/pixmaps/") + name + QLatin1String(suffix);
+            if (QFileInfo(file).isFile())
+                return QIcon(file);
+        }
     }
     return QIcon::fromTheme(QString::fromLatin1(genericApplication), qt::tabIcon("app.badge.checkmark"));
 }

@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -150,6 +151,32 @@ TEST_F(PagesTest, ADisconnectedDisplayShowsUnderNotConnectedUntilForgotten) {
     EXPECT_EQ(page.findChild<QPushButton *>("forget:16-2-2"), nullptr);
 }
 
+// The controls that take the keyboard focus, in the order Tab reaches them.
+QStringList focusOrder(QWidget &window) {
+    QStringList names;
+    for (QWidget *w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain()) {
+        if (w->focusPolicy() & Qt::TabFocus && w->isVisibleTo(&window))
+            names << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+    }
+    return names;
+}
+
+TEST_F(PagesTest, TheKeyboardReachesTheDisplaysThenTheDefaultsThenTheDisconnectedOnes) {
+    desktop.displays.set({side});
+    // As the settings window gets it: put in place of an empty page of a window showing.
+    QTabWidget window;
+    window.addTab(new QWidget, "Layouts");
+    window.addTab(new QWidget, "Displays");
+    window.show();
+    settle();
+    window.insertTab(1, new DisplaysPage(displaysTab), "Displays");
+    delete window.widget(2);
+    window.setCurrentIndex(1);
+    settle();
+    EXPECT_EQ(focusOrder(window), (QStringList{"qt_tabwidget_tabbar", "assignment:16-1-1", "ultrawideDefault", "otherDefault",
+                                               "assignment:16-2-2", "forget:16-2-2"}));
+}
+
 TEST_F(PagesTest, TheDisplaysPageRedrawsForAnEditMadeElsewhere) {
     DisplaysPage page(displaysTab);
     store.update([](TessadexConfig &c) { c.layouts[0].name = "Desk"; });
@@ -193,6 +220,10 @@ TEST_F(PagesTest, TheRulesPageShowsTheEmptyStateThenTheRuleAddedFromTheRunningAp
     EXPECT_EQ(items(displayBox), (QStringList{"First display with zones", "Side", "Wide"}));
     EXPECT_EQ(child<QToolButton>(page, "ruleRemove").toolTip(), "Remove rule");
     EXPECT_TRUE(child<QCheckBox>(page, "ruleEnabled").isChecked());
+
+    const auto window = desktop.accessibility.addWindow(7, {100, 100, 800, 600}, "AXStandardWindow");
+    child<QPushButton>(page, "arrangeNow").click();
+    EXPECT_NE(desktop.accessibility.frameOf(window), (Rect{100, 100, 800, 600})) << "moved into zone 1";
 }
 
 TEST_F(PagesTest, RuleRowControlsWriteTheRuleAndTheTrashButtonRemovesIt) {
