@@ -23,13 +23,6 @@ def tearDownModule():
     desktop.stop()
 
 
-def settings_window():
-    for window in desktop.client_windows():
-        if desktop.window_title(window) == "Tessadex":
-            return window
-    return None
-
-
 class DisplaysAndRules(unittest.TestCase):
     def setUp(self):
         self.program = Tessadex(desktop)
@@ -39,7 +32,7 @@ class DisplaysAndRules(unittest.TestCase):
     def open_settings(self):
         """Starting the program again opens the running one's settings window."""
         subprocess.run([BINARY], env=desktop.env, check=True, capture_output=True, timeout=START_TIMEOUT)
-        window = wait_until(settings_window, "the settings window")
+        window = wait_until(lambda: desktop.window_titled("Tessadex"), "the settings window")
         wait_until(lambda: desktop.active_window() == window, "the settings window to have the focus")
         self.program.sync()
         return window
