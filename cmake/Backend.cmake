@@ -5,6 +5,8 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-randr xcb-res xcb-keysyms xcb-xinput xcb-shm xcb-composite xcb-damage xcb-render xcb-xfixes)
 find_package(Qt6 REQUIRED COMPONENTS Widgets Network)
+# GLib's key-file parser reads the desktop entries of installed applications.
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 
 file(GLOB TESSADEX_X11_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/x11/*.cpp)
 add_library(tessadex_x11 STATIC ${TESSADEX_X11_SOURCES})
@@ -13,7 +15,8 @@ tessadex_warnings(tessadex_x11)
 
 file(GLOB TESSADEX_QT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/qt/*.cpp)
 add_library(tessadex_qt STATIC ${TESSADEX_QT_SOURCES})
-target_link_libraries(tessadex_qt PUBLIC tessadex_x11 tessadex_diagnostics Qt6::Widgets Qt6::Network)
+target_link_libraries(tessadex_qt PUBLIC tessadex_x11 tessadex_diagnostics Qt6::Widgets Qt6::Network
+                      PRIVATE PkgConfig::GLIB)
 tessadex_warnings(tessadex_qt)
 
 # The settings window's pages: Qt widgets over the tabs' logic in settings/. The

@@ -17,10 +17,15 @@
 #include "platform/qt/single_instance.h"
 #include "platform/qt/status_icon.h"
 #include "platform/qt/termination_signals.h"
+#include "platform/qt/xdg_desktop_entries.h"
 #include "rules/rule_engine.h"
+#include "settings/displays_tab.h"
+#include "settings/rules_tab.h"
 #include "settings/settings_window_controller.h"
 #include "share/zone_share.h"
+#include "views/settings/displays_page.h"
 #include "views/settings/layouts_page.h"
+#include "views/settings/rules_page.h"
 #include "windows/ax.h"
 #include "windows/hot_key_center.h"
 
@@ -142,11 +147,20 @@ int main(int argc, char **argv) {
     HotKeyCenter hotKeys(platform.hotkeys);
     RuleEngine ruleEngine(platform, store, ax, displays, coords);
     ZoneShare zoneShare(platform, store, displays);
+    qt::XdgDesktopEntries desktopEntries(qt::XdgDesktopEntries::standardFolders());
+    // The tabs' logic outlives the settings window, whose pages use it.
+    DisplaysTab displaysTab(store, platform.displays, platform.notifications);
+    RulesTab rulesTab(store, ruleEngine, platform.workspace, desktopEntries, platform.notifications,
+                      QApplication::applicationName().toStdString());
     // The settings window's pages, one per tab, made with the window.
     desktop.setSettingsPages([&](std::size_t index) -> QWidget * {
         switch (*tabAt(index)) {
         case SettingsTab::layouts:
             return new views::LayoutsPage(store, platform.notifications);
+        case SettingsTab::displays:
+            return new views::DisplaysPage(displaysTab);
+        case SettingsTab::rules:
+            return new views::RulesPage(rulesTab);
         default:
             return nullptr;
         }
