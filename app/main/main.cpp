@@ -12,18 +12,25 @@
 #include "config/config_store.h"
 #include "geometry/coords.h"
 #include "geometry/displays.h"
+#include "platform/posix/xdg_autostart.h"
+#include "platform/qt/dbus_file_manager.h"
 #include "platform/qt/linux_desktop.h"
+#include "platform/qt/settings_window.h"
 #include "platform/qt/single_instance.h"
 #include "platform/qt/status_icon.h"
 #include "platform/qt/termination_signals.h"
 #include "rules/rule_engine.h"
+#include "settings/general_tab.h"
 #include "settings/settings_window_controller.h"
 #include "share/zone_share.h"
 #include "windows/ax.h"
+#include "views/settings/general_page.h"
 #include "windows/hot_key_center.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QTabWidget>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -31,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -69,6 +77,28 @@ bool hasVisibleWindows() {
         return widget->isVisible() && widget->windowType() == Qt::Window &&
                !widget->windowFlags().testFlag(Qt::BypassWindowManagerHint);
     });
+}
+
+// This program's absolute path, for the autostart entry.
+std::filesystem::path programPath(const char *argv0) {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::absolute(argv0, error) : path;
+}
+
+// Puts the General page into the settings window's General tab, once: until the
+// window takes its pages from here.
+void hostGeneralPage(GeneralTab &tab) {
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *window = dynamic_cast<qt::SettingsMainWindow *>(widget);
+        auto *tabs = window ? window->findChild<QTabWidget *>() : nullptr;
+        QWidget *general = tabs ? tabs->widget(static_cast<int>(SettingsTab::general)) : nullptr;
+        if (!general || general->layout())
+            continue;
+        auto *layout = new QVBoxLayout(general);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new views::GeneralPage(tab));
+    }
 }
 
 } // namespace
@@ -139,8 +169,18 @@ int main(int argc, char **argv) {
     HotKeyCenter hotKeys(platform.hotkeys);
     RuleEngine ruleEngine(platform, store, ax, displays, coords);
     ZoneShare zoneShare(platform, store, displays);
+    platform::XdgAutostart autostart(platform.files, programPath(argv[0]));
+    qt::DBusFileManager fileManager;
+    // Made before the settings window, whose page uses it to the end.
+    GeneralTab generalTab(store,
+                          {ax, permission, updates, autostart, fileManager, platform.workspace, platform.mainQueue,
+                           platform.notifications},
+                          TESSADEX_VERSION);
     SettingsWindowController settingsWindow(platform, store);
-    const auto showSettings = [&](std::optional<SettingsTab> tab) { settingsWindow.show(tab); };
+    const auto showSettings = [&](std::optional<SettingsTab> tab) {
+        settingsWindow.show(tab);
+        hostGeneralPage(generalTab);
+    };
     // The termination path: stop sharing, write what waits for its delayed save, leave.
     std::function<void(int)> terminate;
     Application program(platform, store, hotKeys, ruleEngine, zoneShare, ax, displays, coords, permission, updates,

@@ -425,6 +425,37 @@ class Desktop:
         return wait_until(lambda: self.visible_windows_of_class("Tessadex") - shown, "the menu to open",
                           timeout).pop()
 
+    def tray_icon(self):
+        """The program's tray icon, once it is the program's only visible window."""
+        return wait_until(lambda: (lambda shown: shown.pop() if len(shown) == 1 else None)(
+            self.visible_windows_of_class("Tessadex")), "the tray icon alone")
+
+    def settings_window(self):
+        """The managed window titled "Tessadex", or None while none is listed."""
+        for window in self.client_windows():
+            if self.window_title(window) == "Tessadex":
+                return window
+        return None
+
+    def choose_settings(self, icon):
+        """Settings… from the tray menu; answers the settings window."""
+        def attempt():
+            try:
+                self.open_tray_menu(icon, timeout=2)
+                # Up from no selection wraps to "Quit Tessadex"; above it are "Check
+                # for Updates…" and "Settings…".
+                for _ in range(3):
+                    self.key("Up")
+                self.key("Return")
+                return wait_until(self.settings_window, "the settings window", timeout=3)
+            except AssertionError:
+                # A click on the tray icon right after one of the program's windows
+                # closed sometimes opens no menu: the user clicks again, and so does
+                # this test.
+                self.key("Escape")
+                return None
+        return wait_until(attempt, "Settings… from the tray menu", START_TIMEOUT)
+
     def double_click(self, x, y):
         self.run("xdotool", "mousemove", str(x), str(y), "click", "--repeat", "2", "--delay", "80", "1")
 

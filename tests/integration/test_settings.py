@@ -26,11 +26,7 @@ def tearDownModule():
 
 
 def settings_window():
-    """The managed window titled "Tessadex", or None while none is listed."""
-    for window in desktop.client_windows():
-        if desktop.window_title(window) == "Tessadex":
-            return window
-    return None
+    return desktop.settings_window()
 
 
 def file_version(path):
@@ -47,27 +43,10 @@ class SettingsWindow(unittest.TestCase):
         return program
 
     def tray_icon(self):
-        return wait_until(lambda: (lambda shown: shown.pop() if len(shown) == 1 else None)(
-            desktop.visible_windows_of_class("Tessadex")), "the tray icon alone")
+        return desktop.tray_icon()
 
     def choose_settings(self, icon):
-        """Settings… from the tray menu; answers the settings window."""
-        def attempt():
-            try:
-                desktop.open_tray_menu(icon, timeout=2)
-                # Up from no selection wraps to "Quit Tessadex"; above it are "Check
-                # for Updates…" and "Settings…".
-                for _ in range(3):
-                    desktop.key("Up")
-                desktop.key("Return")
-                return wait_until(settings_window, "the settings window", timeout=3)
-            except AssertionError:
-                # A click on the tray icon right after one of the program's windows
-                # closed sometimes opens no menu: the user clicks again, and so does
-                # this test.
-                desktop.key("Escape")
-                return None
-        return wait_until(attempt, "Settings… from the tray menu", START_TIMEOUT)
+        return desktop.choose_settings(icon)
 
     def expect_front_in_taskbar(self, window):
         self.assertNotIn("_NET_WM_STATE_SKIP_TASKBAR", desktop.window_states(window))
