@@ -58,9 +58,13 @@ QPixmap permissionSymbol(bool trusted, qreal scale) {
     return pixmap;
 }
 
-QGroupBox *section(std::string_view title) {
-    auto *box = new QGroupBox(text(title));
-    return box;
+QGroupBox *section(std::string_view title) { return new QGroupBox(text(title)); }
+
+// A form whose pop-up choices keep their own width, as pop-up buttons do.
+QFormLayout *formIn(QGroupBox *box) {
+    auto *form = new QFormLayout(box);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    return form;
 }
 
 // The caption font in the secondary text colour.
@@ -125,7 +129,7 @@ QWidget *GeneralPage::permissionSection() {
 
 QWidget *GeneralPage::draggingSection() {
     auto *box = section(GeneralTab::Section::dragging);
-    auto *layout = new QFormLayout(box);
+    auto *layout = formIn(box);
     dragEnabled_ = new QCheckBox(text(GeneralTab::Label::dragEnabled));
     QObject::connect(dragEnabled_, &QCheckBox::clicked, this, [this](bool on) { tab_.setDragEnabled(on); });
     layout->addRow(dragEnabled_);
@@ -140,7 +144,7 @@ QWidget *GeneralPage::draggingSection() {
 
 QWidget *GeneralPage::zonesSection() {
     auto *box = section(GeneralTab::Section::zones);
-    auto *layout = new QFormLayout(box);
+    auto *layout = formIn(box);
     gap_ = new QComboBox;
     for (const auto &entry : GeneralTab::gapEntries())
         gap_->addItem(QString::fromStdString(entry.title));

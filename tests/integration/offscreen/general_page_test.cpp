@@ -123,6 +123,14 @@ TEST_F(GeneralPageTest, SwitchesEnableTheirDependentChoicesAndChoicesReachTheCon
     EXPECT_TRUE(install.isChecked());
 }
 
+TEST_F(GeneralPageTest, CheckNowAndShowConfigFileReachTheirServices) {
+    named<QPushButton>("Check Now").click();
+    EXPECT_EQ(sim.desktop.updates.state.checks, 1);
+    named<QPushButton>("Show Config File").click();
+    ASSERT_EQ(fileManager.shown.size(), 1u);
+    EXPECT_EQ(fileManager.shown[0], std::vector<std::filesystem::path>{store.fileURL()});
+}
+
 TEST_F(GeneralPageTest, AnEditFromElsewhereShowsAtOnceAndAnUnlistedGapChoosesNoEntry) {
     store.update([](TessadexConfig &c) { c.gap = 16; });
     EXPECT_EQ(comboAfter("Gap between windows").currentText(), "16 pt");
