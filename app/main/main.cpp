@@ -12,6 +12,8 @@
 #include "config/displays.h"
 #include "diagnostics/debug.h"
 #include "geometry/coords.h"
+#include "platform/posix/xdg_autostart.h"
+#include "platform/qt/dbus_file_manager.h"
 #include "platform/qt/diagnostics.h"
 #include "platform/qt/linux_desktop.h"
 #include "platform/qt/single_instance.h"
@@ -20,10 +22,12 @@
 #include "platform/qt/xdg_desktop_entries.h"
 #include "rules/rule_engine.h"
 #include "settings/displays_tab.h"
+#include "settings/general_tab.h"
 #include "settings/rules_tab.h"
 #include "settings/settings_window_controller.h"
 #include "share/zone_share.h"
 #include "views/settings/displays_page.h"
+#include "views/settings/general_page.h"
 #include "views/settings/layouts_page.h"
 #include "views/settings/rules_page.h"
 #include "windows/ax.h"
@@ -38,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -77,6 +82,16 @@ bool hasVisibleWindows() {
                !widget->windowFlags().testFlag(Qt::BypassWindowManagerHint);
     });
 }
+
+// This program's absolute path, for the autostart entry.
+std::filesystem::path programPath(const char *argv0) {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::absolute(argv0, error) : path;
+}
+
+// Puts the General page into the settings window's General tab, once: until the
+// window takes its pages from here.
 
 } // namespace
 
@@ -152,6 +167,12 @@ int main(int argc, char **argv) {
     DisplaysTab displaysTab(store, platform.displays, platform.notifications);
     RulesTab rulesTab(store, ruleEngine, platform.workspace, desktopEntries, platform.notifications,
                       QApplication::applicationName().toStdString());
+    platform::XdgAutostart autostart(platform.files, programPath(argv[0]));
+    qt::DBusFileManager fileManager;
+    GeneralTab generalTab(store,
+                          {ax, permission, updates, autostart, fileManager, platform.workspace, platform.mainQueue,
+                           platform.notifications},
+                          TESSADEX_VERSION);
     // The settings window's pages, one per tab, made with the window.
     desktop.setSettingsPages([&](std::size_t index) -> QWidget * {
         switch (*tabAt(index)) {
@@ -161,9 +182,10 @@ int main(int argc, char **argv) {
             return new views::DisplaysPage(displaysTab);
         case SettingsTab::rules:
             return new views::RulesPage(rulesTab);
-        default:
-            return nullptr;
+        case SettingsTab::general:
+            return new views::GeneralPage(generalTab);
         }
+        return nullptr;
     });
     SettingsWindowController settingsWindow(platform, store);
     const auto showSettings = [&](std::optional<SettingsTab> tab) { settingsWindow.show(tab); };
