@@ -778,7 +778,7 @@ TEST_F(X11Services, HotKeysFollowTheirKeyWhenTheKeyboardMappingChanges) {
     keyboard.set(two, std::vector<xcb_keysym_t>(digitOne.size(), XCB_NO_SYMBOL));
     settle();
     EXPECT_NE(testing::internal::GetCapturedStderr().find(
-                  "[Tessadex] shortcuts in use elsewhere after a keyboard change: [\"⌃⌥1\"]\n"),
+                  "[Tessadex] shortcuts in use elsewhere after a keyboard change: [\"Ctrl+Alt+1\"]\n"),
               std::string::npos);
     wm.type({control, alt, two});
     settle();
