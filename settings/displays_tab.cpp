@@ -1,6 +1,6 @@
 #include "settings/displays_tab.h"
 
-#include "geometry/displays.h"
+#include "config/displays.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,12 +25,8 @@ void addLayoutItems(Picker& picker, const TessadexConfig& config) {
 DisplaysTab::DisplaysTab(ConfigStore& store, const platform::DisplayService& displays,
                          platform::NotificationCenter& notifications)
     : store_(store), displays_(displays), notifications_(notifications) {
-    tokens_.push_back(notifications_.observe(tessadexConfigChanged, [this] { announce(); }));
-    tokens_.push_back(notifications_.observe(platform::screenParametersChanged, [this] { announce(); }));
-}
-
-DisplaysTab::~DisplaysTab() {
-    for (const auto token : tokens_) notifications_.remove(token);
+    subscriptions_.push_back(notifications_.observe(tessadexConfigChanged, [this] { announce(); }));
+    subscriptions_.push_back(notifications_.observe(platform::screenParametersChanged, [this] { announce(); }));
 }
 
 void DisplaysTab::announce() const {

@@ -52,7 +52,6 @@ public:
 
     DisplaysTab(ConfigStore& store, const platform::DisplayService& displays,
                 platform::NotificationCenter& notifications);
-    ~DisplaysTab();
     DisplaysTab(const DisplaysTab&) = delete;
     DisplaysTab& operator=(const DisplaysTab&) = delete;
 
@@ -87,7 +86,7 @@ private:
     ConfigStore& store_;
     const platform::DisplayService& displays_;
     platform::NotificationCenter& notifications_;
-    std::vector<platform::ObserverToken> tokens_;
+    std::vector<platform::Subscription> subscriptions_;
     std::function<void()> changed_;
 };
 

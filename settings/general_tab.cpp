@@ -22,12 +22,11 @@ std::vector<GeneralTab::GapEntry> GeneralTab::gapEntries() {
 GeneralTab::GeneralTab(ConfigStore& store, Services services, std::optional<std::string> version)
     : store_(store), services_(services), version_(std::move(version)),
       trusted_(services.ax.isTrusted(false)), loginEnabled_(services.loginItem.enabled()) {
-    configObserver_ = services_.notifications.observe(tessadexConfigChanged, [this] { announce(); });
+    configSubscription_ = services_.notifications.observe(tessadexConfigChanged, [this] { announce(); });
 }
 
 GeneralTab::~GeneralTab() {
     disappear();
-    services_.notifications.remove(configObserver_);
 }
 
 void GeneralTab::announce() const {

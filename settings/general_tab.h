@@ -162,7 +162,7 @@ private:
     Services services_;
     std::optional<std::string> version_;
     std::function<void()> changed_;
-    platform::ObserverToken configObserver_;
+    platform::Subscription configSubscription_;
     platform::TaskHandle poll_;
     bool trusted_;
     bool loginEnabled_;

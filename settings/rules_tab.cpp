@@ -83,12 +83,11 @@ RulesTab::RulesTab(ConfigStore& store, RuleEngine& engine, platform::Workspace& 
                    std::string ownBundleID)
     : store_(store), engine_(engine), workspace_(workspace), entries_(entries), notifications_(notifications),
       ownBundleID_(std::move(ownBundleID)) {
-    configToken_ = notifications_.observe(tessadexConfigChanged, [this] { announce(); });
+    configSubscription_ = notifications_.observe(tessadexConfigChanged, [this] { announce(); });
 }
 
 RulesTab::~RulesTab() {
     disappear();
-    notifications_.remove(configToken_);
 }
 
 void RulesTab::announce() const {
@@ -97,8 +96,8 @@ void RulesTab::announce() const {
 
 void RulesTab::appear() {
     installed_ = entries_.applications();
-    if (!launchToken_) {
-        launchToken_ = workspace_.observeLaunch([this](const platform::RunningApplication&) {
+    if (!launchSubscription_) {
+        launchSubscription_ = workspace_.observeLaunch([this](const platform::RunningApplication&) {
             reloadApps();
             announce();
         });
@@ -108,8 +107,7 @@ void RulesTab::appear() {
 }
 
 void RulesTab::disappear() {
-    if (launchToken_) workspace_.removeObserver(*launchToken_);
-    launchToken_.reset();
+    launchSubscription_.reset();
 }
 
 void RulesTab::reloadApps() {

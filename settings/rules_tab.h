@@ -146,8 +146,8 @@ private:
     std::string ownBundleID_;
     std::vector<platform::RunningApplication> runningApps_;
     std::vector<platform::DesktopEntry> installed_;
-    platform::ObserverToken configToken_ = 0;
-    std::optional<platform::WorkspaceToken> launchToken_;
+    platform::Subscription configSubscription_;
+    platform::Subscription launchSubscription_; // while the tab shows
     std::function<void()> changed_;
 };
 

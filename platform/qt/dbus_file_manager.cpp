@@ -1,6 +1,6 @@
 #include "platform/qt/dbus_file_manager.h"
 
-#include "app/debug.h"
+#include "platform/qt/diagnostics.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -16,7 +16,7 @@ constexpr int answerTimeout = 3000; // ms; a file manager started by the bus ans
 bool DBusFileManager::showItems(const std::vector<std::filesystem::path> &files) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        Debug::log([] { return std::string("file manager: no session bus"); });
+        qCDebug(tessadexDiagnostics, "file manager: no session bus");
         return false;
     }
     QStringList uris;
@@ -29,7 +29,7 @@ bool DBusFileManager::showItems(const std::vector<std::filesystem::path> &files)
     call << uris << QString();
     const QDBusMessage answer = bus.call(call, QDBus::Block, answerTimeout);
     if (answer.type() == QDBusMessage::ErrorMessage) {
-        Debug::log([&] { return "file manager: " + answer.errorMessage().toStdString(); });
+        qCDebug(tessadexDiagnostics, "file manager: %s", qPrintable(answer.errorMessage()));
         return false;
     }
     return true;

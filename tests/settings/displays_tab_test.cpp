@@ -201,7 +201,7 @@ TEST_F(DisplaysTabTest, ADisconnectedDisplayIsListedUntilForgottenAndComesBackWi
 
 TEST_F(DisplaysTabTest, NoChangeAnnouncesNothingAndNoEditIsMade) {
     int edits = 0;
-    desktop.notifications.observe(tessadexConfigChanged, [&] { ++edits; });
+    const auto counting = desktop.notifications.observe(tessadexConfigChanged, [&] { ++edits; });
     tab.chooseAssignment("builtin", "default"); // already following the default
     tab.chooseDefault(Kind::other, "off");      // already none
     tab.forget("16-4-4");                       // never seen

@@ -19,7 +19,7 @@ using testing_support::rowName;
 class GeneralTabTest : public ::testing::Test {
 protected:
     GeneralTabTest() {
-        desktop().notifications.observe(tessadexConfigChanged, [this] { ++edits; });
+        counting = desktop().notifications.observe(tessadexConfigChanged, [this] { ++edits; });
         desktop().workspace.windowManager = "Openbox";
         tab.setChanged([this] { ++redraws; });
         sim.updates.start();
@@ -38,6 +38,7 @@ protected:
                     sim.desktop.queue, sim.desktop.notifications},
                    "0.1.0"};
     int edits = 0;
+    platform::Subscription counting;
     int redraws = 0;
 };
 

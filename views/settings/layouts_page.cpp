@@ -152,11 +152,7 @@ LayoutsPage::LayoutsPage(ConfigStore &store, platform::NotificationCenter &notif
     });
     QObject::connect(delete_, &QToolButton::clicked, this, [this] { askToDelete(); });
 
-    configObserver_ = notifications_.observe(tessadexConfigChanged, [this] { refreshSoon(); });
-}
-
-LayoutsPage::~LayoutsPage() {
-    notifications_.remove(configObserver_);
+    configSubscription_ = notifications_.observe(tessadexConfigChanged, [this] { refreshSoon(); });
 }
 
 void LayoutsPage::showEvent(QShowEvent *event) {

@@ -26,7 +26,6 @@ class LayoutEditorView;
 class LayoutsPage : public QWidget {
   public:
     LayoutsPage(ConfigStore &store, platform::NotificationCenter &notifications, QWidget *parent = nullptr);
-    ~LayoutsPage() override;
     LayoutsPage(const LayoutsPage &) = delete;
     LayoutsPage &operator=(const LayoutsPage &) = delete;
 
@@ -53,7 +52,7 @@ class LayoutsPage : public QWidget {
 
     LayoutsTab tab_;
     platform::NotificationCenter &notifications_;
-    platform::ObserverToken configObserver_;
+    platform::Subscription configSubscription_;
     bool refreshQueued_ = false;
     std::vector<LayoutsTab::Row> rows_; // as the list shows them
     QListWidget *list_;

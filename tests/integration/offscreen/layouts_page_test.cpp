@@ -40,7 +40,7 @@ namespace {
 class LayoutsPageTest : public ::testing::Test {
   protected:
     LayoutsPageTest() {
-        desktop.notifications.observe(tessadexConfigChanged, [this] { ++edits; });
+        counting = desktop.notifications.observe(tessadexConfigChanged, [this] { ++edits; });
         page.resize(900, 560);
         page.show();
         settle();
@@ -93,6 +93,7 @@ class LayoutsPageTest : public ::testing::Test {
     ConfigStore store{desktop.platform};
     LayoutsPage page{store, desktop.notifications};
     int edits = 0;
+    platform::Subscription counting;
 };
 
 TEST_F(LayoutsPageTest, ListsTheLayoutsWithTheirZoneCountsAndSelectsTheFirst) {
