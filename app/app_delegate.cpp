@@ -122,8 +122,7 @@ void AppDelegate::registerHotKeys() {
         Debug::log([&] { return "shortcuts in use elsewhere: " + Debug::quotedList(takenShortcuts_); });
 }
 
-void AppDelegate::place(const platform::Element& window, const Rect& normalized,
-                        const platform::Screen& screen) {
+void AppDelegate::place(const platform::Element& window, const Rect& normalized, const platform::Screen& screen) {
     // The gap is read now, so a change in the settings applies to the very next command.
     const Rect frame = Geometry::frame(normalized, screen, store_.config().gap);
     ax_.setFrame(window, coords_.flip(frame));

@@ -28,9 +28,9 @@ class ZoneShareControl;
 
 class AppDelegate {
 public:
-    AppDelegate(platform::Platform& platform, ConfigStore& store, HotKeyCenter& hotKeys,
-                RuleEngine& ruleEngine, ZoneShareControl& zoneShare, const AX& ax, const Displays& displays,
-                const Coords& coords, const Permission& permission);
+    AppDelegate(platform::Platform& platform, ConfigStore& store, HotKeyCenter& hotKeys, RuleEngine& ruleEngine,
+                ZoneShareControl& zoneShare, const AX& ax, const Displays& displays, const Coords& coords,
+                const Permission& permission);
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
 
@@ -42,8 +42,7 @@ public:
     void arrangeNow();
     // The window's display and its layout when that layout has zones, else the
     // first display that has zones.
-    std::optional<std::pair<platform::Screen, ZoneLayout>>
-    zonedDestination(const platform::Element& window) const;
+    std::optional<std::pair<platform::Screen, ZoneLayout>> zonedDestination(const platform::Element& window) const;
 
     // Registers the twenty-one shortcuts, for as long as this delegate lives; those
     // held elsewhere go to takenShortcuts.

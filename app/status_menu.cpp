@@ -45,12 +45,12 @@ const std::vector<std::string>* pairOfStrings(const MenuItem& item) {
 
 } // namespace
 
-StatusMenu::StatusMenu(platform::Platform& platform, ConfigStore& store, AppDelegate& delegate,
-                       RuleEngine& ruleEngine, ZoneShare& zoneShare, const AX& ax, const Displays& displays,
-                       const Coords& coords, const Permission& permission, Updates& updates,
-                       std::string ownBundleIdentifier, ShowSettings showSettings, std::function<void()> quit)
-    : platform_(platform), store_(store), delegate_(delegate), ruleEngine_(ruleEngine), zoneShare_(zoneShare),
-      ax_(ax), displays_(displays), coords_(coords), permission_(permission), updates_(updates),
+StatusMenu::StatusMenu(platform::Platform& platform, ConfigStore& store, AppDelegate& delegate, RuleEngine& ruleEngine,
+                       ZoneShare& zoneShare, const AX& ax, const Displays& displays, const Coords& coords,
+                       const Permission& permission, Updates& updates, std::string ownBundleIdentifier,
+                       ShowSettings showSettings, std::function<void()> quit)
+    : platform_(platform), store_(store), delegate_(delegate), ruleEngine_(ruleEngine), zoneShare_(zoneShare), ax_(ax),
+      displays_(displays), coords_(coords), permission_(permission), updates_(updates),
       ownBundleIdentifier_(std::move(ownBundleIdentifier)), showSettings_(std::move(showSettings)),
       quit_(std::move(quit)) {}
 
@@ -152,7 +152,8 @@ std::optional<MenuItem> StatusMenu::ruleSubmenu(std::optional<std::size_t> zoneC
     const std::string name = app->localizedName.empty() ? bundleID : app->localizedName;
 
     const auto& rules = store_.config().rules;
-    const auto first = std::find_if(rules.begin(), rules.end(), [&](const AppRule& r) { return r.bundleID == bundleID; });
+    const auto first =
+        std::find_if(rules.begin(), rules.end(), [&](const AppRule& r) { return r.bundleID == bundleID; });
     MenuItem menu = item("Always Open " + name + " In");
     const std::size_t count = zoneCount ? std::max<std::size_t>(1, *zoneCount) : 3;
     for (std::size_t n = 1; n <= count; ++n) {
@@ -204,22 +205,45 @@ std::optional<MenuItem> StatusMenu::layoutSubmenu() const {
 
 void StatusMenu::perform(const MenuItem& item) {
     switch (item.action) {
-    case MenuAction::none: break;
-    case MenuAction::zoneFromMenu: delegate_.moveFocusedWindow(static_cast<int>(item.tag)); break;
-    case MenuAction::fillFromMenu: delegate_.fillDisplay(); break;
-    case MenuAction::arrangeNow: ruleEngine_.arrangeAll(); break;
-    case MenuAction::stopSharing: zoneShare_.stop(); break;
-    case MenuAction::shareFromMenu: share(item); break;
-    case MenuAction::setRuleFromMenu: setRule(item); break;
-    case MenuAction::setDisplayLayout: setDisplayLayout(item); break;
+    case MenuAction::none:
+        break;
+    case MenuAction::zoneFromMenu:
+        delegate_.moveFocusedWindow(static_cast<int>(item.tag));
+        break;
+    case MenuAction::fillFromMenu:
+        delegate_.fillDisplay();
+        break;
+    case MenuAction::arrangeNow:
+        ruleEngine_.arrangeAll();
+        break;
+    case MenuAction::stopSharing:
+        zoneShare_.stop();
+        break;
+    case MenuAction::shareFromMenu:
+        share(item);
+        break;
+    case MenuAction::setRuleFromMenu:
+        setRule(item);
+        break;
+    case MenuAction::setDisplayLayout:
+        setDisplayLayout(item);
+        break;
     case MenuAction::grantAccess:
         showSettings_(SettingsTab::general);
         permission_.request();
         break;
-    case MenuAction::toggleDrag: store_.update([](TessadexConfig& c) { c.dragEnabled = !c.dragEnabled; }); break;
-    case MenuAction::openSettings: showSettings_(std::nullopt); break;
-    case MenuAction::checkForUpdates: updates_.checkNow(); break;
-    case MenuAction::quit: quit_(); break;
+    case MenuAction::toggleDrag:
+        store_.update([](TessadexConfig& c) { c.dragEnabled = !c.dragEnabled; });
+        break;
+    case MenuAction::openSettings:
+        showSettings_(std::nullopt);
+        break;
+    case MenuAction::checkForUpdates:
+        updates_.checkNow();
+        break;
+    case MenuAction::quit:
+        quit_();
+        break;
     }
 }
 
@@ -239,8 +263,10 @@ void StatusMenu::setDisplayLayout(const MenuItem& item) {
     if (!pair) return;
     const std::string key = (*pair)[0], choice = (*pair)[1];
     store_.update([&](TessadexConfig& c) {
-        if (choice == "default") c.displayAssignments.erase(key);
-        else c.displayAssignments[key] = choice;
+        if (choice == "default")
+            c.displayAssignments.erase(key);
+        else
+            c.displayAssignments[key] = choice;
     });
 }
 
@@ -254,7 +280,8 @@ void StatusMenu::setRule(const MenuItem& item) {
             std::erase_if(c.rules, [&](const AppRule& r) { return r.bundleID == bundleID; });
             return;
         }
-        auto existing = std::find_if(c.rules.begin(), c.rules.end(), [&](const AppRule& r) { return r.bundleID == bundleID; });
+        auto existing =
+            std::find_if(c.rules.begin(), c.rules.end(), [&](const AppRule& r) { return r.bundleID == bundleID; });
         if (existing != c.rules.end()) {
             existing->zoneNumber = zone;
             existing->enabled = true;

@@ -30,18 +30,18 @@ namespace {
 double cpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-void send(QWidget &canvas, QEvent::Type type, QPointF where, Qt::MouseButtons held) {
+void send(QWidget& canvas, QEvent::Type type, QPointF where, Qt::MouseButtons held) {
     QMouseEvent event(type, where, canvas.mapToGlobal(where), Qt::LeftButton, held, Qt::NoModifier);
     QApplication::sendEvent(&canvas, &event);
 }
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
 
@@ -52,7 +52,7 @@ int main(int argc, char **argv) {
     sim::SimDesktop desktop;
     ConfigStore store(desktop.platform);
     const ZoneLayout layout{Uuid::random(), "Dragged", {{Uuid::random(), {0.375, 0.25, 0.25, 0.5}}}};
-    store.update([&](TessadexConfig &c) { c.layouts = {layout}; });
+    store.update([&](TessadexConfig& c) { c.layouts = {layout}; });
     views::LayoutsPage page(store, desktop.notifications);
     page.resize(900, 560);
     page.show();
@@ -64,7 +64,7 @@ int main(int argc, char **argv) {
     desktop.notifications.observe(tessadexConfigChanged, [&] { ++edits; });
     const int writesBefore = desktop.files.writes;
 
-    views::ZoneCanvasWidget &canvas = page.editorView().canvas();
+    views::ZoneCanvasWidget& canvas = page.editorView().canvas();
     const QPointF centre(canvas.width() * 0.5, canvas.height() * 0.5);
     const double reach = canvas.width() * 0.375; // the zone's centre goes from 12.5 % to 87.5 %
     const int paintsBefore = canvas.paintCount();
@@ -74,17 +74,14 @@ int main(int argc, char **argv) {
     send(canvas, QEvent::MouseButtonPress, centre, Qt::LeftButton);
     QPointF at = centre;
     // The grid steps the zone's left edge passes, as the pointer carries it.
-    const auto snappedLeft = [&](QPointF p) {
-        return ZoneCanvas::snap(0.375 + (p.x() - centre.x()) / canvas.width());
-    };
+    const auto snappedLeft = [&](QPointF p) { return ZoneCanvas::snap(0.375 + (p.x() - centre.x()) / canvas.width()); };
     int steps = 0;
     for (int i = 1; i <= moves; ++i) {
         std::this_thread::sleep_until(start + std::chrono::microseconds(1'000'000LL * i / rate));
         // Two sweeps a second: 240 moves of about 2 points each.
         const double phase = 2 * std::numbers::pi * 2 * i / rate;
         const QPointF next = centre + QPointF(reach * std::sin(phase), 0);
-        steps +=
-            static_cast<int>(std::lround(std::abs(snappedLeft(next) - snappedLeft(at)) / ZoneCanvas::grid));
+        steps += static_cast<int>(std::lround(std::abs(snappedLeft(next) - snappedLeft(at)) / ZoneCanvas::grid));
         at = next;
         send(canvas, QEvent::MouseMove, at, Qt::LeftButton);
         QApplication::processEvents();

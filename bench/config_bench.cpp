@@ -21,7 +21,8 @@ std::string largeConfiguration() {
         ZoneLayout l;
         l.name = "Layout " + std::to_string(i);
         for (int row = 0; row < 3; ++row)
-            for (const Rect& column : grid) l.zones.push_back({Uuid::random(), {column.x, row / 3.0, column.width, 1.0 / 3}});
+            for (const Rect& column : grid)
+                l.zones.push_back({Uuid::random(), {column.x, row / 3.0, column.width, 1.0 / 3}});
         c.layouts.push_back(l);
     }
     for (int i = 0; i < 200; ++i) {

@@ -19,9 +19,9 @@ ZoneLayout grid(int columns, int rows) {
     layout.name = "grid";
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
-            layout.zones.push_back(Zone{Uuid::random(), Rect{static_cast<double>(c) / columns,
-                                                             static_cast<double>(r) / rows, 1.0 / columns,
-                                                             1.0 / rows}});
+            layout.zones.push_back(
+                Zone{Uuid::random(),
+                     Rect{static_cast<double>(c) / columns, static_cast<double>(r) / rows, 1.0 / columns, 1.0 / rows}});
         }
     }
     return layout;

@@ -121,8 +121,7 @@ std::map<std::string, std::string> asStringMap(const json& v, const Path& path) 
     return map;
 }
 
-template <typename T, typename DecodeOne>
-std::vector<T> asList(const json& v, const Path& path, DecodeOne decodeOne) {
+template <typename T, typename DecodeOne> std::vector<T> asList(const json& v, const Path& path, DecodeOne decodeOne) {
     asArray(v, path);
     std::vector<T> list;
     list.reserve(v.size());
@@ -249,14 +248,10 @@ std::variant<TessadexConfig, DecodeError> decode(const std::string& text) {
     json root;
     try {
         root = json::parse(text);
-    } catch (const json::exception& e) {
-        return DecodeError{std::string("not valid JSON: ") + e.what()};
-    }
+    } catch (const json::exception& e) { return DecodeError{std::string("not valid JSON: ") + e.what()}; }
     try {
         return decodeConfig(root);
-    } catch (const Failure& f) {
-        return DecodeError{f.description};
-    } catch (const json::exception& e) {
+    } catch (const Failure& f) { return DecodeError{f.description}; } catch (const json::exception& e) {
         return DecodeError{e.what()};
     }
 }

@@ -255,7 +255,8 @@ std::optional<ZoneLayout> ConfigStore::layout(const platform::Screen& screen) co
 
 void ConfigStore::rememberConnectedDisplays() {
     TessadexConfig c = config_;
-    for (const auto& screen : platform_.displays.screens()) c.knownDisplays[Displays::key(screen)] = screen.localizedName;
+    for (const auto& screen : platform_.displays.screens())
+        c.knownDisplays[Displays::key(screen)] = screen.localizedName;
     commit(std::move(c));
 }
 

@@ -16,8 +16,7 @@ namespace tessadex {
 inline constexpr const char* tessadexConfigChanged = "au.morvek.tessadex.configChanged";
 
 // A two-way binding: get reads the current value, set writes through the store.
-template <typename T>
-struct Binding {
+template <typename T> struct Binding {
     std::function<T()> get;
     std::function<void(const T&)> set;
 };
@@ -43,8 +42,7 @@ public:
 
     void update(const std::function<void(TessadexConfig&)>& edit);
 
-    template <typename T>
-    Binding<T> binding(T TessadexConfig::*path) {
+    template <typename T> Binding<T> binding(T TessadexConfig::*path) {
         return {[this, path] { return config_.*path; },
                 [this, path](const T& value) { update([&](TessadexConfig& c) { c.*path = value; }); }};
     }
@@ -72,7 +70,7 @@ private:
     TessadexConfig migrateFromV2();
     void ensureValid();
     void assign(TessadexConfig c);
-    void commit(TessadexConfig c); // compare, then assign, save and notify
+    void commit(TessadexConfig c);              // compare, then assign, save and notify
     bool quarantine(const std::string& reason); // true when moved aside
 
     platform::Platform& platform_;

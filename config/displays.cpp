@@ -13,8 +13,7 @@ std::string Displays::key(const platform::Screen& screen) {
     // reconnecting; identical monitors that report the same serial share one key.
     if (!displayID(screen) || !screen.identified) return "name:" + screen.localizedName;
     if (screen.builtin) return "builtin";
-    return std::to_string(screen.vendor) + "-" + std::to_string(screen.model) + "-" +
-           std::to_string(screen.serial);
+    return std::to_string(screen.vendor) + "-" + std::to_string(screen.model) + "-" + std::to_string(screen.serial);
 }
 
 bool Displays::isBuiltin(const platform::Screen& screen) { return displayID(screen).has_value() && screen.builtin; }

@@ -11,10 +11,14 @@ std::optional<DragModifier> fromRawValue(std::string_view raw) {
 
 std::string_view rawValue(DragModifier m) {
     switch (m) {
-    case DragModifier::shift: return "shift";
-    case DragModifier::option: return "option";
-    case DragModifier::control: return "control";
-    case DragModifier::command: return "command";
+    case DragModifier::shift:
+        return "shift";
+    case DragModifier::option:
+        return "option";
+    case DragModifier::control:
+        return "control";
+    case DragModifier::command:
+        return "command";
     }
     return "shift";
 }
@@ -22,10 +26,14 @@ std::string_view rawValue(DragModifier m) {
 namespace {
 platform::keys::ModifierKey keyOf(DragModifier m) {
     switch (m) {
-    case DragModifier::shift: return platform::keys::ModifierKey::shift;
-    case DragModifier::option: return platform::keys::ModifierKey::option;
-    case DragModifier::control: return platform::keys::ModifierKey::control;
-    case DragModifier::command: return platform::keys::ModifierKey::command;
+    case DragModifier::shift:
+        return platform::keys::ModifierKey::shift;
+    case DragModifier::option:
+        return platform::keys::ModifierKey::option;
+    case DragModifier::control:
+        return platform::keys::ModifierKey::control;
+    case DragModifier::command:
+        return platform::keys::ModifierKey::command;
     }
     return platform::keys::ModifierKey::shift;
 }

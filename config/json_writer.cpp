@@ -14,10 +14,14 @@ size_t utf8Length(std::string_view s, size_t i) {
     size_t length;
     std::uint32_t point;
     if (c < 0x80) return 1;
-    if ((c & 0xE0) == 0xC0) length = 2, point = c & 0x1F;
-    else if ((c & 0xF0) == 0xE0) length = 3, point = c & 0x0F;
-    else if ((c & 0xF8) == 0xF0) length = 4, point = c & 0x07;
-    else return 0;
+    if ((c & 0xE0) == 0xC0)
+        length = 2, point = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0)
+        length = 3, point = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0)
+        length = 4, point = c & 0x07;
+    else
+        return 0;
     if (i + length > s.size()) return 0;
     for (size_t k = 1; k < length; ++k) {
         if ((byte(i + k) & 0xC0) != 0x80) return 0;
@@ -87,14 +91,36 @@ void JsonWriter::quote(std::string_view text) {
         }
         const unsigned char c = static_cast<unsigned char>(text[i]);
         switch (c) {
-        case '"': out_ += "\\\""; ++i; continue;
-        case '\\': out_ += "\\\\"; ++i; continue;
-        case '\b': out_ += "\\b"; ++i; continue;
-        case '\f': out_ += "\\f"; ++i; continue;
-        case '\n': out_ += "\\n"; ++i; continue;
-        case '\r': out_ += "\\r"; ++i; continue;
-        case '\t': out_ += "\\t"; ++i; continue;
-        default: break;
+        case '"':
+            out_ += "\\\"";
+            ++i;
+            continue;
+        case '\\':
+            out_ += "\\\\";
+            ++i;
+            continue;
+        case '\b':
+            out_ += "\\b";
+            ++i;
+            continue;
+        case '\f':
+            out_ += "\\f";
+            ++i;
+            continue;
+        case '\n':
+            out_ += "\\n";
+            ++i;
+            continue;
+        case '\r':
+            out_ += "\\r";
+            ++i;
+            continue;
+        case '\t':
+            out_ += "\\t";
+            ++i;
+            continue;
+        default:
+            break;
         }
         if (c < 0x20) {
             out_ += "\\u00";

@@ -40,8 +40,8 @@ struct AppRule {
 enum class DragModifier { shift, option, control, command };
 
 namespace DragModifiers {
-inline constexpr std::array<DragModifier, 4> allCases{DragModifier::shift, DragModifier::option,
-                                                      DragModifier::control, DragModifier::command};
+inline constexpr std::array<DragModifier, 4> allCases{DragModifier::shift, DragModifier::option, DragModifier::control,
+                                                      DragModifier::command};
 std::optional<DragModifier> fromRawValue(std::string_view raw);
 std::string_view rawValue(DragModifier m);
 inline std::string_view id(DragModifier m) { return rawValue(m); }

@@ -13,7 +13,8 @@ Uuid Uuid::random() {
     Uuid u;
     for (int half = 0; half < 2; ++half) {
         std::uint64_t bits = engine();
-        for (int i = 0; i < 8; ++i) u.bytes_[static_cast<size_t>(half * 8 + i)] = static_cast<std::uint8_t>(bits >> (8 * i));
+        for (int i = 0; i < 8; ++i)
+            u.bytes_[static_cast<size_t>(half * 8 + i)] = static_cast<std::uint8_t>(bits >> (8 * i));
     }
     u.bytes_[6] = static_cast<std::uint8_t>((u.bytes_[6] & 0x0F) | 0x40); // version 4
     u.bytes_[8] = static_cast<std::uint8_t>((u.bytes_[8] & 0x3F) | 0x80); // RFC 4122 variant

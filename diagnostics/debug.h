@@ -14,8 +14,7 @@ void write(const std::string& message);
 // A list as the diagnostics write it: ["a", "b"].
 std::string quotedList(const std::vector<std::string>& items);
 
-template <typename MakeMessage>
-void log(MakeMessage&& makeMessage) {
+template <typename MakeMessage> void log(MakeMessage&& makeMessage) {
     if (enabled()) write(std::forward<MakeMessage>(makeMessage)());
 }
 

@@ -49,8 +49,8 @@ using Phase = std::variant<Idle, Pressed, GivenUp, Watching, Moving>;
 struct Lookup {
     bool trusted = true;
     std::optional<platform::Element> window; // under the pointer, else the focused one
-    bool byHitTest = false;                   // found under the pointer
-    std::optional<Rect> frame;                // accessibility space; none when unreadable
+    bool byHitTest = false;                  // found under the pointer
+    std::optional<Rect> frame;               // accessibility space; none when unreadable
 };
 
 // What the desktop showed at one event. The window is read only where the phase
@@ -59,8 +59,8 @@ struct Observation {
     bool enabled = true;       // drag to snap switched on
     bool modifierHeld = false; // every bit of the drag modifier down
     std::optional<Lookup> lookup;
-    std::optional<Rect> frame; // the watched window's frame now
-    Point pointer;             // screen space
+    std::optional<Rect> frame;              // the watched window's frame now
+    Point pointer;                          // screen space
     std::optional<platform::Screen> screen; // under the pointer
     std::optional<ZoneLayout> layout;       // of that display
 };
@@ -73,8 +73,8 @@ enum class Note {
     noWindow,
     foundByHitTest,
     foundFocused,
-    noFrame,  // the found window's frame is unreadable: taken as moving
-    newSize,  // the move now counts from the window with its new size
+    noFrame, // the found window's frame is unreadable: taken as moving
+    newSize, // the move now counts from the window with its new size
     notMoving,
     moving,
     noScreen,

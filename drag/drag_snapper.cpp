@@ -93,14 +93,16 @@ void DragSnapper::up() {
         const Rect frame = coords_.flip(snap->frame);
         Debug::log([&] { return "snapping to zones " + describe(snap->zones.indices, 1) + " → " + describe(frame); });
         // Holds the window, not the snapper: the write happens whatever becomes of it.
-        platform_.mainQueue.postAfter(snapDelay, [&ax = ax_, window = snap->window, frame] { ax.setFrame(window, frame); });
+        platform_.mainQueue.postAfter(snapDelay,
+                                      [&ax = ax_, window = snap->window, frame] { ax.setFrame(window, frame); });
     } else if (!std::holds_alternative<drag::Idle>(phase_) && !std::holds_alternative<drag::Pressed>(phase_)) {
         Debug::log([&] {
             const auto* moving = std::get_if<drag::Moving>(&phase_);
             const bool targeted = moving && moving->target;
             return std::string("mouse up without snapping (moving: ") + (moving ? "true" : "false") +
-                   ", modifier: " + (held ? "true" : "false") + ", target: " +
-                   (targeted ? "Optional(" + describe(moving->target->zones.indices, 0) + ")" : "nil") + ")";
+                   ", modifier: " + (held ? "true" : "false") +
+                   ", target: " + (targeted ? "Optional(" + describe(moving->target->zones.indices, 0) + ")" : "nil") +
+                   ")";
         });
     }
     overlay_.hide();
@@ -111,7 +113,8 @@ drag::Observation DragSnapper::observe(const TessadexConfig& config) const {
     drag::Observation seen;
     seen.enabled = config.dragEnabled;
     seen.modifierHeld = modifierHeld(config);
-    const bool nothingToRead = std::holds_alternative<drag::Idle>(phase_) || std::holds_alternative<drag::GivenUp>(phase_);
+    const bool nothingToRead =
+        std::holds_alternative<drag::Idle>(phase_) || std::holds_alternative<drag::GivenUp>(phase_);
     if (nothingToRead || !seen.enabled || !seen.modifierHeld) return seen;
     const bool looking = std::holds_alternative<drag::Pressed>(phase_);
     const auto* watching = std::get_if<drag::Watching>(&phase_);
@@ -171,7 +174,8 @@ void DragSnapper::log(drag::Note note, const drag::Observation& seen, const Tess
     case Note::noFrame:
         return Debug::log([] { return std::string("no frame readable; assuming the window is moving"); });
     case Note::newSize:
-        return logOnce("newsize", [&] { return "the window changed its size; its move counts from " + describe(now()); });
+        return logOnce("newsize",
+                       [&] { return "the window changed its size; its move counts from " + describe(now()); });
     case Note::notMoving:
         return logOnce("notmoving", [&] { return "waiting for the window to move (now " + describe(now()) + ")"; });
     case Note::moving:
@@ -180,12 +184,12 @@ void DragSnapper::log(drag::Note note, const drag::Observation& seen, const Tess
         return logOnce("noscreen", [&] { return "pointer " + describe(seen.pointer) + " not on any screen"; });
     case Note::noZones:
         return logOnce("nozones-" + Displays::key(*seen.screen), [&] {
-            return "display " + seen.screen->localizedName + " has no zones (set a layout for it in Settings → Displays)";
+            return "display " + seen.screen->localizedName +
+                   " has no zones (set a layout for it in Settings → Displays)";
         });
     case Note::newTarget:
-        return Debug::log([&] {
-            return "target zones " + describe(std::get<drag::Moving>(phase_).target->zones.indices, 1);
-        });
+        return Debug::log(
+            [&] { return "target zones " + describe(std::get<drag::Moving>(phase_).target->zones.indices, 1); });
     }
 }
 

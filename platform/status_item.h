@@ -21,8 +21,7 @@ public:
     virtual ~StatusItem() = default;
     // The image of the symbol (a backend that cannot draw it shows "rectangle.split.3x1"),
     // in the bar's own colours or tinted red; the item shows from the first call on.
-    virtual void setSymbol(const std::string& name, const std::string& accessibilityDescription,
-                           bool redTint) = 0;
+    virtual void setSymbol(const std::string& name, const std::string& accessibilityDescription, bool redTint) = 0;
     virtual void setMenu(MenuProvider provider) = 0;
 };
 

@@ -136,15 +136,12 @@ void RuleEngine::launchPass(const AppRule& rule, platform::Pid pid) {
     }
     place(placements);
     for (std::size_t i = 0; i < placements.size(); ++i) {
-        Debug::log([&] {
-            return "placed " + rule.appName + " launch window in zone " + std::to_string(rule.zoneNumber);
-        });
+        Debug::log(
+            [&] { return "placed " + rule.appName + " launch window in zone " + std::to_string(rule.zoneNumber); });
     }
 }
 
-void RuleEngine::appTerminated(const platform::RunningApplication& app) {
-    detach(app.processIdentifier);
-}
+void RuleEngine::appTerminated(const platform::RunningApplication& app) { detach(app.processIdentifier); }
 
 void RuleEngine::displaysChanged() {
     store_.rememberConnectedDisplays();
@@ -168,8 +165,8 @@ bool RuleEngine::addObserver(platform::Pid pid, bool logFailures) {
         if (logFailures) Debug::log([&] { return "could not observe pid " + std::to_string(pid); });
         return false;
     }
-    const int error = created.observer->addNotification(platform_.accessibility.applicationElement(pid),
-                                                        windowCreatedNotification);
+    const int error =
+        created.observer->addNotification(platform_.accessibility.applicationElement(pid), windowCreatedNotification);
     if (error != 0) {
         if (logFailures) {
             Debug::log([&] {
@@ -212,8 +209,7 @@ void RuleEngine::windowCreated(const platform::Element& window) {
         const auto frame = engine->placement(r, window);
         if (!frame) return;
         engine->place({{window, *frame}});
-        Debug::log(
-            [&] { return "placed new " + r.appName + " window in zone " + std::to_string(r.zoneNumber); });
+        Debug::log([&] { return "placed new " + r.appName + " window in zone " + std::to_string(r.zoneNumber); });
     });
 }
 

@@ -11,7 +11,7 @@ mapfile -t packages < <(package_list build run test)
 install_packages "${packages[@]}"
 bash scripts/check-packages.sh
 
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DTESSADEX_SANITIZE=ON >/dev/null
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DTESSADEX_SANITIZE=ON -DTESSADEX_WERROR=ON >/dev/null
 cmake --build build/test -j"$(nproc)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/test --output-on-failure -j"$(nproc)"

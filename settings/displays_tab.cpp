@@ -64,16 +64,15 @@ std::vector<DisplaysTab::RememberedDisplay> DisplaysTab::remembered() const {
 
 Picker DisplaysTab::assignmentPicker(const std::string& key, bool ultrawide) const {
     const auto& config = store_.config();
-    const auto fallback =
-        store_.layout(ultrawide ? config.defaultUltrawideLayoutID : config.defaultOtherLayoutID);
+    const auto fallback = store_.layout(ultrawide ? config.defaultUltrawideLayoutID : config.defaultOtherLayoutID);
     Picker picker{"", assignmentPickerWidth, {}, std::nullopt};
-    picker.items.push_back({"Default (" + (fallback ? fallback->name : std::string("Off")) + ")",
-                            std::string(followDefault)});
+    picker.items.push_back(
+        {"Default (" + (fallback ? fallback->name : std::string("Off")) + ")", std::string(followDefault)});
     picker.items.push_back({"Off", std::string(TessadexConfig::off)});
     addLayoutItems(picker, config);
     const auto assigned = config.displayAssignments.find(key);
-    return withSelection(picker, assigned != config.displayAssignments.end() ? assigned->second
-                                                                             : std::string(followDefault));
+    return withSelection(picker,
+                         assigned != config.displayAssignments.end() ? assigned->second : std::string(followDefault));
 }
 
 void DisplaysTab::chooseAssignment(const std::string& key, const std::string& value) {
@@ -87,8 +86,8 @@ void DisplaysTab::chooseAssignment(const std::string& key, const std::string& va
 
 Picker DisplaysTab::defaultPicker(DefaultKind kind) const {
     const auto& config = store_.config();
-    Picker picker{std::string(kind == DefaultKind::ultrawide ? ultrawideDefaultTitle : otherDefaultTitle), 0, {},
-                  std::nullopt};
+    Picker picker{
+        std::string(kind == DefaultKind::ultrawide ? ultrawideDefaultTitle : otherDefaultTitle), 0, {}, std::nullopt};
     picker.items.push_back({"Off", std::string(TessadexConfig::off)});
     addLayoutItems(picker, config);
     const auto& current = config.*defaultField(kind);

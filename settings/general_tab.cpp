@@ -20,14 +20,12 @@ std::vector<GeneralTab::GapEntry> GeneralTab::gapEntries() {
 }
 
 GeneralTab::GeneralTab(ConfigStore& store, Services services, std::optional<std::string> version)
-    : store_(store), services_(services), version_(std::move(version)),
-      trusted_(services.ax.isTrusted(false)), loginEnabled_(services.loginItem.enabled()) {
+    : store_(store), services_(services), version_(std::move(version)), trusted_(services.ax.isTrusted(false)),
+      loginEnabled_(services.loginItem.enabled()) {
     configSubscription_ = services_.notifications.observe(tessadexConfigChanged, [this] { announce(); });
 }
 
-GeneralTab::~GeneralTab() {
-    disappear();
-}
+GeneralTab::~GeneralTab() { disappear(); }
 
 void GeneralTab::announce() const {
     if (changed_) changed_();

@@ -11,8 +11,7 @@ namespace {
 
 // Plain comparison of bytes as unsigned: UTF-8 in code-point order, upper case
 // before lower case.
-template <typename T, typename Name>
-void sortByName(std::vector<T>& items, Name name) {
+template <typename T, typename Name> void sortByName(std::vector<T>& items, Name name) {
     std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) { return name(a) < name(b); });
 }
 
@@ -86,9 +85,7 @@ RulesTab::RulesTab(ConfigStore& store, RuleEngine& engine, platform::Workspace& 
     configSubscription_ = notifications_.observe(tessadexConfigChanged, [this] { announce(); });
 }
 
-RulesTab::~RulesTab() {
-    disappear();
-}
+RulesTab::~RulesTab() { disappear(); }
 
 void RulesTab::announce() const {
     if (changed_) changed_();
@@ -106,9 +103,7 @@ void RulesTab::appear() {
     announce();
 }
 
-void RulesTab::disappear() {
-    launchSubscription_.reset();
-}
+void RulesTab::disappear() { launchSubscription_.reset(); }
 
 void RulesTab::reloadApps() {
     std::set<std::string> ruled;

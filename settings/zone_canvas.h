@@ -97,8 +97,7 @@ private:
 
     // Places the dragged zone from its start rectangle and the translation in unit
     // coordinates, and writes the layout when the zone's rectangle changes.
-    template <typename Place>
-    void dragChanged(const Uuid& id, Size size, Point translation, bool selects, Place place);
+    template <typename Place> void dragChanged(const Uuid& id, Size size, Point translation, bool selects, Place place);
 
     Binding<ZoneLayout> layout_;
     Binding<std::optional<Uuid>> selectedZoneID_;

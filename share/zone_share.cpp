@@ -21,10 +21,8 @@ std::string localizedDescription(ShareError error) {
 }
 
 ZoneShare::ZoneShare(platform::Platform& platform, ConfigStore& store, const Displays& displays)
-    : platform_(platform), store_(store), displays_(displays), mirrorView_(platform.panels),
-      border_(platform.panels) {
-    configObserver_ =
-        platform_.notifications.observe(tessadexConfigChanged, [this] { restartIfZoneMoved(); });
+    : platform_(platform), store_(store), displays_(displays), mirrorView_(platform.panels), border_(platform.panels) {
+    configObserver_ = platform_.notifications.observe(tessadexConfigChanged, [this] { restartIfZoneMoved(); });
     screenObserver_ =
         platform_.notifications.observe(platform::screenParametersChanged, [this] { restartIfZoneMoved(); });
 }
@@ -62,7 +60,7 @@ void ZoneShare::start(std::int64_t zoneIndex, const platform::Screen& screen) {
     border_.show(frame, "Sharing zone " + number);
 
     lookUpContent(StartRequest{++attempt_, *displayID, source, platform_.capture.backingScaleFactor(screen),
-                         Displays::key(screen), zoneIndex, rect, screen.localizedName});
+                               Displays::key(screen), zoneIndex, rect, screen.localizedName});
 }
 
 void ZoneShare::lookUpContent(const StartRequest& request) {

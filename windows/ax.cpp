@@ -20,17 +20,14 @@ bool isGeometryValue(const AttributeValue& value) {
 
 } // namespace
 
-template <typename T>
-std::optional<T> AX::read(const Element& element, const std::string& name) const {
+template <typename T> std::optional<T> AX::read(const Element& element, const std::string& name) const {
     auto value = copyAttr(element, name);
     if (!value) return std::nullopt;
     if (const T* typed = std::get_if<T>(&*value)) return *typed;
     return std::nullopt;
 }
 
-Element AX::applicationElement(platform::Pid pid) const {
-    return service_.applicationElement(pid);
-}
+Element AX::applicationElement(platform::Pid pid) const { return service_.applicationElement(pid); }
 
 std::optional<AttributeValue> AX::copyAttr(const Element& element, const std::string& name) const {
     return service_.copyAttribute(element, name);

@@ -5,8 +5,8 @@
 // which is in screen space. No state; every call asks the platform afresh.
 
 #include "platform/accessibility.h"
-#include "platform/workspace.h"
 #include "platform/types.h"
+#include "platform/workspace.h"
 
 #include <optional>
 #include <string>
@@ -45,8 +45,7 @@ public:
     void setFrame(const platform::Element& element, Rect axRect) const;
 
 private:
-    template <typename T>
-    std::optional<T> read(const platform::Element& element, const std::string& name) const;
+    template <typename T> std::optional<T> read(const platform::Element& element, const std::string& name) const;
     // Here the X server answers every request, never the application that owns the
     // window: no request waits on a busy application, so none needs a timeout.
     platform::Element applicationElement(platform::Pid pid) const;

@@ -51,7 +51,7 @@ using namespace tessadex;
 
 namespace {
 
-constexpr const char *usage = R"(Usage: tessadex [--help | --version]
+constexpr const char* usage = R"(Usage: tessadex [--help | --version]
 
 Tessadex divides each display into zones and moves windows into them.
   Ctrl+Alt+1 … 9          move the focused window into zone 1 to 9 of its display
@@ -67,24 +67,23 @@ Set TESSADEX_DEBUG to any value to write diagnostics to standard error.
 
 // The store to save when the process ends from inside the event loop: Qt ends it
 // itself (exit status 1) when its own connection to the X server breaks.
-ConfigStore *storeToSaveAtExit = nullptr;
+ConfigStore* storeToSaveAtExit = nullptr;
 
 void saveAtExit() {
-    if (storeToSaveAtExit)
-        storeToSaveAtExit->saveNow();
+    if (storeToSaveAtExit) storeToSaveAtExit->saveNow();
 }
 
 // Windows the window manager shows: the tray icon and the panels bypass it.
 bool hasVisibleWindows() {
     const auto widgets = QApplication::topLevelWidgets();
-    return std::any_of(widgets.begin(), widgets.end(), [](const QWidget *widget) {
+    return std::any_of(widgets.begin(), widgets.end(), [](const QWidget* widget) {
         return widget->isVisible() && widget->windowType() == Qt::Window &&
                !widget->windowFlags().testFlag(Qt::BypassWindowManagerHint);
     });
 }
 
 // This program's absolute path, for the autostart entry.
-std::filesystem::path programPath(const char *argv0) {
+std::filesystem::path programPath(const char* argv0) {
     std::error_code error;
     auto path = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::filesystem::absolute(argv0, error) : path;
@@ -95,7 +94,7 @@ std::filesystem::path programPath(const char *argv0) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(usage, stdout);
@@ -111,8 +110,7 @@ int main(int argc, char **argv) {
 
     qt::routeDiagnostics();
     // Tessadex moves X11 windows: Qt must use the same X server, whatever the session prefers.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
     // Asked before Qt is, so a missing X server gives a clear message instead of an abort.
     std::string error;
     auto connection = x11::Connection::open("", error);
@@ -131,8 +129,7 @@ int main(int argc, char **argv) {
     QString instanceError;
     std::optional<qt::SingleInstance> instance;
     if (const auto folder = qt::SingleInstance::socketFolder(instanceError)) {
-        instance.emplace(
-            QDir(*folder).filePath(qt::SingleInstance::socketName(qEnvironmentVariable("DISPLAY"))));
+        instance.emplace(QDir(*folder).filePath(qt::SingleInstance::socketName(qEnvironmentVariable("DISPLAY"))));
         switch (instance->claim(instanceError)) {
         case qt::SingleInstance::Claim::reopenedRunning:
             std::puts("tessadex: already running on this display; its settings window is opening");
@@ -146,7 +143,7 @@ int main(int argc, char **argv) {
     }
 
     qt::LinuxDesktop desktop(std::move(connection));
-    platform::Platform &platform = desktop.platform();
+    platform::Platform& platform = desktop.platform();
     if (!instanceError.isEmpty())
         Debug::log([&] { return "a second start cannot reach this one: " + instanceError.toStdString(); });
     platform.shell.setMainMenu(makeMainMenu());
@@ -174,7 +171,7 @@ int main(int argc, char **argv) {
                            platform.notifications},
                           TESSADEX_VERSION);
     // The settings window's pages, one per tab, made with the window.
-    desktop.setSettingsPages([&](std::size_t index) -> QWidget * {
+    desktop.setSettingsPages([&](std::size_t index) -> QWidget* {
         switch (*tabAt(index)) {
         case SettingsTab::layouts:
             return new views::LayoutsPage(store, platform.notifications);
@@ -209,9 +206,7 @@ int main(int argc, char **argv) {
     qt::TerminationSignals termination([&] { terminate(0); });
     // Losing the X server is a failure of the session, reported as such.
     desktop.onServerLost([&] { terminate(1); });
-    Debug::log([] {
-        return std::string("system tray: ") + (qt::StatusIcon::trayAvailable() ? "present" : "absent");
-    });
+    Debug::log([] { return std::string("system tray: ") + (qt::StatusIcon::trayAvailable() ? "present" : "absent"); });
 
     program.applicationDidFinishLaunching();
 

@@ -17,11 +17,20 @@ std::string escapeStringValue(const std::string& text) {
     std::string out;
     for (const char c : text) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
         }
     }
     // Leading spaces would be taken for the space around "=".
@@ -37,12 +46,23 @@ std::string unescapeStringValue(std::string_view text) {
             continue;
         }
         switch (text[++i]) {
-        case 's': out += ' '; break;
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case '\\': out += '\\'; break;
-        default: out += '\\', out += text[i];
+        case 's':
+            out += ' ';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case '\\':
+            out += '\\';
+            break;
+        default:
+            out += '\\', out += text[i];
         }
     }
     return out;
@@ -69,8 +89,7 @@ std::string execValueArgument(const std::string& argument) {
         text += c;
         if (c == '%') text += '%';
     }
-    if (!text.empty() && text.find_first_of(reservedCharacters) == std::string::npos)
-        return escapeStringValue(text);
+    if (!text.empty() && text.find_first_of(reservedCharacters) == std::string::npos) return escapeStringValue(text);
     std::string quoted = "\"";
     for (const char c : text) {
         if (quotedEscapes.find(c) != std::string_view::npos) quoted += '\\';
@@ -131,7 +150,8 @@ std::map<std::string, std::string> desktopEntryKeys(const std::string& text) {
         const auto equals = line.find('=');
         if (!inGroup || equals == std::string_view::npos) continue;
         // The first of a key counts; a desktop entry must not repeat one.
-        keys.emplace(std::string(trimmed(line.substr(0, equals))), unescapeStringValue(trimmed(line.substr(equals + 1))));
+        keys.emplace(std::string(trimmed(line.substr(0, equals))),
+                     unescapeStringValue(trimmed(line.substr(equals + 1))));
     }
     return keys;
 }

@@ -12,18 +12,17 @@
 namespace tessadex::qt {
 
 class QtApplicationShell : public platform::ApplicationShell {
-  public:
+public:
     void setActivationPolicy(platform::ActivationPolicy policy) override;
-    void setMainMenu(const platform::MainMenu &menu) override { menu_ = menu; }
-    std::unique_ptr<platform::SettingsWindow>
-    createSettingsWindow(const platform::SettingsWindowLook &look) override;
+    void setMainMenu(const platform::MainMenu& menu) override { menu_ = menu; }
+    std::unique_ptr<platform::SettingsWindow> createSettingsWindow(const platform::SettingsWindowLook& look) override;
 
     // The pages of settings windows made from now on.
     void setPageFactory(PageFactory pages) { pages_ = std::move(pages); }
     // The main menu's Quit; windows made before it is set use it too.
     void onTerminate(std::function<void()> handler) { *terminate_ = std::move(handler); }
 
-  private:
+private:
     platform::MainMenu menu_;
     PageFactory pages_;
     // Shared with the windows, which may outlive the shell.

@@ -8,10 +8,10 @@
 namespace tessadex::qt {
 
 class DBusFileManager : public platform::FileManager {
-  public:
+public:
     // Answers false when there is no session bus, no file manager on it, or it
     // answers with an error; waits at most a few seconds for the answer.
-    bool showItems(const std::vector<std::filesystem::path> &files) override;
+    bool showItems(const std::vector<std::filesystem::path>& files) override;
 };
 
 } // namespace tessadex::qt

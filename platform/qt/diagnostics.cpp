@@ -28,8 +28,10 @@ void filter(QLoggingCategory* category) {
 }
 
 void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (isDiagnostics(context.category)) Debug::write(message.toStdString());
-    else if (previousHandler) previousHandler(type, context, message);
+    if (isDiagnostics(context.category))
+        Debug::write(message.toStdString());
+    else if (previousHandler)
+        previousHandler(type, context, message);
 }
 
 } // namespace

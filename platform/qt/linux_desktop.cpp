@@ -12,9 +12,8 @@ namespace {
 
 // Brings this program's visible windows to the front.
 void activateOwnWindows() {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (!widget->isVisible())
-            continue;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible()) continue;
         widget->raise();
         widget->activateWindow();
     }
@@ -23,17 +22,15 @@ void activateOwnWindows() {
 } // namespace
 
 LinuxDesktop::LinuxDesktop(std::unique_ptr<x11::Connection> connection)
-    : connection_(std::move(connection)),
-      workspace_(*connection_, properties_, clients_, queue_, activateOwnWindows),
-      platform_{displays_,      queue_,     notifications_, files_,   preferences_, clock_,
-                accessibility_, workspace_, hotkeys_,       updates_, input_,       panels_,
-                capture_,       alerts_,    statusItem_,    shell_},
+    : connection_(std::move(connection)), workspace_(*connection_, properties_, clients_, queue_, activateOwnWindows),
+      platform_{displays_, queue_,   notifications_, files_,  preferences_, clock_,  accessibility_, workspace_,
+                hotkeys_,  updates_, input_,         panels_, capture_,     alerts_, statusItem_,    shell_},
       notifier_(connection_->fd(), QSocketNotifier::Read) {
     QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { pump(false); });
     // Replies to our own requests may bring events along; they wait in xcb's queue,
     // where the socket notifier cannot see them.
-    beforeBlocking_ = QObject::connect(QAbstractEventDispatcher::instance(),
-                                       &QAbstractEventDispatcher::aboutToBlock, [this] { pump(true); });
+    beforeBlocking_ = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                                       [this] { pump(true); });
     connection_->flush();
 }
 
@@ -55,14 +52,12 @@ void LinuxDesktop::sync(bool delayedWork, std::function<void()> done) {
 }
 
 void LinuxDesktop::pump(bool queuedOnly) {
-    if (lost_ || connection_->dispatchEvents(queuedOnly))
-        return;
+    if (lost_ || connection_->dispatchEvents(queuedOnly)) return;
     lost_ = true;
     notifier_.setEnabled(false);
     qCDebug(tessadexDiagnostics, "the X server has gone away");
     // At once: Qt may notice the loss on its own connection next and end the process.
-    if (serverLost_)
-        serverLost_();
+    if (serverLost_) serverLost_();
 }
 
 } // namespace tessadex::qt

@@ -29,13 +29,13 @@
 namespace tessadex::qt {
 
 class LinuxDesktop {
-  public:
+public:
     explicit LinuxDesktop(std::unique_ptr<x11::Connection> connection);
     ~LinuxDesktop();
-    LinuxDesktop(const LinuxDesktop &) = delete;
-    LinuxDesktop &operator=(const LinuxDesktop &) = delete;
+    LinuxDesktop(const LinuxDesktop&) = delete;
+    LinuxDesktop& operator=(const LinuxDesktop&) = delete;
 
-    platform::Platform &platform() { return platform_; }
+    platform::Platform& platform() { return platform_; }
     // Runs once, as soon as the loss of the X server is noticed.
     void onServerLost(std::function<void()> handler) { serverLost_ = std::move(handler); }
     // The settings window's pages, made when the window is first made.
@@ -48,7 +48,7 @@ class LinuxDesktop {
     // server has taken the requests that work made.
     void sync(bool delayedWork, std::function<void()> done);
 
-  private:
+private:
     // Hands the X events that have arrived to the services.
     void pump(bool queuedOnly);
 

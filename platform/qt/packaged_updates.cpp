@@ -11,32 +11,29 @@ namespace tessadex::qt {
 
 namespace {
 
-constexpr const char *checksKey = "automaticallyChecksForUpdates";
-constexpr const char *downloadsKey = "automaticallyDownloadsUpdates";
+constexpr const char* checksKey = "automaticallyChecksForUpdates";
+constexpr const char* downloadsKey = "automaticallyDownloadsUpdates";
 
 // A Boolean setting; anything else in its place reads as off.
-bool flag(const nlohmann::json &values, const char *key) {
+bool flag(const nlohmann::json& values, const char* key) {
     const auto it = values.find(key);
     return it != values.end() && it->is_boolean() && it->get<bool>();
 }
 
 class Controller : public platform::UpdaterController {
-  public:
-    Controller(platform::FileService &files, std::filesystem::path file)
-        : files_(files), file_(std::move(file)) {
+public:
+    Controller(platform::FileService& files, std::filesystem::path file) : files_(files), file_(std::move(file)) {
         // Missing or unreadable settings read as off: nothing happens on its own.
         const auto read = files_.read(file_);
-        if (!read.data)
-            return;
+        if (!read.data) return;
         const auto values = nlohmann::json::parse(*read.data, nullptr, false);
-        if (!values.is_object())
-            return;
+        if (!values.is_object()) return;
         checks_ = flag(values, checksKey);
         downloads_ = flag(values, downloadsKey);
     }
 
     void checkForUpdates() override {
-        auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Tessadex"),
+        auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Tessadex"),
                                     QString::fromStdString(PackagedUpdates::checkMessage()));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->show();
@@ -52,17 +49,15 @@ class Controller : public platform::UpdaterController {
         save();
     }
 
-  private:
+private:
     void save() {
         const nlohmann::json values{{checksKey, checks_}, {downloadsKey, downloads_}};
         platform::FileError error = files_.createFolder(file_.parent_path());
-        if (!error)
-            error = files_.writeAtomically(file_, values.dump(2) + "\n");
-        if (error)
-            qCDebug(tessadexDiagnostics, "update settings not saved: %s", error->c_str());
+        if (!error) error = files_.writeAtomically(file_, values.dump(2) + "\n");
+        if (error) qCDebug(tessadexDiagnostics, "update settings not saved: %s", error->c_str());
     }
 
-    platform::FileService &files_;
+    platform::FileService& files_;
     std::filesystem::path file_;
     bool checks_ = false;
     bool downloads_ = false;

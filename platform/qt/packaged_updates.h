@@ -12,8 +12,8 @@
 namespace tessadex::qt {
 
 class PackagedUpdates : public platform::UpdateComponent {
-  public:
-    explicit PackagedUpdates(platform::FileService &files) : files_(files) {}
+public:
+    explicit PackagedUpdates(platform::FileService& files) : files_(files) {}
     std::unique_ptr<platform::UpdaterController> createStandardController(bool startingUpdater) override;
 
     // The settings file.
@@ -21,8 +21,8 @@ class PackagedUpdates : public platform::UpdateComponent {
     // What a check tells the user.
     static std::string checkMessage();
 
-  private:
-    platform::FileService &files_;
+private:
+    platform::FileService& files_;
 };
 
 } // namespace tessadex::qt

@@ -9,8 +9,8 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QPalette>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
@@ -38,27 +38,27 @@ constexpr int shapeAlphaThreshold = 96;
 // the stacking instead would wake us at every step of a window being dragged.
 constexpr std::chrono::milliseconds raiseInterval(200);
 
-QRectF flipped(const Rect &rect, double height) {
+QRectF flipped(const Rect& rect, double height) {
     return QRectF(rect.minX(), height - rect.maxY(), rect.w(), rect.h());
 }
 
-QPainterPath roundedPath(const Rect &rect, double radius, double height) {
+QPainterPath roundedPath(const Rect& rect, double radius, double height) {
     QPainterPath path;
     path.addRoundedRect(flipped(rect, height), radius, radius);
     return path;
 }
 
-void paint(QPainter &painter, const platform::Drawing &drawing, double height) {
+void paint(QPainter& painter, const platform::Drawing& drawing, double height) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    for (const auto &shape : drawing.shapes) {
-        if (const auto *fill = std::get_if<platform::Fill>(&shape)) {
+    for (const auto& shape : drawing.shapes) {
+        if (const auto* fill = std::get_if<platform::Fill>(&shape)) {
             painter.fillPath(roundedPath(fill->rect, fill->cornerRadius, height), colour(fill->colour));
-        } else if (const auto *stroke = std::get_if<platform::Stroke>(&shape)) {
+        } else if (const auto* stroke = std::get_if<platform::Stroke>(&shape)) {
             QPen pen(colour(stroke->colour), stroke->lineWidth);
             pen.setJoinStyle(Qt::MiterJoin);
             painter.strokePath(roundedPath(stroke->rect, stroke->cornerRadius, height), pen);
-        } else if (const auto *text = std::get_if<platform::Text>(&shape)) {
+        } else if (const auto* text = std::get_if<platform::Text>(&shape)) {
             const QFont font = systemFont(text->font);
             painter.setFont(font);
             painter.setPen(colour(text->colour));
@@ -70,21 +70,21 @@ void paint(QPainter &painter, const platform::Drawing &drawing, double height) {
     }
 }
 
-bool faint(const platform::Shape &shape) {
-    const auto *fill = std::get_if<platform::Fill>(&shape);
+bool faint(const platform::Shape& shape) {
+    const auto* fill = std::get_if<platform::Fill>(&shape);
     return fill && fill->colour.alpha < solidFillAlpha;
 }
 
 // Qt's own connection to the X server, where its writes to our windows are queued;
 // none on other platforms.
-xcb_connection_t *qtConnection() {
-    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+xcb_connection_t* qtConnection() {
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
 }
 
 } // namespace
 
-QFont systemFont(const platform::Font &font) {
+QFont systemFont(const platform::Font& font) {
     QFont qfont = QApplication::font();
     // Points of this system are pixels of the screen.
     qfont.setPixelSize(std::max(1, static_cast<int>(std::lround(font.size))));
@@ -92,7 +92,7 @@ QFont systemFont(const platform::Font &font) {
     return qfont;
 }
 
-QColor colour(const platform::Colour &c) {
+QColor colour(const platform::Colour& c) {
     QColor base;
     switch (c.name) {
     case platform::ColourName::black:
@@ -112,7 +112,7 @@ QColor colour(const platform::Colour &c) {
     return base;
 }
 
-QImage renderDrawing(const platform::Drawing &drawing, const QSize &size) {
+QImage renderDrawing(const platform::Drawing& drawing, const QSize& size) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -120,7 +120,7 @@ QImage renderDrawing(const platform::Drawing &drawing, const QSize &size) {
     return image;
 }
 
-ShapedPicture renderShaped(const platform::Drawing &drawing, const QSize &size) {
+ShapedPicture renderShaped(const platform::Drawing& drawing, const QSize& size) {
     platform::Drawing solid = drawing;
     std::erase_if(solid.shapes, faint);
     QImage image = renderDrawing(solid, size).convertToFormat(QImage::Format_ARGB32);
@@ -129,8 +129,8 @@ ShapedPicture renderShaped(const platform::Drawing &drawing, const QSize &size) 
     mask.setColor(1, qRgb(0, 0, 0));       // inside
     mask.fill(0);
     for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        uchar *bits = mask.scanLine(y);
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        uchar* bits = mask.scanLine(y);
         for (int x = 0; x < image.width(); ++x) {
             if (qAlpha(line[x]) >= shapeAlphaThreshold) {
                 line[x] |= 0xFF000000u;
@@ -143,7 +143,7 @@ ShapedPicture renderShaped(const platform::Drawing &drawing, const QSize &size) 
     return {image, QRegion(QBitmap::fromImage(mask))};
 }
 
-QRect rootRect(const Rect &screenRect, const Rect &primaryRoot) {
+QRect rootRect(const Rect& screenRect, const Rect& primaryRoot) {
     const double x = primaryRoot.x + screenRect.minX();
     const double y = primaryRoot.y + primaryRoot.height - screenRect.maxY();
     return QRect(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)),
@@ -153,11 +153,11 @@ QRect rootRect(const Rect &screenRect, const Rect &primaryRoot) {
 // --- panels ---
 
 class PanelWidget : public QWidget {
-  public:
+public:
     PanelWidget()
         : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
-                               Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput |
-                               Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint) {
+                               Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
+                               Qt::NoDropShadowWindowHint) {
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_X11DoNotAcceptFocus);
@@ -168,46 +168,41 @@ class PanelWidget : public QWidget {
         update();
     }
 
-  protected:
-    void paintEvent(QPaintEvent *) override {
+protected:
+    void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(0, 0, picture_);
     }
 
-  private:
+private:
     QImage picture_;
 };
 
 class QtPanel : public platform::Panel {
-  public:
-    explicit QtPanel(QtPanels &owner) : owner_(owner) { owner_.panels_.push_back(this); }
+public:
+    explicit QtPanel(QtPanels& owner) : owner_(owner) { owner_.panels_.push_back(this); }
     ~QtPanel() override {
         std::erase(owner_.panels_, this);
         owner_.keepShownPanelsOnTop();
     }
-    QtPanel(const QtPanel &) = delete;
-    QtPanel &operator=(const QtPanel &) = delete;
+    QtPanel(const QtPanel&) = delete;
+    QtPanel& operator=(const QtPanel&) = delete;
 
     Rect frame() const override { return frame_; }
-    void setFrame(const Rect &frame) override {
-        if (frame == frame_)
-            return;
+    void setFrame(const Rect& frame) override {
+        if (frame == frame_) return;
         const bool resized = frame.size() != frame_.size();
         frame_ = frame;
         widget_.setGeometry(owner_.toRoot(frame_));
-        if (resized)
-            stale_ = true;
-        if (visible_)
-            refresh();
+        if (resized) stale_ = true;
+        if (visible_) refresh();
     }
     void setDrawing(platform::Drawing drawing) override {
-        if (drawing == drawing_)
-            return;
+        if (drawing == drawing_) return;
         drawing_ = std::move(drawing);
         stale_ = true;
-        if (visible_)
-            refresh();
+        if (visible_) refresh();
     }
     bool isVisible() const override { return visible_; }
     void orderFrontRegardless() override {
@@ -225,12 +220,11 @@ class QtPanel : public platform::Panel {
 
     xcb_window_t window() const { return static_cast<xcb_window_t>(widget_.internalWinId()); }
 
-  private:
+private:
     // Paints again only when the drawing, the size or the compositor has changed.
     void refresh() {
         const bool translucent = owner_.compositing();
-        if (!stale_ && translucent == translucent_)
-            return;
+        if (!stale_ && translucent == translucent_) return;
         stale_ = false;
         translucent_ = translucent;
         const QSize size = owner_.toRoot(frame_).size();
@@ -244,7 +238,7 @@ class QtPanel : public platform::Panel {
         }
     }
 
-    QtPanels &owner_;
+    QtPanels& owner_;
     PanelWidget widget_;
     Rect frame_;
     platform::Drawing drawing_;
@@ -256,15 +250,15 @@ class QtPanel : public platform::Panel {
 // --- frame view ---
 
 class FrameWidget : public QWidget {
-  public:
+public:
     FrameWidget() { setAttribute(Qt::WA_OpaquePaintEvent); }
     void setSurface(std::shared_ptr<const platform::FrameSurface> surface) {
         surface_ = std::move(surface);
         update();
     }
 
-  protected:
-    void paintEvent(QPaintEvent *) override {
+protected:
+    void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const auto picture = surface_ ? surface_->pixels() : std::nullopt;
         if (!picture || !picture->data || picture->width <= 0 || picture->height <= 0) {
@@ -272,40 +266,38 @@ class FrameWidget : public QWidget {
             return;
         }
         // Wraps the capture's buffer: nothing is copied.
-        const QImage image(picture->data, picture->width, picture->height, picture->bytesPerLine,
-                           QImage::Format_RGB32);
+        const QImage image(picture->data, picture->width, picture->height, picture->bytesPerLine, QImage::Format_RGB32);
         const double scale = std::min(width() / double(image.width()), height() / double(image.height()));
         const QSizeF fitted(image.width() * scale, image.height() * scale);
         const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
         // Black only where the picture leaves bars: each frame paints the view once.
         const QRegion bars = QRegion(rect()) - QRegion(target.toAlignedRect().adjusted(1, 1, -1, -1));
-        for (const QRect &bar : bars)
-            painter.fillRect(bar, Qt::black);
+        for (const QRect& bar : bars) painter.fillRect(bar, Qt::black);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, image);
     }
 
-  private:
+private:
     std::shared_ptr<const platform::FrameSurface> surface_;
 };
 
 class QtFrameView : public platform::FrameView {
-  public:
+public:
     void setContents(std::shared_ptr<const platform::FrameSurface> surface) override {
         widget_->setSurface(std::move(surface));
     }
-    FrameWidget *widget() const { return widget_.get(); }
+    FrameWidget* widget() const { return widget_.get(); }
 
-  private:
+private:
     std::unique_ptr<FrameWidget> widget_ = std::make_unique<FrameWidget>();
 };
 
 // --- the titled window ---
 
 class MirrorWidget : public QWidget {
-  public:
+public:
     MirrorWidget() {
-        auto *layout = new QVBoxLayout(this);
+        auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         setAttribute(Qt::WA_OpaquePaintEvent);
         // Brought to the front for the share, it leaves the keyboard focus where it
@@ -314,18 +306,17 @@ class MirrorWidget : public QWidget {
     }
     std::function<void()> aboutToClose;
 
-  protected:
-    void closeEvent(QCloseEvent *event) override {
-        if (aboutToClose)
-            aboutToClose();
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (aboutToClose) aboutToClose();
         QWidget::closeEvent(event);
     }
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::black); }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
 };
 
 class QtWindow : public platform::Window {
-  public:
-    QtWindow(QtPanels &owner, const Rect &contentRect) : owner_(owner) {
+public:
+    QtWindow(QtPanels& owner, const Rect& contentRect) : owner_(owner) {
         widget_.aboutToClose = [this] { closing(); };
         widget_.setGeometry(owner_.toRoot(contentRect));
         // Its native window now, unmapped, so that the window manager can be asked
@@ -333,37 +324,35 @@ class QtWindow : public platform::Window {
         widget_.winId();
     }
     ~QtWindow() override { releaseView(); }
-    QtWindow(const QtWindow &) = delete;
-    QtWindow &operator=(const QtWindow &) = delete;
+    QtWindow(const QtWindow&) = delete;
+    QtWindow& operator=(const QtWindow&) = delete;
 
-    void setTitle(const std::string &title) override { widget_.setWindowTitle(QString::fromStdString(title)); }
-    void setContentAspectRatio(const Size &ratio) override {
+    void setTitle(const std::string& title) override { widget_.setWindowTitle(QString::fromStdString(title)); }
+    void setContentAspectRatio(const Size& ratio) override {
         aspect_ = ratio;
         applyAspectHint();
     }
-    Rect frameRectForContentRect(const Rect &contentRect) const override {
+    Rect frameRectForContentRect(const Rect& contentRect) const override {
         const QMargins m = margins();
         return Rect{contentRect.x - m.left(), contentRect.y - m.bottom(), contentRect.width + m.left() + m.right(),
                     contentRect.height + m.top() + m.bottom()};
     }
-    void setFrame(const Rect &frame) override {
+    void setFrame(const Rect& frame) override {
         // The content's own geometry: the window manager puts its frame around it
         // (static gravity), so the frame lands where asked once its size is known.
         widget_.setGeometry(owner_.toRoot(frame).marginsRemoved(margins()));
         applyAspectHint();
     }
-    void setContentView(platform::FrameView &view) override {
-        auto *frameView = dynamic_cast<QtFrameView *>(&view);
-        if (!frameView)
-            return;
+    void setContentView(platform::FrameView& view) override {
+        auto* frameView = dynamic_cast<QtFrameView*>(&view);
+        if (!frameView) return;
         releaseView();
         view_ = frameView->widget();
         widget_.layout()->addWidget(view_);
         view_->show();
     }
     void orderFrontRegardless() override {
-        if (closed_)
-            return;
+        if (closed_) return;
         widget_.show();
         widget_.raise();
         applyAspectHint();
@@ -371,7 +360,7 @@ class QtWindow : public platform::Window {
     void setWillClose(std::function<void()> handler) override { willClose_ = std::move(handler); }
     void close() override { widget_.close(); }
 
-  private:
+private:
     QMargins margins() const {
         if (widget_.isVisible() && widget_.frameGeometry() != widget_.geometry()) {
             const QRect outer = widget_.frameGeometry();
@@ -387,17 +376,14 @@ class QtWindow : public platform::Window {
         return owner_.windowMargins_.value_or(QMargins());
     }
     void closing() {
-        if (closed_)
-            return;
+        if (closed_) return;
         closed_ = true;
-        if (auto handler = std::exchange(willClose_, nullptr))
-            handler();
+        if (auto handler = std::exchange(willClose_, nullptr)) handler();
         releaseView();
     }
     // The view is its creator's: it leaves with the window, not with it.
     void releaseView() {
-        if (!view_)
-            return;
+        if (!view_) return;
         view_->hide();
         view_->setParent(nullptr);
         view_ = nullptr;
@@ -406,9 +392,8 @@ class QtWindow : public platform::Window {
     // resizes (the aspect fields of WM_NORMAL_HINTS). Written on Qt's connection, after
     // Qt's own size hints, which it rewrites whenever it moves or resizes the window.
     void applyAspectHint() {
-        xcb_connection_t *c = qtConnection();
-        if (!c || !aspect_ || aspect_->width <= 0 || aspect_->height <= 0)
-            return;
+        xcb_connection_t* c = qtConnection();
+        if (!c || !aspect_ || aspect_->width <= 0 || aspect_->height <= 0) return;
         const auto window = static_cast<xcb_window_t>(widget_.winId());
         constexpr std::uint32_t hintCount = 18;
         std::uint32_t hints[hintCount] = {};
@@ -417,7 +402,7 @@ class QtWindow : public platform::Window {
             nullptr));
         if (reply && reply->format == 32 && reply->type == XCB_ATOM_WM_SIZE_HINTS) {
             const auto count = std::min<std::uint32_t>(hintCount, reply->value_len);
-            std::copy_n(static_cast<const std::uint32_t *>(xcb_get_property_value(reply.get())), count, hints);
+            std::copy_n(static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get())), count, hints);
         }
         constexpr std::uint32_t programAspect = 1u << 7;
         constexpr double scale = 10000;
@@ -430,7 +415,7 @@ class QtWindow : public platform::Window {
         xcb_flush(c);
     }
 
-    QtPanels &owner_;
+    QtPanels& owner_;
     MirrorWidget widget_;
     QPointer<FrameWidget> view_; // none once its frame view is gone
     std::optional<Size> aspect_;
@@ -440,49 +425,44 @@ class QtWindow : public platform::Window {
 
 // --- the service ---
 
-QtPanels::QtPanels(x11::Connection *connection, const x11::Displays *displays)
+QtPanels::QtPanels(x11::Connection* connection, const x11::Displays* displays)
     : connection_(connection), displays_(displays) {
-    if (!connection_)
-        return;
+    if (!connection_) return;
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection_->get()));
     int screenNumber = 0;
-    for (; it.rem > 0 && it.data->root != connection_->root(); xcb_screen_next(&it))
-        ++screenNumber;
+    for (; it.rem > 0 && it.data->root != connection_->root(); xcb_screen_next(&it)) ++screenNumber;
     compositorSelection_ = connection_->atom("_NET_WM_CM_S" + std::to_string(screenNumber));
     // A managed window raised over the shown panels goes back below them at the next tick.
     raising_.setInterval(raiseInterval);
     QObject::connect(&raising_, &QTimer::timeout, &raising_, [this] { stackShownPanels(); });
 }
 
-Size QtPanels::measure(const std::string &text, const platform::Font &font) const {
+Size QtPanels::measure(const std::string& text, const platform::Font& font) const {
     const QSizeF size = QFontMetricsF(systemFont(font)).size(Qt::TextSingleLine, QString::fromStdString(text));
     return {size.width(), size.height()};
 }
 
 std::unique_ptr<platform::Panel> QtPanels::createPanel() { return std::make_unique<QtPanel>(*this); }
 
-std::unique_ptr<platform::Window> QtPanels::createWindow(const Rect &contentRect) {
+std::unique_ptr<platform::Window> QtPanels::createWindow(const Rect& contentRect) {
     return std::make_unique<QtWindow>(*this, contentRect);
 }
 
 std::unique_ptr<platform::FrameView> QtPanels::createFrameView() { return std::make_unique<QtFrameView>(); }
 
 Rect QtPanels::primaryRoot() const {
-    if (!displays_)
-        return {};
+    if (!displays_) return {};
     const auto screens = displays_->screens();
-    if (screens.empty())
-        return {};
+    if (screens.empty()) return {};
     const Point origin = displays_->primaryOrigin();
     return Rect{origin.x, origin.y, screens.front().frame.w(), screens.front().frame.h()};
 }
 
-QRect QtPanels::toRoot(const Rect &screenRect) const { return rootRect(screenRect, primaryRoot()); }
+QRect QtPanels::toRoot(const Rect& screenRect) const { return rootRect(screenRect, primaryRoot()); }
 
 bool QtPanels::compositing() const {
-    if (!connection_)
-        return true;
-    xcb_connection_t *c = connection_->get();
+    if (!connection_) return true;
+    xcb_connection_t* c = connection_->get();
     x11::Reply<xcb_get_selection_owner_reply_t> reply(
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, compositorSelection_), nullptr));
     return reply && reply->owner != XCB_WINDOW_NONE;
@@ -490,30 +470,25 @@ bool QtPanels::compositing() const {
 
 void QtPanels::stackShownPanels() const {
     // On Qt's connection, after its own requests that mapped the panels.
-    xcb_connection_t *c = qtConnection();
-    if (!connection_ || !c)
-        return;
+    xcb_connection_t* c = qtConnection();
+    if (!connection_ || !c) return;
     std::vector<xcb_window_t> shown;
-    for (const QtPanel *panel : panels_)
-        if (panel->isVisible())
-            shown.push_back(panel->window());
+    for (const QtPanel* panel : panels_)
+        if (panel->isVisible()) shown.push_back(panel->window());
     stackAboveManagedWindows(c, connection_->root(), shown);
 }
 
 std::optional<QMargins> QtPanels::frameExtentsBeforeShowing(xcb_window_t window) const {
-    xcb_connection_t *c = qtConnection();
-    if (!connection_ || !c)
-        return std::nullopt;
+    xcb_connection_t* c = qtConnection();
+    if (!connection_ || !c) return std::nullopt;
     // The window manager looks at the window: it must exist on the server first.
-    x11::Reply<xcb_get_input_focus_reply_t> done(
-        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    x11::Reply<xcb_get_input_focus_reply_t> done(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     return requestFrameExtents(*connection_, window);
 }
 
 void QtPanels::keepShownPanelsOnTop() {
-    const bool shown = std::any_of(panels_.begin(), panels_.end(), [](const QtPanel *p) { return p->isVisible(); });
-    if (!connection_ || shown == raising_.isActive())
-        return;
+    const bool shown = std::any_of(panels_.begin(), panels_.end(), [](const QtPanel* p) { return p->isVisible(); });
+    if (!connection_ || shown == raising_.isActive()) return;
     if (shown)
         raising_.start();
     else

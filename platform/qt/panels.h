@@ -25,11 +25,11 @@
 
 namespace tessadex::qt {
 
-QFont systemFont(const platform::Font &font);
-QColor colour(const platform::Colour &colour);
+QFont systemFont(const platform::Font& font);
+QColor colour(const platform::Colour& colour);
 
 // The drawing painted over transparency, in an image of the panel's size.
-QImage renderDrawing(const platform::Drawing &drawing, const QSize &size);
+QImage renderDrawing(const platform::Drawing& drawing, const QSize& size);
 
 // What a panel shows without a compositor: the drawing without fills fainter than
 // half opacity, every remaining pixel opaque, and the region those pixels cover.
@@ -37,32 +37,32 @@ struct ShapedPicture {
     QImage image;
     QRegion region;
 };
-ShapedPicture renderShaped(const platform::Drawing &drawing, const QSize &size);
+ShapedPicture renderShaped(const platform::Drawing& drawing, const QSize& size);
 
 // A screen-space rectangle (origin at the bottom left of the primary monitor, y up)
 // in root coordinates, given the primary monitor's frame in root coordinates.
-QRect rootRect(const Rect &screenRect, const Rect &primaryRoot);
+QRect rootRect(const Rect& screenRect, const Rect& primaryRoot);
 
 class QtPanel;
 class QtWindow;
 
 class QtPanels : public platform::PanelService {
-  public:
+public:
     // Without a connection (Qt's offscreen platform) panels are always translucent and
     // where they land on screen means nothing.
-    explicit QtPanels(x11::Connection *connection = nullptr, const x11::Displays *displays = nullptr);
-    QtPanels(const QtPanels &) = delete;
-    QtPanels &operator=(const QtPanels &) = delete;
+    explicit QtPanels(x11::Connection* connection = nullptr, const x11::Displays* displays = nullptr);
+    QtPanels(const QtPanels&) = delete;
+    QtPanels& operator=(const QtPanels&) = delete;
 
-    Size measure(const std::string &text, const platform::Font &font) const override;
+    Size measure(const std::string& text, const platform::Font& font) const override;
     std::unique_ptr<platform::Panel> createPanel() override;
-    std::unique_ptr<platform::Window> createWindow(const Rect &contentRect) override;
+    std::unique_ptr<platform::Window> createWindow(const Rect& contentRect) override;
     std::unique_ptr<platform::FrameView> createFrameView() override;
 
-  private:
+private:
     friend class QtPanel;
     friend class QtWindow;
-    QRect toRoot(const Rect &screenRect) const;
+    QRect toRoot(const Rect& screenRect) const;
     Rect primaryRoot() const;
     // Whether a compositing manager owns the _NET_WM_CM_S<screen> selection.
     bool compositing() const;
@@ -73,10 +73,10 @@ class QtPanels : public platform::PanelService {
     // What the window manager says it will put around the window, not shown yet.
     std::optional<QMargins> frameExtentsBeforeShowing(xcb_window_t window) const;
 
-    x11::Connection *connection_;
-    const x11::Displays *displays_;
+    x11::Connection* connection_;
+    const x11::Displays* displays_;
     xcb_atom_t compositorSelection_ = XCB_ATOM_NONE;
-    std::vector<QtPanel *> panels_;
+    std::vector<QtPanel*> panels_;
     // The title bar and borders the window manager last put, or said it would put,
     // around a window of ours; none until it has said.
     std::optional<QMargins> windowMargins_;

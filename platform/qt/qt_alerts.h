@@ -6,8 +6,8 @@
 namespace tessadex::qt {
 
 class QtAlerts : public platform::AlertService {
-  public:
-    std::size_t runModal(const platform::Alert &alert) override;
+public:
+    std::size_t runModal(const platform::Alert& alert) override;
 };
 
 } // namespace tessadex::qt

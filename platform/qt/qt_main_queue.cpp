@@ -12,8 +12,7 @@ namespace tessadex::qt {
 namespace {
 
 std::chrono::milliseconds milliseconds(double seconds) {
-    if (!(seconds > 0))
-        return std::chrono::milliseconds(0);
+    if (!(seconds > 0)) return std::chrono::milliseconds(0);
     // Beyond a day is never meant; it also keeps the value inside an int.
     return std::chrono::milliseconds(std::llround(std::min(seconds, 86400.0) * 1000));
 }
@@ -30,8 +29,7 @@ platform::TaskHandle QtMainQueue::postAfter(double seconds, std::function<void()
     const auto due = due_.insert(Clock::now() + delay);
     QTimer::singleShot(delay, Qt::PreciseTimer, &context_, [this, due, handle, work = std::move(work)] {
         due_.erase(due);
-        if (!handle->isCancelled())
-            work();
+        if (!handle->isCancelled()) work();
     });
     return handle;
 }
@@ -56,15 +54,13 @@ void QtMainQueue::settle(Clock::time_point deadline, std::function<void()> done)
 
 platform::TaskHandle QtMainQueue::repeatEvery(double interval, std::function<void()> work) {
     auto handle = std::make_shared<platform::Cancellable>();
-    auto *timer = new QTimer(&context_);
+    auto* timer = new QTimer(&context_);
     timer->setTimerType(Qt::PreciseTimer);
     timer->setInterval(milliseconds(interval));
     QObject::connect(timer, &QTimer::timeout, timer, [timer, handle, work = std::move(work)] {
-        if (!handle->isCancelled())
-            work();
+        if (!handle->isCancelled()) work();
         // Cancelled before or by this run: the timer goes, and the work with it.
-        if (handle->isCancelled())
-            timer->deleteLater();
+        if (handle->isCancelled()) timer->deleteLater();
     });
     timer->start();
     return handle;

@@ -12,7 +12,7 @@
 namespace tessadex::qt {
 
 class QtMainQueue : public platform::MainQueue {
-  public:
+public:
     void post(std::function<void()> work) override;
     platform::TaskHandle postAfter(double seconds, std::function<void()> work) override;
     platform::TaskHandle repeatEvery(double interval, std::function<void()> work) override;
@@ -22,7 +22,7 @@ class QtMainQueue : public platform::MainQueue {
     // has run. Repeating timers never hold it up.
     void whenSettled(double horizon, std::function<void()> done);
 
-  private:
+private:
     using Clock = std::chrono::steady_clock;
     void settle(Clock::time_point deadline, std::function<void()> done);
 

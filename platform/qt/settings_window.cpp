@@ -22,8 +22,8 @@ namespace {
 
 // The freedesktop icon that stands for each symbol of the tab bar.
 struct ThemedSymbol {
-    const char *symbol;
-    const char *themeName;
+    const char* symbol;
+    const char* themeName;
 };
 constexpr std::array<ThemedSymbol, 4> themedSymbols{{
     {"rectangle.split.3x1", "view-grid"},
@@ -34,7 +34,7 @@ constexpr std::array<ThemedSymbol, 4> themedSymbols{{
 
 // Our own drawing of a symbol, for a theme without the icon: a display split into
 // three, two displays, an application with a tick, a gear.
-void drawSymbol(QPainter &painter, const std::string &symbol, qreal size) {
+void drawSymbol(QPainter& painter, const std::string& symbol, qreal size) {
     const qreal line = size / 12.0;
     painter.setPen(QPen(painter.pen().color(), line, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
@@ -73,7 +73,7 @@ void drawSymbol(QPainter &painter, const std::string &symbol, qreal size) {
     }
 }
 
-QIcon drawnIcon(const std::string &symbol) {
+QIcon drawnIcon(const std::string& symbol) {
     QIcon icon;
     const QColor ink = QApplication::palette().color(QPalette::WindowText);
     for (int size : {16, 22, 24, 32, 48}) {
@@ -90,58 +90,51 @@ QIcon drawnIcon(const std::string &symbol) {
 }
 
 // Used with the command key, which is the control key here; a capital adds Shift.
-QKeySequence shortcut(const std::string &keyEquivalent) {
-    if (keyEquivalent.empty())
-        return {};
+QKeySequence shortcut(const std::string& keyEquivalent) {
+    if (keyEquivalent.empty()) return {};
     const QString key = QString::fromStdString(keyEquivalent);
     const bool shifted = key != key.toLower();
-    return QKeySequence(QStringLiteral("Ctrl+") + (shifted ? QStringLiteral("Shift+") : QString()) +
-                        key.toUpper());
+    return QKeySequence(QStringLiteral("Ctrl+") + (shifted ? QStringLiteral("Shift+") : QString()) + key.toUpper());
 }
 
 } // namespace
 
-QIcon tabIcon(const std::string &systemImage) {
-    for (const auto &themed : themedSymbols) {
+QIcon tabIcon(const std::string& systemImage) {
+    for (const auto& themed : themedSymbols) {
         if (systemImage == themed.symbol)
             return QIcon::fromTheme(QString::fromLatin1(themed.themeName), drawnIcon(systemImage));
     }
     return drawnIcon(systemImage);
 }
 
-void SettingsMainWindow::closeEvent(QCloseEvent *event) {
-    if (willClose)
-        willClose();
+void SettingsMainWindow::closeEvent(QCloseEvent* event) {
+    if (willClose) willClose();
     // Hidden rather than closed: Qt would destroy the native window on closing, and
     // the same window is to come back.
     event->ignore();
     hide();
 }
 
-QtSettingsWindow::QtSettingsWindow(const platform::SettingsWindowLook &look, const platform::MainMenu &menu,
-                                   std::function<void()> terminate, const PageFactory &pages)
+QtSettingsWindow::QtSettingsWindow(const platform::SettingsWindowLook& look, const platform::MainMenu& menu,
+                                   std::function<void()> terminate, const PageFactory& pages)
     : terminate_(std::move(terminate)), tabs_(new QTabWidget) {
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
-    if (look.styleMask & platform::windowStyleTitled)
-        flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
-    if (look.styleMask & platform::windowStyleClosable)
-        flags |= Qt::WindowCloseButtonHint;
-    if (look.styleMask & platform::windowStyleMiniaturizable)
-        flags |= Qt::WindowMinimizeButtonHint;
-    if (look.styleMask & platform::windowStyleResizable)
-        flags |= Qt::WindowMaximizeButtonHint;
+    if (look.styleMask & platform::windowStyleTitled) flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+    if (look.styleMask & platform::windowStyleClosable) flags |= Qt::WindowCloseButtonHint;
+    if (look.styleMask & platform::windowStyleMiniaturizable) flags |= Qt::WindowMinimizeButtonHint;
+    if (look.styleMask & platform::windowStyleResizable) flags |= Qt::WindowMaximizeButtonHint;
     window_.setWindowFlags(flags);
     window_.setWindowTitle(QString::fromStdString(look.title));
     addMenus(menu);
 
     for (std::size_t i = 0; i < look.content.items.size(); ++i) {
-        const auto &item = look.content.items[i];
-        QWidget *page = pages ? pages(i) : nullptr;
+        const auto& item = look.content.items[i];
+        QWidget* page = pages ? pages(i) : nullptr;
         tabs_->addTab(page ? page : new QWidget, tabIcon(item.systemImage), QString::fromStdString(item.label));
     }
     tabs_->setMinimumSize(qRound(look.content.minimumSize.width), qRound(look.content.minimumSize.height));
-    auto *content = new QWidget;
-    auto *layout = new QVBoxLayout(content);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
     const int inset = qRound(look.content.inset);
     layout->setContentsMargins(inset, inset, inset, inset);
     layout->addWidget(tabs_);
@@ -151,12 +144,10 @@ QtSettingsWindow::QtSettingsWindow(const platform::SettingsWindowLook &look, con
     // The content size leaves out the menu bar, which the window holds here.
     window_.resize(qRound(look.contentSize.width),
                    qRound(look.contentSize.height) + window_.menuBar()->sizeHint().height());
-    if (!(look.styleMask & platform::windowStyleResizable))
-        window_.setFixedSize(window_.size());
+    if (!(look.styleMask & platform::windowStyleResizable)) window_.setFixedSize(window_.size());
 
     tabConnection_ = QObject::connect(tabs_, &QTabWidget::currentChanged, [this](int index) {
-        if (tabChosen_ && index >= 0)
-            tabChosen_(static_cast<std::size_t>(index));
+        if (tabChosen_ && index >= 0) tabChosen_(static_cast<std::size_t>(index));
     });
 }
 
@@ -166,28 +157,27 @@ QtSettingsWindow::~QtSettingsWindow() {
     window_.willClose = nullptr;
 }
 
-void QtSettingsWindow::addMenus(const platform::MainMenu &menu) {
-    for (const auto &submenu : menu) {
+void QtSettingsWindow::addMenus(const platform::MainMenu& menu) {
+    for (const auto& submenu : menu) {
         // The application menu has no title of its own.
         const QString title =
             submenu.title.empty() ? QApplication::applicationName() : QString::fromStdString(submenu.title);
-        QMenu *shown = window_.menuBar()->addMenu(title);
-        for (const auto &item : submenu.items) {
+        QMenu* shown = window_.menuBar()->addMenu(title);
+        for (const auto& item : submenu.items) {
             if (item.separator) {
                 shown->addSeparator();
                 continue;
             }
-            QAction *action = shown->addAction(QString::fromStdString(item.title));
+            QAction* action = shown->addAction(QString::fromStdString(item.title));
             action->setShortcut(shortcut(item.keyEquivalent));
             QObject::connect(action, &QAction::triggered, [this, name = item.action] { perform(name); });
         }
     }
 }
 
-void QtSettingsWindow::perform(const std::string &action) {
+void QtSettingsWindow::perform(const std::string& action) {
     if (action == "terminate:") {
-        if (terminate_)
-            terminate_();
+        if (terminate_) terminate_();
     } else if (action == "hide:") {
         window_.hide();
     } else if (action == "performClose:") {
@@ -197,7 +187,7 @@ void QtSettingsWindow::perform(const std::string &action) {
     } else {
         // "undo:" asks for undo(), "selectAll:" for selectAll().
         const QByteArray slot = QByteArray::fromStdString(action.substr(0, action.find(':'))) + "()";
-        for (QWidget *widget = QApplication::focusWidget(); widget && widget->window() == &window_;
+        for (QWidget* widget = QApplication::focusWidget(); widget && widget->window() == &window_;
              widget = widget->parentWidget()) {
             const int found = widget->metaObject()->indexOfSlot(slot.constData());
             if (found >= 0) {
@@ -209,9 +199,8 @@ void QtSettingsWindow::perform(const std::string &action) {
 }
 
 void QtSettingsWindow::center() {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
     const QRect available = screen->availableGeometry();
     const QSize size = window_.frameGeometry().size();
     window_.move(available.center() - QPoint(size.width() / 2, size.height() / 2));

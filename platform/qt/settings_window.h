@@ -24,29 +24,29 @@ namespace tessadex::qt {
 
 // Makes the page of a tab-bar item, by its index; the window takes it. None leaves
 // the page empty.
-using PageFactory = std::function<QWidget *(std::size_t tabIndex)>;
+using PageFactory = std::function<QWidget*(std::size_t tabIndex)>;
 
 // The icon of a tab-bar item: the desktop theme's icon for it, or one we draw.
-QIcon tabIcon(const std::string &systemImage);
+QIcon tabIcon(const std::string& systemImage);
 
 // The settings window's widget; the shell finds the program's settings windows by
 // this type.
 class SettingsMainWindow : public QMainWindow {
-  public:
+public:
     std::function<void()> willClose;
 
-  protected:
-    void closeEvent(QCloseEvent *event) override;
+protected:
+    void closeEvent(QCloseEvent* event) override;
 };
 
 class QtSettingsWindow : public platform::SettingsWindow {
-  public:
+public:
     // `terminate` is the main menu's Quit.
-    QtSettingsWindow(const platform::SettingsWindowLook &look, const platform::MainMenu &menu,
-                     std::function<void()> terminate, const PageFactory &pages = {});
+    QtSettingsWindow(const platform::SettingsWindowLook& look, const platform::MainMenu& menu,
+                     std::function<void()> terminate, const PageFactory& pages = {});
     ~QtSettingsWindow() override;
-    QtSettingsWindow(const QtSettingsWindow &) = delete;
-    QtSettingsWindow &operator=(const QtSettingsWindow &) = delete;
+    QtSettingsWindow(const QtSettingsWindow&) = delete;
+    QtSettingsWindow& operator=(const QtSettingsWindow&) = delete;
 
     void center() override;
     void makeKeyAndOrderFront() override;
@@ -54,19 +54,19 @@ class QtSettingsWindow : public platform::SettingsWindow {
     void setTabChosen(std::function<void(std::size_t)> handler) override { tabChosen_ = std::move(handler); }
     void setWillClose(std::function<void()> handler) override { window_.willClose = std::move(handler); }
 
-    SettingsMainWindow &widget() { return window_; }
-    QTabWidget &tabs() { return *tabs_; }
+    SettingsMainWindow& widget() { return window_; }
+    QTabWidget& tabs() { return *tabs_; }
 
-  private:
-    void addMenus(const platform::MainMenu &menu);
+private:
+    void addMenus(const platform::MainMenu& menu);
     // Runs a main-menu action: the window's own, the application's, or the focused
     // control's (the first of it and its parents that has a slot of that name).
-    void perform(const std::string &action);
+    void perform(const std::string& action);
 
     std::function<void()> terminate_;
     std::function<void(std::size_t)> tabChosen_;
     SettingsMainWindow window_;
-    QTabWidget *tabs_; // owned by the window
+    QTabWidget* tabs_; // owned by the window
     QMetaObject::Connection tabConnection_;
 };
 

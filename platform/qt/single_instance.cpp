@@ -27,31 +27,27 @@ constexpr qint64 longestRequest = 16;
 
 } // namespace
 
-QString SingleInstance::socketName(const QString &display) {
+QString SingleInstance::socketName(const QString& display) {
     QString name = display;
     const auto colon = name.lastIndexOf(QLatin1Char(':'));
     if (colon >= 0) {
         const auto dot = name.indexOf(QLatin1Char('.'), colon);
-        if (dot >= 0)
-            name.truncate(dot);
+        if (dot >= 0) name.truncate(dot);
     }
     // Only characters that need no care in a path.
-    for (QChar &c : name) {
+    for (QChar& c : name) {
         const bool plain = (c.unicode() < 128 && c.isLetterOrNumber()) || QStringLiteral(":.-_").contains(c);
-        if (!plain)
-            c = QLatin1Char('_');
+        if (!plain) c = QLatin1Char('_');
     }
     return QStringLiteral("tessadex-%1.socket").arg(name);
 }
 
-std::optional<QString> SingleInstance::socketFolder(QString &error) {
+std::optional<QString> SingleInstance::socketFolder(QString& error) {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
-        return runtime;
+    if (QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir()) return runtime;
     const std::string folder = "/tmp/tessadex-" + std::to_string(::getuid());
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        error =
-            QStringLiteral("cannot create %1: %2").arg(QString::fromStdString(folder), std::strerror(errno));
+        error = QStringLiteral("cannot create %1: %2").arg(QString::fromStdString(folder), std::strerror(errno));
         return std::nullopt;
     }
     // Someone else's folder, or one others can reach, would let them answer for us.
@@ -64,15 +60,13 @@ std::optional<QString> SingleInstance::socketFolder(QString &error) {
     return QString::fromStdString(folder);
 }
 
-SingleInstance::Claim SingleInstance::claim(QString &error) {
+SingleInstance::Claim SingleInstance::claim(QString& error) {
     QLocalSocket running;
     running.connectToServer(socketPath_);
     if (running.waitForConnected(deadlineMs)) {
         running.write(reopenRequestBytes);
-        if (!running.waitForBytesWritten(deadlineMs))
-            return Claim::unanswered;
-        while (running.bytesAvailable() < reopenAnswerBytes.size() && running.waitForReadyRead(deadlineMs)) {
-        }
+        if (!running.waitForBytesWritten(deadlineMs)) return Claim::unanswered;
+        while (running.bytesAvailable() < reopenAnswerBytes.size() && running.waitForReadyRead(deadlineMs)) {}
         return running.read(reopenAnswerBytes.size()) == reopenAnswerBytes ? Claim::reopenedRunning : Claim::unanswered;
     }
 
@@ -84,33 +78,30 @@ SingleInstance::Claim SingleInstance::claim(QString &error) {
         return Claim::first;
     }
     QObject::connect(&server_, &QLocalServer::newConnection, [this] {
-        while (QLocalSocket *client = server_.nextPendingConnection())
-            serve(client);
+        while (QLocalSocket* client = server_.nextPendingConnection()) serve(client);
     });
     return Claim::first;
 }
 
-void SingleInstance::serve(QLocalSocket *client) {
+void SingleInstance::serve(QLocalSocket* client) {
     // The client belongs to the server until it is done with.
     QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
     const auto end = [client] {
         client->abort();
         client->deleteLater();
     };
-    auto *deadline = new QTimer(client);
+    auto* deadline = new QTimer(client);
     deadline->setSingleShot(true);
     QObject::connect(deadline, &QTimer::timeout, client, end);
     deadline->start(deadlineMs);
     QObject::connect(client, &QLocalSocket::readyRead, client, [this, client, deadline, end] {
         if (!client->canReadLine()) {
-            if (client->bytesAvailable() > longestRequest)
-                end();
+            if (client->bytesAvailable() > longestRequest) end();
             return;
         }
         const QByteArray line = client->readLine(longestRequest + 1);
         if (line == reopenRequestBytes) {
-            if (reopen_)
-                reopen_();
+            if (reopen_) reopen_();
             client->write(reopenAnswerBytes);
             client->disconnectFromServer();
         } else if ((line == syncRequestBytes || line == syncEventsRequestBytes) && sync_) {
@@ -118,8 +109,7 @@ void SingleInstance::serve(QLocalSocket *client) {
             deadline->stop();
             const auto depth = line == syncRequestBytes ? SyncDepth::delayedWork : SyncDepth::events;
             sync_(depth, [client = QPointer<QLocalSocket>(client)] {
-                if (!client)
-                    return;
+                if (!client) return;
                 client->write(syncAnswerBytes);
                 client->disconnectFromServer();
             });

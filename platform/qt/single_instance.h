@@ -23,33 +23,33 @@
 namespace tessadex::qt {
 
 class SingleInstance {
-  public:
+public:
     enum class Claim {
         first,           // no other program runs: this one now listens
         reopenedRunning, // the running program was asked to reopen, and answered
         unanswered,      // a program listens but did not answer
     };
 
-    static constexpr const char *reopenRequest = "reopen\n";
-    static constexpr const char *reopenAnswer = "ok\n";
-    static constexpr const char *syncRequest = "sync\n";
-    static constexpr const char *syncEventsRequest = "sync events\n";
-    static constexpr const char *syncAnswer = "synced\n";
+    static constexpr const char* reopenRequest = "reopen\n";
+    static constexpr const char* reopenAnswer = "ok\n";
+    static constexpr const char* syncRequest = "sync\n";
+    static constexpr const char* syncEventsRequest = "sync events\n";
+    static constexpr const char* syncAnswer = "synced\n";
     // How long either side waits for the other.
     static constexpr int deadlineMs = 3000;
 
     // The socket's file name for an X display name (":1", "host:10.0"): the screen
     // number is left out, as every screen belongs to the same display.
-    static QString socketName(const QString &display);
+    static QString socketName(const QString& display);
     // The folder for the socket, made when needed; none, with the reason, when no
     // private folder can be had.
-    static std::optional<QString> socketFolder(QString &error);
+    static std::optional<QString> socketFolder(QString& error);
 
     explicit SingleInstance(QString socketPath) : socketPath_(std::move(socketPath)) {}
 
     // Asks a running program to reopen; with none running (a socket left by one that
     // crashed included) starts listening.
-    Claim claim(QString &error);
+    Claim claim(QString& error);
     // Runs for each reopen request once this program listens.
     void onReopen(std::function<void()> handler) { reopen_ = std::move(handler); }
     // Runs for each sync request; the answer goes once the handler calls `done`.
@@ -57,8 +57,8 @@ class SingleInstance {
     using SyncHandler = std::function<void(SyncDepth depth, std::function<void()> done)>;
     void onSync(SyncHandler handler) { sync_ = std::move(handler); }
 
-  private:
-    void serve(QLocalSocket *client);
+private:
+    void serve(QLocalSocket* client);
 
     QString socketPath_;
     QLocalServer server_;

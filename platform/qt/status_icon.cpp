@@ -10,11 +10,11 @@ namespace tessadex::qt {
 
 namespace {
 
-constexpr const char *sharingSymbol = "rectangle.inset.filled.and.person.filled";
+constexpr const char* sharingSymbol = "rectangle.inset.filled.and.person.filled";
 
 // Drawn rather than shipped as files: a display split into three columns, or, while
 // a zone is shared, a filled display with a person in front, in red.
-QIcon symbolIcon(const std::string &name, bool redTint) {
+QIcon symbolIcon(const std::string& name, bool redTint) {
     const bool sharing = name == sharingSymbol;
     const QColor ink = redTint ? QColor(0xE5, 0x39, 0x35) : QColor(0xE8, 0xE8, 0xE8);
     QIcon icon;
@@ -37,8 +37,8 @@ QIcon symbolIcon(const std::string &name, bool redTint) {
             const QPointF centre = frame.center();
             const qreal head = frame.height() / 6;
             painter.drawEllipse(QPointF(centre.x(), centre.y() - head), head, head);
-            painter.drawChord(QRectF(centre.x() - 2.2 * head, centre.y() + 0.6 * head, 4.4 * head, 4 * head),
-                              0, 180 * 16);
+            painter.drawChord(QRectF(centre.x() - 2.2 * head, centre.y() + 0.6 * head, 4.4 * head, 4 * head), 0,
+                              180 * 16);
         } else {
             for (int column = 1; column < 3; ++column) {
                 const qreal x = frame.left() + frame.width() * column / 3.0;
@@ -50,44 +50,41 @@ QIcon symbolIcon(const std::string &name, bool redTint) {
     return icon;
 }
 
-QString menuTitle(const platform::MenuItem &item) {
+QString menuTitle(const platform::MenuItem& item) {
     // A lone "&" would mark a mnemonic.
     QString title = QString::fromStdString(item.title).replace(QLatin1Char('&'), QLatin1String("&&"));
-    if (!item.keyEquivalent.empty())
-        title += QLatin1Char('\t') + keyText(item.keyEquivalent, item.modifierMask);
+    if (!item.keyEquivalent.empty()) title += QLatin1Char('\t') + keyText(item.keyEquivalent, item.modifierMask);
     return title;
 }
 
 } // namespace
 
-QString keyText(const std::string &keyEquivalent, std::uint64_t modifierMask) {
+QString keyText(const std::string& keyEquivalent, std::uint64_t modifierMask) {
     using platform::keys::ModifierKey;
     // The command key's role in menus is the control key's here: Ctrl+Q quits.
-    if (modifierMask == platform::commandMask)
-        modifierMask = platform::keys::flags({ModifierKey::control});
+    if (modifierMask == platform::commandMask) modifierMask = platform::keys::flags({ModifierKey::control});
     QString text;
-    for (const auto &modifier : platform::keys::modifiers)
+    for (const auto& modifier : platform::keys::modifiers)
         if (modifierMask & modifier.flag)
             text += QString::fromUtf8(modifier.name.data(), qsizetype(modifier.name.size())) + QLatin1Char('+');
-    if (keyEquivalent == "\r")
-        return text + QStringLiteral("Return");
+    if (keyEquivalent == "\r") return text + QStringLiteral("Return");
     return text + QString::fromStdString(keyEquivalent).toUpper();
 }
 
-void fillMenu(QMenu &menu, const std::vector<platform::MenuItem> &items,
-              const std::function<void(const platform::MenuItem &)> &choose) {
-    for (const auto &item : items) {
+void fillMenu(QMenu& menu, const std::vector<platform::MenuItem>& items,
+              const std::function<void(const platform::MenuItem&)>& choose) {
+    for (const auto& item : items) {
         if (item.separator) {
             menu.addSeparator();
             continue;
         }
         if (!item.submenu.empty()) {
-            QMenu *submenu = menu.addMenu(menuTitle(item));
+            QMenu* submenu = menu.addMenu(menuTitle(item));
             submenu->setEnabled(item.enabled);
             fillMenu(*submenu, item.submenu, choose);
             continue;
         }
-        QAction *action = menu.addAction(menuTitle(item));
+        QAction* action = menu.addAction(menuTitle(item));
         action->setEnabled(item.enabled);
         action->setCheckable(item.on);
         action->setChecked(item.on);
@@ -99,13 +96,11 @@ StatusIcon::StatusIcon() {
     QObject::connect(&menu_, &QMenu::aboutToShow, [this] { rebuild(); });
     icon_.setContextMenu(&menu_);
     QObject::connect(&icon_, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
-            menu_.popup(QCursor::pos());
+        if (reason == QSystemTrayIcon::Trigger) menu_.popup(QCursor::pos());
     });
 }
 
-void StatusIcon::setSymbol(const std::string &name, const std::string &accessibilityDescription,
-                           bool redTint) {
+void StatusIcon::setSymbol(const std::string& name, const std::string& accessibilityDescription, bool redTint) {
     icon_.setIcon(symbolIcon(name, redTint));
     icon_.setToolTip(QString::fromStdString(accessibilityDescription));
     icon_.show();
@@ -121,13 +116,10 @@ void StatusIcon::rebuild() {
     // Nothing is kept between openings: the actions go, and so do the submenus,
     // which the menu owns as children.
     menu_.clear();
-    for (QMenu *submenu : menu_.findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
-        delete submenu;
-    if (!provider_.build)
-        return;
-    fillMenu(menu_, provider_.build(), [this](const platform::MenuItem &item) {
-        if (provider_.perform)
-            provider_.perform(item);
+    for (QMenu* submenu : menu_.findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) delete submenu;
+    if (!provider_.build) return;
+    fillMenu(menu_, provider_.build(), [this](const platform::MenuItem& item) {
+        if (provider_.perform) provider_.perform(item);
     });
 }
 

@@ -16,23 +16,22 @@
 namespace tessadex::qt {
 
 // A key equivalent as a menu shows it: "Ctrl+Alt+1", "Ctrl+Q", "Ctrl+Alt+Return".
-QString keyText(const std::string &keyEquivalent, std::uint64_t modifierMask);
+QString keyText(const std::string& keyEquivalent, std::uint64_t modifierMask);
 
 // Fills a menu with the items (submenus included); choosing one hands it to `choose`.
-void fillMenu(QMenu &menu, const std::vector<platform::MenuItem> &items,
-              const std::function<void(const platform::MenuItem &)> &choose);
+void fillMenu(QMenu& menu, const std::vector<platform::MenuItem>& items,
+              const std::function<void(const platform::MenuItem&)>& choose);
 
 class StatusIcon : public platform::StatusItem {
-  public:
+public:
     StatusIcon();
 
-    void setSymbol(const std::string &name, const std::string &accessibilityDescription,
-                   bool redTint) override;
+    void setSymbol(const std::string& name, const std::string& accessibilityDescription, bool redTint) override;
     void setMenu(platform::MenuProvider provider) override;
 
     static bool trayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
-  private:
+private:
     void rebuild();
 
     platform::MenuProvider provider_;

@@ -31,8 +31,7 @@ TerminationSignals::TerminationSignals(std::function<void()> handler) : handler_
     notifier_ = std::make_unique<QSocketNotifier>(wakeup[0], QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
         char bytes[16];
-        while (::read(wakeup[0], bytes, sizeof bytes) > 0) {
-        }
+        while (::read(wakeup[0], bytes, sizeof bytes) > 0) {}
         handler_();
     });
     struct sigaction action {};
@@ -47,9 +46,8 @@ TerminationSignals::~TerminationSignals() {
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
     notifier_.reset();
-    for (int &fd : wakeup) {
-        if (fd >= 0)
-            ::close(fd);
+    for (int& fd : wakeup) {
+        if (fd >= 0) ::close(fd);
         fd = -1;
     }
 }

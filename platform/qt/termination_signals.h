@@ -10,14 +10,14 @@
 namespace tessadex::qt {
 
 class TerminationSignals {
-  public:
+public:
     // Installs the signal handlers; `handler` runs on the main loop at each signal.
     explicit TerminationSignals(std::function<void()> handler);
     ~TerminationSignals();
-    TerminationSignals(const TerminationSignals &) = delete;
-    TerminationSignals &operator=(const TerminationSignals &) = delete;
+    TerminationSignals(const TerminationSignals&) = delete;
+    TerminationSignals& operator=(const TerminationSignals&) = delete;
 
-  private:
+private:
     std::function<void()> handler_;
     std::unique_ptr<QSocketNotifier> notifier_;
 };

@@ -17,13 +17,12 @@ namespace tessadex::qt {
 // them; menus, tooltips and notifications, which are override-redirect popups, stay
 // above. Without any managed window they go to the bottom. Sends nothing when they
 // are already there. The panels must be mapped children of the root.
-void stackAboveManagedWindows(xcb_connection_t *connection, xcb_window_t root,
-                              const std::vector<xcb_window_t> &panels);
+void stackAboveManagedWindows(xcb_connection_t* connection, xcb_window_t root, const std::vector<xcb_window_t>& panels);
 
 // The title bar and borders the window manager will add to a window that is not
 // shown yet, asked for with _NET_REQUEST_FRAME_EXTENTS on `connection` and waited
 // for briefly. None when no window manager offers that or it does not answer. The
 // window must already exist on the server.
-std::optional<QMargins> requestFrameExtents(x11::Connection &connection, xcb_window_t window);
+std::optional<QMargins> requestFrameExtents(x11::Connection& connection, xcb_window_t window);
 
 } // namespace tessadex::qt

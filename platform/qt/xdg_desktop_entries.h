@@ -19,7 +19,7 @@
 namespace tessadex::qt {
 
 class XdgDesktopEntries : public platform::DesktopEntryService {
-  public:
+public:
     // Folders searched first to last: an entry hides one with the same desktop-file
     // id in a later folder, whether or not it is shown itself.
     explicit XdgDesktopEntries(std::vector<std::filesystem::path> folders) : folders_(std::move(folders)) {}
@@ -37,11 +37,11 @@ class XdgDesktopEntries : public platform::DesktopEntryService {
     };
     // Reads one entry file. Unusable: unreadable, malformed, not an application or
     // without a name. Hidden: marked Hidden (deleted) or NoDisplay.
-    static Reading read(const std::filesystem::path &file, const std::string &id);
+    static Reading read(const std::filesystem::path& file, const std::string& id);
     // The identifier of an application whose entry has no StartupWMClass.
-    static std::string identifierFromExec(const std::string &exec, const std::string &id);
+    static std::string identifierFromExec(const std::string& exec, const std::string& id);
 
-  private:
+private:
     std::vector<std::filesystem::path> folders_;
 };
 

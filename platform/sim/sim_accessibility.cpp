@@ -29,8 +29,7 @@ struct SimAccessibility::ObserverState {
 
 class SimAccessibility::Observer : public platform::WindowObserver {
 public:
-    Observer(SimAccessibility& owner, std::shared_ptr<ObserverState> state)
-        : owner_(owner), state_(std::move(state)) {}
+    Observer(SimAccessibility& owner, std::shared_ptr<ObserverState> state) : owner_(owner), state_(std::move(state)) {}
 
     int addNotification(const Element& application, const std::string& name) override {
         if (auto error = owner_.notificationErrors.find(state_->pid); error != owner_.notificationErrors.end())

@@ -79,7 +79,7 @@ public:
         enum class Kind { read, write, hitTest };
         Kind kind;
         platform::Element element;
-        std::string attribute;                        // empty for a hit-test
+        std::string attribute;                         // empty for a hit-test
         std::optional<platform::AttributeValue> value; // written value
     };
     std::vector<Request> requests;

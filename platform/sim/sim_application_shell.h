@@ -66,9 +66,15 @@ public:
     void setActivationPolicy(platform::ActivationPolicy policy) override {
         activationPolicy = policy;
         switch (policy) {
-        case platform::ActivationPolicy::regular: record("regular"); break;
-        case platform::ActivationPolicy::accessory: record("accessory"); break;
-        case platform::ActivationPolicy::prohibited: record("prohibited"); break;
+        case platform::ActivationPolicy::regular:
+            record("regular");
+            break;
+        case platform::ActivationPolicy::accessory:
+            record("accessory");
+            break;
+        case platform::ActivationPolicy::prohibited:
+            record("prohibited");
+            break;
         }
     }
     void setMainMenu(const platform::MainMenu& menu) override { mainMenu = menu; }

@@ -71,9 +71,9 @@ std::filesystem::path makeTemporaryFolder() {
 } // namespace
 
 SimDesktop::SimDesktop()
-    : root(makeTemporaryFolder()), files(root),
-      platform{displays, queue, notifications, files, preferences, queue, accessibility, workspace, hotkeys, updates,
-               input, panels, capture, alerts, statusItem, shell} {}
+    : root(makeTemporaryFolder()),
+      files(root), platform{displays, queue,   notifications, files,  preferences, queue,  accessibility, workspace,
+                            hotkeys,  updates, input,         panels, capture,     alerts, statusItem,    shell} {}
 
 SimDesktop::~SimDesktop() {
     std::error_code ec;

@@ -22,8 +22,7 @@ public:
 
     explicit SimInput(SimAccessibility& accessibility) : accessibility_(accessibility) {}
 
-    platform::Subscription addGlobalMonitor(platform::MouseEvent event,
-                                            std::function<void()> handler) override;
+    platform::Subscription addGlobalMonitor(platform::MouseEvent event, std::function<void()> handler) override;
     std::uint64_t modifierFlags() const override { return flags_; }
     Point mouseLocation() const override { return location_; }
 

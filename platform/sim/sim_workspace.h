@@ -18,10 +18,8 @@ public:
     std::vector<platform::RunningApplication> runningApplications() const override { return apps_; }
     std::optional<platform::RunningApplication> frontmostApplication() const override;
     std::optional<platform::RunningApplication> runningApplication(platform::Pid pid) const override;
-    platform::Subscription
-    observeLaunch(std::function<void(const platform::RunningApplication&)> handler) override;
-    platform::Subscription
-    observeTerminate(std::function<void(const platform::RunningApplication&)> handler) override;
+    platform::Subscription observeLaunch(std::function<void(const platform::RunningApplication&)> handler) override;
+    platform::Subscription observeTerminate(std::function<void(const platform::RunningApplication&)> handler) override;
     bool open(const std::string& location) override;
     std::optional<std::string> windowManagerName() const override { return windowManager; }
     void beep() override { ++beeps; }

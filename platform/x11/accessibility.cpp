@@ -44,17 +44,12 @@ constexpr auto extentsWait = std::chrono::seconds(2);
 std::int32_t toCoordinate(double value) {
     return static_cast<std::int32_t>(std::clamp(std::round(value), -32768.0, 32767.0));
 }
-std::int32_t toLength(double value) {
-    return static_cast<std::int32_t>(std::clamp(std::round(value), 1.0, 32767.0));
-}
+std::int32_t toLength(double value) { return static_cast<std::int32_t>(std::clamp(std::round(value), 1.0, 32767.0)); }
 
-Element windowElement(xcb_window_t window) {
-    return Element{Element::Kind::node, static_cast<std::int64_t>(window)};
-}
+Element windowElement(xcb_window_t window) { return Element{Element::Kind::node, static_cast<std::int64_t>(window)}; }
 
-std::optional<xcb_window_t> windowOf(const Element &element) {
-    if (element.kind != Element::Kind::node || element.id <= 0 || element.id > 0xFFFFFFFF)
-        return std::nullopt;
+std::optional<xcb_window_t> windowOf(const Element& element) {
+    if (element.kind != Element::Kind::node || element.id <= 0 || element.id > 0xFFFFFFFF) return std::nullopt;
     return static_cast<xcb_window_t>(element.id);
 }
 
@@ -62,17 +57,16 @@ std::optional<xcb_window_t> windowOf(const Element &element) {
 
 struct Accessibility::ObserverState {
     platform::Pid pid;
-    std::function<void(const Element &)> callback;
+    std::function<void(const Element&)> callback;
     bool registered = false;
     bool scheduled = false;
 };
 
 class Accessibility::Observer : public platform::WindowObserver {
-  public:
+public:
     explicit Observer(std::shared_ptr<ObserverState> state) : state_(std::move(state)) {}
-    int addNotification(const Element &application, const std::string &name) override {
-        if (name != "AXWindowCreated")
-            return errorNotificationUnsupported;
+    int addNotification(const Element& application, const std::string& name) override {
+        if (name != "AXWindowCreated") return errorNotificationUnsupported;
         if (application.kind != Element::Kind::application || application.id != state_->pid)
             return errorIllegalArgument;
         state_->registered = true;
@@ -81,17 +75,16 @@ class Accessibility::Observer : public platform::WindowObserver {
     void schedule() override { state_->scheduled = true; }
     void unschedule() override { state_->scheduled = false; }
 
-  private:
+private:
     std::shared_ptr<ObserverState> state_;
 };
 
-Accessibility::Accessibility(Connection &connection, Properties &properties, ClientList &clients,
-                             const Displays &displays, platform::MainQueue &queue)
-    : connection_(connection), properties_(properties), clients_(clients), displays_(displays),
-      queue_(queue) {
+Accessibility::Accessibility(Connection& connection, Properties& properties, ClientList& clients,
+                             const Displays& displays, platform::MainQueue& queue)
+    : connection_(connection), properties_(properties), clients_(clients), displays_(displays), queue_(queue) {
     clients_.addListener(
-        [this](const std::vector<Client> &added, const std::vector<Client> &) { windowsAppeared(added); });
-    connection_.addEventHandler([this](const xcb_generic_event_t &event) { handle(event); });
+        [this](const std::vector<Client>& added, const std::vector<Client>&) { windowsAppeared(added); });
+    connection_.addEventHandler([this](const xcb_generic_event_t& event) { handle(event); });
 }
 
 bool Accessibility::isProcessTrusted(bool prompt) {
@@ -100,92 +93,72 @@ bool Accessibility::isProcessTrusted(bool prompt) {
     const auto check = properties_.window(connection_.root(), "_NET_SUPPORTING_WM_CHECK");
     const bool trusted = check && properties_.window(*check, "_NET_SUPPORTING_WM_CHECK") == check;
     if (prompt && !trusted)
-        Debug::log([] {
-            return std::string("no EWMH window manager runs: windows cannot be moved until one starts");
-        });
+        Debug::log([] { return std::string("no EWMH window manager runs: windows cannot be moved until one starts"); });
     return trusted;
 }
 
-Element Accessibility::applicationElement(platform::Pid pid) {
-    return Element{Element::Kind::application, pid};
-}
+Element Accessibility::applicationElement(platform::Pid pid) { return Element{Element::Kind::application, pid}; }
 
-Element Accessibility::systemWideElement() {
-    return Element{Element::Kind::systemWide, 0};
-}
+Element Accessibility::systemWideElement() { return Element{Element::Kind::systemWide, 0}; }
 
-std::optional<AttributeValue> Accessibility::copyAttribute(const Element &element, const std::string &name) {
+std::optional<AttributeValue> Accessibility::copyAttribute(const Element& element, const std::string& name) {
     if (element.kind == Element::Kind::application)
         return applicationAttribute(static_cast<platform::Pid>(element.id), name);
-    if (auto window = windowOf(element))
-        return windowAttribute(*window, name);
+    if (auto window = windowOf(element)) return windowAttribute(*window, name);
     return std::nullopt;
 }
 
-std::optional<AttributeValue> Accessibility::applicationAttribute(platform::Pid pid,
-                                                                  const std::string &name) {
+std::optional<AttributeValue> Accessibility::applicationAttribute(platform::Pid pid, const std::string& name) {
     if (name == "AXWindows") {
         std::vector<Element> windows;
-        for (const Client &client : clients_.clients())
-            if (client.isApplicationWindow() && client.pid == pid)
-                windows.push_back(windowElement(client.window));
+        for (const Client& client : clients_.clients())
+            if (client.isApplicationWindow() && client.pid == pid) windows.push_back(windowElement(client.window));
         return windows;
     }
     if (name == "AXFocusedWindow") {
         const auto active = clients_.activeWindow();
-        const Client *client = active ? clients_.find(*active) : nullptr;
+        const Client* client = active ? clients_.find(*active) : nullptr;
         // Our own windows (the share's mirror) are never another program's focused
         // window: a command must not move them.
-        if (!client || !client->isApplicationWindow() || client->pid != pid || pid == ::getpid())
-            return std::nullopt;
+        if (!client || !client->isApplicationWindow() || client->pid != pid || pid == ::getpid()) return std::nullopt;
         return windowElement(client->window);
     }
     return std::nullopt;
 }
 
-std::optional<AttributeValue> Accessibility::windowAttribute(xcb_window_t window, const std::string &name) {
-    const Client *client = clients_.find(window);
+std::optional<AttributeValue> Accessibility::windowAttribute(xcb_window_t window, const std::string& name) {
+    const Client* client = clients_.find(window);
     const bool managed = client && client->isApplicationWindow();
-    if (name == "AXRole")
-        return managed ? std::optional<AttributeValue>(std::string("AXWindow")) : std::nullopt;
+    if (name == "AXRole") return managed ? std::optional<AttributeValue>(std::string("AXWindow")) : std::nullopt;
     if (name == "AXSubrole") {
-        if (!managed)
-            return std::nullopt;
-        if (client->type == WindowType::normal && !client->transient)
-            return std::string("AXStandardWindow");
-        if (client->type == WindowType::dialog)
-            return std::string("AXDialog");
+        if (!managed) return std::nullopt;
+        if (client->type == WindowType::normal && !client->transient) return std::string("AXStandardWindow");
+        if (client->type == WindowType::dialog) return std::string("AXDialog");
         return std::string("AXFloatingWindow");
     }
     if (name == "AXMinimized" || name == "AXFullScreen") {
-        if (!managed)
-            return std::nullopt;
-        const auto set =
-            hasState(window, name == "AXMinimized" ? "_NET_WM_STATE_HIDDEN" : "_NET_WM_STATE_FULLSCREEN");
-        if (!set)
-            return std::nullopt;
+        if (!managed) return std::nullopt;
+        const auto set = hasState(window, name == "AXMinimized" ? "_NET_WM_STATE_HIDDEN" : "_NET_WM_STATE_FULLSCREEN");
+        if (!set) return std::nullopt;
         return *set;
     }
     if (name == "AXPosition" || name == "AXSize") {
         const auto frame = outerFrame(window);
-        if (!frame)
-            return std::nullopt;
-        if (name == "AXSize")
-            return frame->size();
+        if (!frame) return std::nullopt;
+        if (name == "AXSize") return frame->size();
         const Point origin = displays_.primaryOrigin();
         return Point{frame->x - origin.x, frame->y - origin.y};
     }
     if (name == "AXParent") {
         const auto parent = parentOf(window);
-        if (!parent)
-            return std::nullopt;
+        if (!parent) return std::nullopt;
         return windowElement(*parent);
     }
     if (name == "AXWindow") {
         // The client that a window lies inside; the client itself is a window already.
         auto ancestor = parentOf(window);
         for (int depth = 0; ancestor && depth < maxTreeDepth; ++depth) {
-            if (const Client *owner = clients_.find(*ancestor); owner && owner->isApplicationWindow())
+            if (const Client* owner = clients_.find(*ancestor); owner && owner->isApplicationWindow())
                 return windowElement(*ancestor);
             ancestor = parentOf(*ancestor);
         }
@@ -194,26 +167,23 @@ std::optional<AttributeValue> Accessibility::windowAttribute(xcb_window_t window
     return std::nullopt;
 }
 
-void Accessibility::setAttribute(const Element &, const std::string &, const AttributeValue &) {
+void Accessibility::setAttribute(const Element&, const std::string&, const AttributeValue&) {
     // Nothing is written by name here: frames go through setFrame, and no application
     // has an enhanced interface to switch.
 }
 
-void Accessibility::setFrame(const Element &element, const Rect &frame) {
+void Accessibility::setFrame(const Element& element, const Rect& frame) {
     const auto window = windowOf(element);
-    if (!window)
-        return;
-    const Client *client = clients_.find(*window);
-    if (!client || !client->isApplicationWindow())
-        return;
+    if (!window) return;
+    const Client* client = clients_.find(*window);
+    if (!client || !client->isApplicationWindow()) return;
     auto current = geometry(*window);
     if (current && current->maximized) {
         // A maximised window ignores moves until the window manager lets go of it.
         unmaximize(*window);
         current = geometry(*window); // released, it may wear other decorations
     }
-    if (!current)
-        return;
+    if (!current) return;
     if (auto released = released_.find(*window); released != released_.end()) {
         if (std::chrono::steady_clock::now() < released->second.until)
             released->second.frame = frame; // written again once the window's new frame extents show
@@ -223,112 +193,97 @@ void Accessibility::setFrame(const Element &element, const Rect &frame) {
     moveResize(*window, *current, frame);
 }
 
-void Accessibility::handle(const xcb_generic_event_t &event) {
-    if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
-        return;
-    const auto &notify = reinterpret_cast<const xcb_property_notify_event_t &>(event);
+void Accessibility::handle(const xcb_generic_event_t& event) {
+    if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return;
+    const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
     if (notify.atom != connection_.atom("_NET_FRAME_EXTENTS") && notify.atom != connection_.atom("_GTK_FRAME_EXTENTS"))
         return;
     const auto released = released_.find(notify.window);
-    if (released == released_.end())
-        return;
+    if (released == released_.end()) return;
     const Released wanted = released->second;
     released_.erase(released);
-    if (std::chrono::steady_clock::now() >= wanted.until || !wanted.frame)
-        return;
+    if (std::chrono::steady_clock::now() >= wanted.until || !wanted.frame) return;
     if (const auto current = geometry(notify.window); current && !current->maximized)
         moveResize(notify.window, *current, *wanted.frame);
 }
 
-std::optional<Element> Accessibility::elementAtPosition(const Element &systemWide, float x, float y) {
-    if (systemWide.kind != Element::Kind::systemWide)
-        return std::nullopt;
+std::optional<Element> Accessibility::elementAtPosition(const Element& systemWide, float x, float y) {
+    if (systemWide.kind != Element::Kind::systemWide) return std::nullopt;
     const Point origin = displays_.primaryOrigin();
     const auto rootX = static_cast<std::int16_t>(toCoordinate(double(x) + origin.x));
     const auto rootY = static_cast<std::int16_t>(toCoordinate(double(y) + origin.y));
     // Down the stacking order from the root: the server names the topmost mapped child
     // at the point on each level, until a client is reached.
-    xcb_connection_t *c = connection_.get();
+    xcb_connection_t* c = connection_.get();
     xcb_window_t current = connection_.root();
     std::optional<xcb_window_t> topLevel;
     std::optional<xcb_window_t> deepest;
     for (int depth = 0; depth < maxTreeDepth; ++depth) {
         Reply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
             c, xcb_translate_coordinates(c, connection_.root(), current, rootX, rootY), nullptr));
-        if (!reply || reply->child == XCB_WINDOW_NONE)
-            break;
+        if (!reply || reply->child == XCB_WINDOW_NONE) break;
         current = reply->child;
-        if (!topLevel)
-            topLevel = current;
+        if (!topLevel) topLevel = current;
         deepest = current;
-        if (const Client *client = clients_.find(current); client && client->isApplicationWindow())
+        if (const Client* client = clients_.find(current); client && client->isApplicationWindow())
             return windowElement(current);
     }
-    if (!deepest)
-        return std::nullopt;
+    if (!deepest) return std::nullopt;
     // On a title bar or a border the point lies in the window manager's frame, beside
     // the client rather than in it; the window there is the client that frame holds.
-    if (const auto client = clientInside(*topLevel))
-        return windowElement(*client);
+    if (const auto client = clientInside(*topLevel)) return windowElement(*client);
     return windowElement(*deepest);
 }
 
 std::optional<xcb_window_t> Accessibility::clientInside(xcb_window_t topLevel) {
-    xcb_connection_t *c = connection_.get();
+    xcb_connection_t* c = connection_.get();
     std::vector<xcb_window_t> level{topLevel};
     std::size_t searched = 0;
     // Level by level, each level's questions asked together: one round trip a level.
     for (int depth = 0; depth < maxTreeDepth && !level.empty() && searched < maxFrameWindows; ++depth) {
         std::vector<xcb_query_tree_cookie_t> cookies;
-        for (const xcb_window_t window : level)
-            cookies.push_back(xcb_query_tree(c, window));
+        for (const xcb_window_t window : level) cookies.push_back(xcb_query_tree(c, window));
         std::vector<xcb_window_t> next;
         for (const auto cookie : cookies) {
             Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, cookie, nullptr));
-            if (!tree)
-                continue; // gone meanwhile
-            const xcb_window_t *children = xcb_query_tree_children(tree.get());
+            if (!tree) continue; // gone meanwhile
+            const xcb_window_t* children = xcb_query_tree_children(tree.get());
             next.insert(next.end(), children, children + xcb_query_tree_children_length(tree.get()));
         }
         for (const xcb_window_t window : next)
-            if (const Client *client = clients_.find(window); client && client->isApplicationWindow())
-                return window;
+            if (const Client* client = clients_.find(window); client && client->isApplicationWindow()) return window;
         searched += next.size();
         level = std::move(next);
     }
     return std::nullopt;
 }
 
-std::optional<platform::Pid> Accessibility::pid(const Element &element) {
-    if (element.kind == Element::Kind::application)
-        return static_cast<platform::Pid>(element.id);
-    if (auto window = windowOf(element))
-        return clients_.pidOf(*window);
+std::optional<platform::Pid> Accessibility::pid(const Element& element) {
+    if (element.kind == Element::Kind::application) return static_cast<platform::Pid>(element.id);
+    if (auto window = windowOf(element)) return clients_.pidOf(*window);
     return std::nullopt;
 }
 
-std::uint64_t Accessibility::hash(const Element &element) {
+std::uint64_t Accessibility::hash(const Element& element) {
     // Window ids fit in 32 bits and process ids in 22: the kind above them keeps
     // elements of different kinds apart.
     return static_cast<std::uint64_t>(element.kind) << 48 ^ static_cast<std::uint64_t>(element.id);
 }
 
 platform::ObserverResult Accessibility::createObserver(platform::Pid pid,
-                                                       std::function<void(const Element &)> callback) {
+                                                       std::function<void(const Element&)> callback) {
     auto state = std::make_shared<ObserverState>(ObserverState{pid, std::move(callback)});
-    std::erase_if(observers_, [](const auto &observer) { return observer.expired(); });
+    std::erase_if(observers_, [](const auto& observer) { return observer.expired(); });
     observers_.push_back(state);
     return {0, std::make_unique<Observer>(std::move(state))};
 }
 
-void Accessibility::windowsAppeared(const std::vector<Client> &added) {
-    for (const Client &client : added) {
-        if (!client.isApplicationWindow() || !client.pid)
-            continue;
-        for (const auto &weak : observers_) {
+void Accessibility::windowsAppeared(const std::vector<Client>& added) {
+    for (const Client& client : added) {
+        if (!client.isApplicationWindow() || !client.pid) continue;
+        for (const auto& weak : observers_) {
             const auto state = weak.lock();
-            if (!state || state->pid != *client.pid || !state->registered || !state->scheduled)
-                continue;
+            if (!state || state->pid != *client.pid || !state->registered || !state->scheduled) continue;
             // Delivered on the main queue, and only to an observer still scheduled then.
             queue_.post([weak, window = client.window] {
                 if (const auto observer = weak.lock(); observer && observer->scheduled)
@@ -341,11 +296,11 @@ void Accessibility::windowsAppeared(const std::vector<Client> &added) {
 namespace {
 
 // Four edge widths from a property value; none when absent or junk.
-std::optional<FrameExtents> extentsFrom(const std::optional<PropertyValue> &value) {
+std::optional<FrameExtents> extentsFrom(const std::optional<PropertyValue>& value) {
     const auto items = value ? asCardinals(*value, XCB_ATOM_CARDINAL, 4, 4) : std::nullopt;
     if (!items || std::any_of(items->begin(), items->end(), [](std::uint32_t v) { return v > maxFrameExtent; }))
         return std::nullopt;
-    const auto &v = *items;
+    const auto& v = *items;
     return FrameExtents{double(v[0]), double(v[1]), double(v[2]), double(v[3])};
 }
 
@@ -356,7 +311,7 @@ FrameExtents Accessibility::Geometry::outset() const {
                         decorations.top + border - shadow.top, decorations.bottom + border - shadow.bottom};
 }
 
-Rect Accessibility::Geometry::request(const Rect &rootFrame) const {
+Rect Accessibility::Geometry::request(const Rect& rootFrame) const {
     // North-west gravity places the window manager's frame at the point, or a window
     // it does not decorate; the shadow of a client-side decorated window lies within
     // that. A window manager that keeps the client's X border (i3) places the client's
@@ -368,18 +323,15 @@ Rect Accessibility::Geometry::request(const Rect &rootFrame) const {
 }
 
 std::optional<Accessibility::Geometry> Accessibility::geometry(xcb_window_t window) {
-    xcb_connection_t *c = connection_.get();
+    xcb_connection_t* c = connection_.get();
     const auto geometryCookie = xcb_get_geometry(c, window);
     const auto originCookie = xcb_translate_coordinates(c, window, connection_.root(), 0, 0);
-    const auto values =
-        properties_.read({{window, connection_.atom("_NET_FRAME_EXTENTS"), 4 * 4},
-                          {window, connection_.atom("_GTK_FRAME_EXTENTS"), 4 * 4},
-                          {window, connection_.atom("_NET_WM_STATE"), Properties::maxListItems * 4}});
+    const auto values = properties_.read({{window, connection_.atom("_NET_FRAME_EXTENTS"), 4 * 4},
+                                          {window, connection_.atom("_GTK_FRAME_EXTENTS"), 4 * 4},
+                                          {window, connection_.atom("_NET_WM_STATE"), Properties::maxListItems * 4}});
     Reply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(c, geometryCookie, nullptr));
-    Reply<xcb_translate_coordinates_reply_t> origin(
-        xcb_translate_coordinates_reply(c, originCookie, nullptr));
-    if (!size || !origin)
-        return std::nullopt;
+    Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, originCookie, nullptr));
+    if (!size || !origin) return std::nullopt;
     Geometry g;
     g.client = Rect{double(origin->dst_x), double(origin->dst_y), double(size->width), double(size->height)};
     g.border = size->border_width;
@@ -389,32 +341,29 @@ std::optional<Accessibility::Geometry> Accessibility::geometry(xcb_window_t wind
         shadow && shadow->left + shadow->right < g.client.w() && shadow->top + shadow->bottom < g.client.h())
         g.shadow = *shadow;
     if (values[2])
-        g.maximized = maximizedIn(asCardinals(*values[2], XCB_ATOM_ATOM, 0, Properties::maxListItems)
-                                      .value_or(std::vector<xcb_atom_t>{}));
+        g.maximized = maximizedIn(
+            asCardinals(*values[2], XCB_ATOM_ATOM, 0, Properties::maxListItems).value_or(std::vector<xcb_atom_t>{}));
     return g;
 }
 
 std::optional<Rect> Accessibility::outerFrame(xcb_window_t window) {
     const auto g = geometry(window);
-    if (!g)
-        return std::nullopt;
+    if (!g) return std::nullopt;
     const FrameExtents e = g->outset();
     return Rect{g->client.x - e.left, g->client.y - e.top, g->client.w() + e.left + e.right,
                 g->client.h() + e.top + e.bottom};
 }
 
-std::optional<bool> Accessibility::hasState(xcb_window_t window, const char *state) {
+std::optional<bool> Accessibility::hasState(xcb_window_t window, const char* state) {
     const auto states = properties_.atoms(window, "_NET_WM_STATE");
-    if (!states)
-        return std::nullopt;
+    if (!states) return std::nullopt;
     return std::find(states->begin(), states->end(), connection_.atom(state)) != states->end();
 }
 
 std::optional<xcb_window_t> Accessibility::parentOf(xcb_window_t window) {
-    xcb_connection_t *c = connection_.get();
+    xcb_connection_t* c = connection_.get();
     Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
-    if (!tree || tree->parent == XCB_WINDOW_NONE)
-        return std::nullopt;
+    if (!tree || tree->parent == XCB_WINDOW_NONE) return std::nullopt;
     return tree->parent;
 }
 
@@ -422,7 +371,7 @@ bool Accessibility::isMaximized(xcb_window_t window) {
     return maximizedIn(properties_.atoms(window, "_NET_WM_STATE").value_or(std::vector<xcb_atom_t>{}));
 }
 
-bool Accessibility::maximizedIn(const std::vector<xcb_atom_t> &states) {
+bool Accessibility::maximizedIn(const std::vector<xcb_atom_t>& states) {
     return std::any_of(states.begin(), states.end(), [&](xcb_atom_t state) {
         return state == connection_.atom("_NET_WM_STATE_MAXIMIZED_VERT") ||
                state == connection_.atom("_NET_WM_STATE_MAXIMIZED_HORZ");
@@ -444,13 +393,12 @@ void Accessibility::unmaximize(xcb_window_t window) {
     message.data.data32[3] = sourceToolState;
     xcb_send_event(connection_.get(), 0, connection_.root(),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&message));
+                   reinterpret_cast<const char*>(&message));
 
     const xcb_atom_t state = connection_.atom("_NET_WM_STATE");
-    const auto stateChanged = [&](const xcb_generic_event_t &event) {
-        if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
-            return false;
-        const auto &notify = reinterpret_cast<const xcb_property_notify_event_t &>(event);
+    const auto stateChanged = [&](const xcb_generic_event_t& event) {
+        if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+        const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
         return notify.window == window && notify.atom == state;
     };
     const auto deadline = std::chrono::steady_clock::now() + unmaximizeWait;
@@ -464,11 +412,11 @@ void Accessibility::unmaximize(xcb_window_t window) {
     // the state) and draw a shadow again (a client-side decorated window, once it has
     // learnt of the change): what is written meanwhile is written again when they show.
     const auto now = std::chrono::steady_clock::now();
-    std::erase_if(released_, [now](const auto &entry) { return entry.second.until <= now; });
+    std::erase_if(released_, [now](const auto& entry) { return entry.second.until <= now; });
     released_[window] = Released{now + extentsWait, std::nullopt};
 }
 
-void Accessibility::moveResize(xcb_window_t window, const Geometry &geometry, const Rect &frame) {
+void Accessibility::moveResize(xcb_window_t window, const Geometry& geometry, const Rect& frame) {
     const Point origin = displays_.primaryOrigin();
     const Rect wanted = geometry.request(Rect{frame.x + origin.x, frame.y + origin.y, frame.width, frame.height});
     xcb_client_message_event_t message{};
@@ -483,7 +431,7 @@ void Accessibility::moveResize(xcb_window_t window, const Geometry &geometry, co
     message.data.data32[4] = static_cast<std::uint32_t>(toLength(wanted.height));
     xcb_send_event(connection_.get(), 0, connection_.root(),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&message));
+                   reinterpret_cast<const char*>(&message));
     xcb_flush(connection_.get());
 }
 

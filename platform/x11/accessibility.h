@@ -34,36 +34,35 @@ struct FrameExtents {
 };
 
 class Accessibility : public platform::AccessibilityService {
-  public:
-    Accessibility(Connection &connection, Properties &properties, ClientList &clients,
-                  const Displays &displays, platform::MainQueue &queue);
+public:
+    Accessibility(Connection& connection, Properties& properties, ClientList& clients, const Displays& displays,
+                  platform::MainQueue& queue);
 
     bool isProcessTrusted(bool prompt) override;
     platform::Element applicationElement(platform::Pid pid) override;
     platform::Element systemWideElement() override;
-    std::optional<platform::AttributeValue> copyAttribute(const platform::Element &element,
-                                                          const std::string &name) override;
-    void setAttribute(const platform::Element &element, const std::string &name,
-                      const platform::AttributeValue &value) override;
+    std::optional<platform::AttributeValue> copyAttribute(const platform::Element& element,
+                                                          const std::string& name) override;
+    void setAttribute(const platform::Element& element, const std::string& name,
+                      const platform::AttributeValue& value) override;
     // One _NET_MOVERESIZE_WINDOW with position and size, after what it needs to know
     // of the window is asked in one round trip; a maximised window is released first.
-    void setFrame(const platform::Element &window, const Rect &frame) override;
-    std::optional<platform::Element> elementAtPosition(const platform::Element &systemWide, float x,
-                                                       float y) override;
-    std::optional<platform::Pid> pid(const platform::Element &element) override;
-    std::uint64_t hash(const platform::Element &element) override;
+    void setFrame(const platform::Element& window, const Rect& frame) override;
+    std::optional<platform::Element> elementAtPosition(const platform::Element& systemWide, float x, float y) override;
+    std::optional<platform::Pid> pid(const platform::Element& element) override;
+    std::uint64_t hash(const platform::Element& element) override;
     platform::ObserverResult createObserver(platform::Pid pid,
-                                            std::function<void(const platform::Element &)> callback) override;
+                                            std::function<void(const platform::Element&)> callback) override;
 
-  private:
+private:
     struct ObserverState;
     class Observer;
 
-    std::optional<platform::AttributeValue> applicationAttribute(platform::Pid pid, const std::string &name);
-    std::optional<platform::AttributeValue> windowAttribute(xcb_window_t window, const std::string &name);
+    std::optional<platform::AttributeValue> applicationAttribute(platform::Pid pid, const std::string& name);
+    std::optional<platform::AttributeValue> windowAttribute(xcb_window_t window, const std::string& name);
     // A client's X window and what lies around and within it, asked of the server together.
     struct Geometry {
-        Rect client; // without its border, root coordinates
+        Rect client;            // without its border, root coordinates
         bool maximized = false; // in either direction (_NET_WM_STATE)
         double border = 0;
         FrameExtents decorations; // the window manager's frame (_NET_FRAME_EXTENTS)
@@ -75,32 +74,32 @@ class Accessibility : public platform::AccessibilityService {
         FrameExtents outset() const;
         // What _NET_MOVERESIZE_WINDOW asks for to give the window an outer frame in root
         // coordinates: the position with north-west gravity and the client's size.
-        Rect request(const Rect &rootFrame) const;
+        Rect request(const Rect& rootFrame) const;
     };
     std::optional<Geometry> geometry(xcb_window_t window);
     // The outer frame in root coordinates.
     std::optional<Rect> outerFrame(xcb_window_t window);
     // Whether _NET_WM_STATE lists the state (a window without the property has none);
     // none when the window is gone.
-    std::optional<bool> hasState(xcb_window_t window, const char *state);
+    std::optional<bool> hasState(xcb_window_t window, const char* state);
     std::optional<xcb_window_t> parentOf(xcb_window_t window);
     // The application client somewhere inside a top-level window: the client a window
     // manager's frame holds.
     std::optional<xcb_window_t> clientInside(xcb_window_t topLevel);
     bool isMaximized(xcb_window_t window);
-    bool maximizedIn(const std::vector<xcb_atom_t> &states);
-    void handle(const xcb_generic_event_t &event);
+    bool maximizedIn(const std::vector<xcb_atom_t>& states);
+    void handle(const xcb_generic_event_t& event);
     // Asks the window manager to release a maximised window and waits until it has.
     void unmaximize(xcb_window_t window);
     // Gives a window an outer frame in accessibility space, its geometry known.
-    void moveResize(xcb_window_t window, const Geometry &geometry, const Rect &frame);
-    void windowsAppeared(const std::vector<Client> &added);
+    void moveResize(xcb_window_t window, const Geometry& geometry, const Rect& frame);
+    void windowsAppeared(const std::vector<Client>& added);
 
-    Connection &connection_;
-    Properties &properties_;
-    ClientList &clients_;
-    const Displays &displays_;
-    platform::MainQueue &queue_;
+    Connection& connection_;
+    Properties& properties_;
+    ClientList& clients_;
+    const Displays& displays_;
+    platform::MainQueue& queue_;
     std::vector<std::weak_ptr<ObserverState>> observers_;
     // Windows just released from maximised whose new frame extents have not shown yet,
     // with the frame last written to them meanwhile.

@@ -38,75 +38,69 @@ constexpr int frameDepth = 3;
 // A rectangle of the root window, whole pixels.
 struct Region {
     int x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const Region &) const = default;
+    bool operator==(const Region&) const = default;
 };
 
-std::optional<Region> overlap(const Region &a, const Region &b) {
+std::optional<Region> overlap(const Region& a, const Region& b) {
     const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
     const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
-    if (x1 <= x0 || y1 <= y0)
-        return std::nullopt;
+    if (x1 <= x0 || y1 <= y0) return std::nullopt;
     return Region{x0, y0, x1 - x0, y1 - y0};
 }
 
 // Where a rectangle in a display's own points (top left, y down) lies on the root
 // window, cut to the display; none when nothing of it is on the display.
-std::optional<Region> rootRegion(const Displays &displays, std::uint32_t displayID, const Rect &source) {
+std::optional<Region> rootRegion(const Displays& displays, std::uint32_t displayID, const Rect& source) {
     const auto screens = displays.screens();
     const auto screen = std::find_if(screens.begin(), screens.end(),
-                                     [&](const platform::Screen &s) { return s.displayNumber == displayID; });
-    if (screen == screens.end())
-        return std::nullopt;
-    const Rect &primary = screens.front().frame;
+                                     [&](const platform::Screen& s) { return s.displayNumber == displayID; });
+    if (screen == screens.end()) return std::nullopt;
+    const Rect& primary = screens.front().frame;
     const Point origin = displays.primaryOrigin();
-    const Rect &frame = screen->frame;
+    const Rect& frame = screen->frame;
     // The display's top left on the root window: screen space runs y up from the primary's bottom.
     const double left = origin.x + frame.minX() - primary.minX();
     const double top = origin.y + primary.maxY() - frame.maxY();
     const auto cut = intersection(source, Rect{0, 0, frame.w(), frame.h()});
-    if (!cut)
-        return std::nullopt;
+    if (!cut) return std::nullopt;
     const auto x0 = std::lround(left + cut->minX()), x1 = std::lround(left + cut->maxX());
     const auto y0 = std::lround(top + cut->minY()), y1 = std::lround(top + cut->maxY());
-    if (x1 <= x0 || y1 <= y0)
-        return std::nullopt;
+    if (x1 <= x0 || y1 <= y0) return std::nullopt;
     return Region{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
 }
 
-bool present(xcb_connection_t *c, xcb_extension_t *extension) {
-    const xcb_query_extension_reply_t *data = xcb_get_extension_data(c, extension);
+bool present(xcb_connection_t* c, xcb_extension_t* extension) {
+    const xcb_query_extension_reply_t* data = xcb_get_extension_data(c, extension);
     return data && data->present;
 }
 
 // Whether 32-bit pixels come as 32-bit words in this machine's order.
-bool wordPixels(xcb_connection_t *c) {
-    const xcb_setup_t *setup = xcb_get_setup(c);
-    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
-        return false;
+bool wordPixels(xcb_connection_t* c) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
     for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem > 0; xcb_format_next(&it))
-        if (it.data->depth == 32)
-            return it.data->bits_per_pixel == 32;
+        if (it.data->depth == 32) return it.data->bits_per_pixel == 32;
     return false;
 }
 
 // The process that made each window, as the X server knows it (XRes); one round trip for all.
-std::vector<std::optional<platform::Pid>> processesOf(xcb_connection_t *c, const std::vector<xcb_window_t> &windows) {
+std::vector<std::optional<platform::Pid>> processesOf(xcb_connection_t* c, const std::vector<xcb_window_t>& windows) {
     std::vector<xcb_res_query_client_ids_cookie_t> cookies;
     for (xcb_window_t window : windows) {
         const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
         cookies.push_back(xcb_res_query_client_ids(c, 1, &spec));
     }
     std::vector<std::optional<platform::Pid>> pids;
-    for (const auto &cookie : cookies) {
+    for (const auto& cookie : cookies) {
         Reply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(c, cookie, nullptr));
         std::optional<platform::Pid> pid;
-        for (auto it = reply ? xcb_res_query_client_ids_ids_iterator(reply.get()) : xcb_res_client_id_value_iterator_t{};
+        for (auto it = reply ? xcb_res_query_client_ids_ids_iterator(reply.get())
+                             : xcb_res_client_id_value_iterator_t{};
              reply && it.rem > 0; xcb_res_client_id_value_next(&it)) {
             if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
                 xcb_res_client_id_value_value_length(it.data) >= 1) {
                 const std::uint32_t value = *xcb_res_client_id_value_value(it.data);
-                if (value > 0 && value <= largestPid)
-                    pid = platform::Pid(value);
+                if (value > 0 && value <= largestPid) pid = platform::Pid(value);
                 break;
             }
         }
@@ -116,14 +110,13 @@ std::vector<std::optional<platform::Pid>> processesOf(xcb_connection_t *c, const
 }
 
 // The children of each window, bottom to top; one round trip for all.
-std::vector<std::vector<xcb_window_t>> childrenOf(xcb_connection_t *c, const std::vector<xcb_window_t> &windows) {
+std::vector<std::vector<xcb_window_t>> childrenOf(xcb_connection_t* c, const std::vector<xcb_window_t>& windows) {
     std::vector<xcb_query_tree_cookie_t> cookies;
-    for (xcb_window_t window : windows)
-        cookies.push_back(xcb_query_tree(c, window));
+    for (xcb_window_t window : windows) cookies.push_back(xcb_query_tree(c, window));
     std::vector<std::vector<xcb_window_t>> children;
-    for (const auto &cookie : cookies) {
+    for (const auto& cookie : cookies) {
         Reply<xcb_query_tree_reply_t> reply(xcb_query_tree_reply(c, cookie, nullptr));
-        const xcb_window_t *first = reply ? xcb_query_tree_children(reply.get()) : nullptr;
+        const xcb_window_t* first = reply ? xcb_query_tree_children(reply.get()) : nullptr;
         children.emplace_back(first, first ? first + xcb_query_tree_children_length(reply.get()) : nullptr);
     }
     return children;
@@ -139,8 +132,8 @@ struct Extensions {
     std::map<xcb_visualid_t, xcb_render_pictformat_t> formats;
 };
 
-std::variant<Extensions, CaptureError> setUp(Connection &connection) {
-    xcb_connection_t *c = connection.get();
+std::variant<Extensions, CaptureError> setUp(Connection& connection) {
+    xcb_connection_t* c = connection.get();
     if (!present(c, &xcb_composite_id) || !present(c, &xcb_render_id) || !present(c, &xcb_damage_id) ||
         !present(c, &xcb_xfixes_id) || !present(c, &xcb_res_id))
         return CaptureError("The X server lacks an extension a share needs (Composite, RENDER, DAMAGE, XFIXES, "
@@ -172,7 +165,7 @@ std::variant<Extensions, CaptureError> setUp(Connection &connection) {
                                shmReply->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP && wordPixels(c);
     for (auto it = xcb_render_query_pict_formats_formats_iterator(formatsReply.get()); it.rem > 0;
          xcb_render_pictforminfo_next(&it)) {
-        const xcb_render_directformat_t &d = it.data->direct;
+        const xcb_render_directformat_t& d = it.data->direct;
         if (it.data->type == XCB_RENDER_PICT_TYPE_DIRECT && it.data->depth == 32 && d.alpha_mask == 0xff &&
             d.alpha_shift == 24 && d.red_mask == 0xff && d.red_shift == 16 && d.green_mask == 0xff &&
             d.green_shift == 8 && d.blue_mask == 0xff && d.blue_shift == 0)
@@ -185,8 +178,7 @@ std::variant<Extensions, CaptureError> setUp(Connection &connection) {
             for (auto visual = xcb_render_pictdepth_visuals_iterator(depth.data); visual.rem > 0;
                  xcb_render_pictvisual_next(&visual))
                 extensions.formats[visual.data->visual] = visual.data->format;
-    if (!extensions.argb)
-        return CaptureError("The X server has no 32-bit picture format.");
+    if (!extensions.argb) return CaptureError("The X server has no 32-bit picture format.");
 
     // The pointer's picture changes, and windows come, go and move: each says so.
     xcb_xfixes_select_cursor_input(c, connection.root(), XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
@@ -199,7 +191,7 @@ class Stream;
 } // namespace
 
 struct CaptureServer {
-    explicit CaptureServer(Connection &to) : connection(to) {}
+    explicit CaptureServer(Connection& to) : connection(to) {}
 
     // A top-level window keeps its content off screen while any stream needs it.
     // Only other programs' windows are redirected: the server would paint ours to
@@ -210,8 +202,7 @@ struct CaptureServer {
     }
     void unredirect(xcb_window_t window) {
         const auto found = redirections.find(window);
-        if (found == redirections.end() || --found->second > 0)
-            return;
+        if (found == redirections.end() || --found->second > 0) return;
         redirections.erase(found);
         // A window already gone answers with an error that nobody waits for.
         xcb_composite_unredirect_window(connection.get(), window, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
@@ -219,11 +210,11 @@ struct CaptureServer {
     // A destroyed window's redirection went with it; its id may come back.
     void gone(xcb_window_t window) { redirections.erase(window); }
 
-    Connection &connection;
+    Connection& connection;
     bool alive = true; // false once the service is gone: the connection may be too
     std::optional<std::variant<Extensions, CaptureError>> extensions; // none before the first start
-    std::map<xcb_window_t, int> redirections; // by how many streams
-    std::vector<std::weak_ptr<Stream>> streams; // running ones, to hand events to
+    std::map<xcb_window_t, int> redirections;                         // by how many streams
+    std::vector<std::weak_ptr<Stream>> streams;                       // running ones, to hand events to
 };
 
 namespace {
@@ -234,18 +225,16 @@ struct Surface {
     xcb_render_picture_t picture = XCB_NONE;
 };
 
-Surface surface(xcb_connection_t *c, xcb_window_t root, const Extensions &extensions, int width, int height) {
+Surface surface(xcb_connection_t* c, xcb_window_t root, const Extensions& extensions, int width, int height) {
     Surface made{xcb_generate_id(c), xcb_generate_id(c)};
     xcb_create_pixmap(c, 32, made.pixmap, root, std::uint16_t(width), std::uint16_t(height));
     xcb_render_create_picture(c, made.picture, made.pixmap, extensions.argb, 0, nullptr);
     return made;
 }
 
-void freeSurface(xcb_connection_t *c, Surface &made) {
-    if (made.picture)
-        xcb_render_free_picture(c, made.picture);
-    if (made.pixmap)
-        xcb_free_pixmap(c, made.pixmap);
+void freeSurface(xcb_connection_t* c, Surface& made) {
+    if (made.picture) xcb_render_free_picture(c, made.picture);
+    if (made.pixmap) xcb_free_pixmap(c, made.pixmap);
     made = {};
 }
 
@@ -261,14 +250,13 @@ struct Buffer {
 
 // A picture over a new segment attached on the server, with a pixmap over it when the
 // server has shared pixmaps; none when either side refuses.
-std::optional<Buffer> sharedBuffer(xcb_connection_t *c, xcb_window_t root, const Extensions &extensions, int width,
+std::optional<Buffer> sharedBuffer(xcb_connection_t* c, xcb_window_t root, const Extensions& extensions, int width,
                                    int height) {
     const int id = ::shmget(IPC_PRIVATE, std::size_t(width) * std::size_t(height) * 4, IPC_CREAT | 0600);
-    if (id < 0)
-        return std::nullopt;
-    void *address = ::shmat(id, nullptr, 0);
+    if (id < 0) return std::nullopt;
+    void* address = ::shmat(id, nullptr, 0);
     std::optional<Buffer> buffer;
-    if (address != reinterpret_cast<void *>(-1)) {
+    if (address != reinterpret_cast<void*>(-1)) {
         auto image = std::make_shared<CapturedImage>(width, height, address);
         const xcb_shm_seg_t seg = xcb_generate_id(c);
         Reply<xcb_generic_error_t> error{xcb_request_check(c, xcb_shm_attach_checked(c, seg, std::uint32_t(id), 0))};
@@ -276,9 +264,9 @@ std::optional<Buffer> sharedBuffer(xcb_connection_t *c, xcb_window_t root, const
             buffer = Buffer{std::move(image), seg, {}};
             if (extensions.sharedPixmaps) {
                 Surface over{xcb_generate_id(c), xcb_generate_id(c)};
-                Reply<xcb_generic_error_t> refused{xcb_request_check(
-                    c, xcb_shm_create_pixmap_checked(c, over.pixmap, root, std::uint16_t(width),
-                                                     std::uint16_t(height), 32, seg, 0))};
+                Reply<xcb_generic_error_t> refused{
+                    xcb_request_check(c, xcb_shm_create_pixmap_checked(c, over.pixmap, root, std::uint16_t(width),
+                                                                       std::uint16_t(height), 32, seg, 0))};
                 if (!refused) {
                     xcb_render_create_picture(c, over.picture, over.pixmap, extensions.argb, 0, nullptr);
                     buffer->shared = over;
@@ -291,9 +279,7 @@ std::optional<Buffer> sharedBuffer(xcb_connection_t *c, xcb_window_t root, const
     return buffer;
 }
 
-xcb_render_fixed_t fixed(double value) {
-    return xcb_render_fixed_t(std::lround(value * 65536));
-}
+xcb_render_fixed_t fixed(double value) { return xcb_render_fixed_t(std::lround(value * 65536)); }
 
 // A top-level window as the stream last saw it.
 struct TopLevel {
@@ -311,15 +297,15 @@ struct TopLevel {
 };
 
 class Stream : public platform::CaptureStream, public std::enable_shared_from_this<Stream> {
-  public:
-    Stream(Connection &connection, const Displays &displays, platform::MainQueue &queue,
+public:
+    Stream(Connection& connection, const Displays& displays, platform::MainQueue& queue,
            std::shared_ptr<CaptureServer> server, platform::ContentFilter filter,
-           platform::StreamConfiguration configuration, std::function<void(const CaptureError &)> didStop)
+           platform::StreamConfiguration configuration, std::function<void(const CaptureError&)> didStop)
         : connection_(connection), displays_(displays), queue_(queue), server_(std::move(server)),
           filter_(std::move(filter)), configuration_(std::move(configuration)), didStop_(std::move(didStop)) {}
     ~Stream() override { end(); }
 
-    std::optional<CaptureError> addOutput(std::function<void(const platform::CapturedFrame &)> handler) override {
+    std::optional<CaptureError> addOutput(std::function<void(const platform::CapturedFrame&)> handler) override {
         if (configuration_.pixelFormat != platform::pixelFormatBGRA)
             return CaptureError("Tessadex can only capture 32-bit BGRA pictures.");
         output_ = std::move(handler);
@@ -335,7 +321,7 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
                 return;
             }
             auto first = self->begin();
-            auto *error = std::get_if<CaptureError>(&first);
+            auto* error = std::get_if<CaptureError>(&first);
             self->state_ = error ? State::stopped : State::running;
             completion(error ? std::optional(*error) : std::nullopt);
             // The first picture follows the start at once, unless the start stopped it.
@@ -348,20 +334,18 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
         end();
         state_ = State::stopped;
         queue_.post([self = shared_from_this(), completion = std::move(completion)] {
-            if (completion)
-                completion(std::nullopt);
+            if (completion) completion(std::nullopt);
         });
     }
 
     // Every event of the connection, while the stream runs.
-    void handle(const xcb_generic_event_t &event) {
-        const Extensions &extensions = std::get<Extensions>(*server_->extensions);
+    void handle(const xcb_generic_event_t& event) {
+        const Extensions& extensions = std::get<Extensions>(*server_->extensions);
         const std::uint8_t type = event.response_type & 0x7f;
         if (type == extensions.damageEvent + XCB_DAMAGE_NOTIFY) {
-            const auto &damaged = reinterpret_cast<const xcb_damage_notify_event_t &>(event);
+            const auto& damaged = reinterpret_cast<const xcb_damage_notify_event_t&>(event);
             const auto found = windows_.find(damaged.drawable);
-            if (found == windows_.end() || found->second.damage != damaged.damage)
-                return;
+            if (found == windows_.end() || found->second.damage != damaged.damage) return;
             // Reported once until the next picture takes it away, so a busy window
             // wakes this program at most once a frame. The whole window counts: later
             // drawing is reported nowhere until then, but the next picture holds it.
@@ -370,10 +354,9 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
         } else if (type == extensions.xfixesEvent + XCB_XFIXES_CURSOR_NOTIFY) {
             cursorStale_ = true;
         } else if (type == XCB_CONFIGURE_NOTIFY) {
-            const auto &configured = reinterpret_cast<const xcb_configure_notify_event_t &>(event);
-            if (configured.event != connection_.root())
-                return;
-            if (TopLevel *window = known(configured.window)) {
+            const auto& configured = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+            if (configured.event != connection_.root()) return;
+            if (TopLevel* window = known(configured.window)) {
                 touch(*window); // where it was
                 window->inside = {configured.x + configured.border_width, configured.y + configured.border_width,
                                   configured.width, configured.height};
@@ -381,15 +364,14 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
             }
         } else if (type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY) {
             // Both events start with the same fields.
-            const auto &mapped = reinterpret_cast<const xcb_map_notify_event_t &>(event);
-            if (mapped.event != connection_.root())
-                return;
-            if (TopLevel *window = known(mapped.window)) {
+            const auto& mapped = reinterpret_cast<const xcb_map_notify_event_t&>(event);
+            if (mapped.event != connection_.root()) return;
+            if (TopLevel* window = known(mapped.window)) {
                 window->viewable = type == XCB_MAP_NOTIFY;
                 touch(*window, true);
             }
         } else if (type == XCB_DESTROY_NOTIFY) {
-            const auto &destroyed = reinterpret_cast<const xcb_destroy_notify_event_t &>(event);
+            const auto& destroyed = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
             if (const auto found = windows_.find(destroyed.window);
                 destroyed.event == connection_.root() && found != windows_.end()) {
                 // Its picture, damage and redirection went with it.
@@ -401,28 +383,26 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
             layoutStale_ = true;
             dirty_ = dirty_ || type == XCB_CIRCULATE_NOTIFY;
         } else if (type == XCB_REPARENT_NOTIFY) {
-            const auto &reparented = reinterpret_cast<const xcb_reparent_notify_event_t &>(event);
-            if (reparented.event != connection_.root())
-                return;
+            const auto& reparented = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
+            if (reparented.event != connection_.root()) return;
             // A window put into a frame makes that frame one of ours when it is ours.
-            for (auto &[id, window] : windows_)
-                window.classified = false;
+            for (auto& [id, window] : windows_) window.classified = false;
             layoutStale_ = dirty_ = true;
         }
     }
 
-  private:
+private:
     enum class State { created, starting, running, stopped };
     // Buffers kept at most; more are in use only while the pictures handed out are still held.
     static constexpr std::size_t poolLimit = 4;
     // About a second at 30 frames a second.
     static constexpr int idleFramesBeforeRelease = 30;
 
-    const Extensions &extensions() const { return std::get<Extensions>(*server_->extensions); }
+    const Extensions& extensions() const { return std::get<Extensions>(*server_->extensions); }
 
     // The window when it is a top-level window that the picture may show; news of an
     // unknown one means the stacking must be read again.
-    TopLevel *known(xcb_window_t id) {
+    TopLevel* known(xcb_window_t id) {
         const auto found = windows_.find(id);
         if (found == windows_.end()) {
             layoutStale_ = dirty_ = true;
@@ -433,35 +413,29 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
     }
 
     // The picture must be made again when the window shows in the region.
-    void touch(const TopLevel &window, bool evenHidden = false) {
-        if (!window.ours && (window.viewable || evenHidden) && overlap(window.inside, region_))
-            dirty_ = true;
+    void touch(const TopLevel& window, bool evenHidden = false) {
+        if (!window.ours && (window.viewable || evenHidden) && overlap(window.inside, region_)) dirty_ = true;
     }
 
     // Sets the capture up and composes its first picture.
     std::variant<std::shared_ptr<CapturedImage>, CaptureError> begin() {
-        if (!server_->alive)
-            return CaptureError("The connection to the X server is gone.");
+        if (!server_->alive) return CaptureError("The connection to the X server is gone.");
         const auto region = rootRegion(displays_, filter_.display.displayID, configuration_.sourceRect);
-        if (!region)
-            return CaptureError("That part of the screen isn't on a connected display.");
+        if (!region) return CaptureError("That part of the screen isn't on a connected display.");
         if (configuration_.width > largestOutputSide || configuration_.height > largestOutputSide)
             return CaptureError("The picture asked for is too large.");
-        if (!server_->extensions)
-            server_->extensions = setUp(connection_);
-        if (const auto *error = std::get_if<CaptureError>(&*server_->extensions))
-            return *error;
+        if (!server_->extensions) server_->extensions = setUp(connection_);
+        if (const auto* error = std::get_if<CaptureError>(&*server_->extensions)) return *error;
         server_->streams.push_back(weak_from_this());
-        for (const auto &window : filter_.excludingWindows) {
+        for (const auto& window : filter_.excludingWindows) {
             excludedWindows_.push_back(window.windowID);
-            if (window.owningProcess)
-                excludedProcesses_.push_back(*window.owningProcess);
+            if (window.owningProcess) excludedProcesses_.push_back(*window.owningProcess);
         }
 
         region_ = *region;
         outputWidth_ = configuration_.width > 0 ? int(configuration_.width) : region_.width;
         outputHeight_ = configuration_.height > 0 ? int(configuration_.height) : region_.height;
-        xcb_connection_t *c = connection_.get();
+        xcb_connection_t* c = connection_.get();
         const bool scaled = outputWidth_ != region_.width || outputHeight_ != region_.height;
         if (scaled || !extensions().sharedPixmaps)
             composed_ = surface(c, connection_.root(), extensions(), region_.width, region_.height);
@@ -469,12 +443,18 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
             // The server scales while it copies: blending neighbours where it shrinks,
             // so text stays legible, the nearest pixel where it enlarges, so it stays
             // sharp; the edge pixels stretch outwards rather than fade.
-            const xcb_render_transform_t transform{fixed(double(region_.width) / outputWidth_), 0, 0, 0,
-                                                   fixed(double(region_.height) / outputHeight_), 0, 0, 0,
+            const xcb_render_transform_t transform{fixed(double(region_.width) / outputWidth_),
+                                                   0,
+                                                   0,
+                                                   0,
+                                                   fixed(double(region_.height) / outputHeight_),
+                                                   0,
+                                                   0,
+                                                   0,
                                                    fixed(1)};
             xcb_render_set_picture_transform(c, composed_.picture, transform);
-            const std::string filter = outputWidth_ < region_.width || outputHeight_ < region_.height ? "good"
-                                                                                                        : "nearest";
+            const std::string filter =
+                outputWidth_ < region_.width || outputHeight_ < region_.height ? "good" : "nearest";
             xcb_render_set_picture_filter(c, composed_.picture, std::uint16_t(filter.size()), filter.data(), 0,
                                           nullptr);
             const std::uint32_t pad = XCB_RENDER_REPEAT_PAD;
@@ -497,15 +477,12 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
     // Stops the timer and gives the server's resources back; the stream itself stays,
     // and so do the pictures that others still hold.
     void end() {
-        if (timer_)
-            timer_->cancel();
+        if (timer_) timer_->cancel();
         timer_.reset();
         if (server_->alive) {
-            xcb_connection_t *c = connection_.get();
-            for (Buffer &buffer : pool_)
-                releaseBuffer(buffer);
-            for (auto &[id, window] : windows_)
-                forget(id, window);
+            xcb_connection_t* c = connection_.get();
+            for (Buffer& buffer : pool_) releaseBuffer(buffer);
+            for (auto& [id, window] : windows_) forget(id, window);
             freeSurface(c, composed_);
             freeSurface(c, scaledOutput_);
             freeSurface(c, cursor_.surface);
@@ -514,39 +491,33 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
         pool_.clear();
         windows_.clear();
         stacking_.clear();
-        std::erase_if(server_->streams, [this](const std::weak_ptr<Stream> &s) {
-            return s.expired() || s.lock().get() == this;
-        });
+        std::erase_if(server_->streams,
+                      [this](const std::weak_ptr<Stream>& s) { return s.expired() || s.lock().get() == this; });
     }
 
-    void releaseBuffer(Buffer &buffer) {
-        xcb_connection_t *c = connection_.get();
+    void releaseBuffer(Buffer& buffer) {
+        xcb_connection_t* c = connection_.get();
         freeSurface(c, buffer.shared);
-        if (buffer.segment)
-            xcb_shm_detach(c, *buffer.segment);
+        if (buffer.segment) xcb_shm_detach(c, *buffer.segment);
     }
 
     // The window's picture, damage and redirection are no longer needed (the window
     // may be gone: then the server reports an error that nobody waits for).
-    void forget(xcb_window_t id, TopLevel &window) {
-        xcb_connection_t *c = connection_.get();
-        if (window.picture)
-            xcb_render_free_picture(c, window.picture);
-        if (window.damage)
-            xcb_damage_destroy(c, window.damage);
-        if (window.redirected)
-            server_->unredirect(id);
+    void forget(xcb_window_t id, TopLevel& window) {
+        xcb_connection_t* c = connection_.get();
+        if (window.picture) xcb_render_free_picture(c, window.picture);
+        if (window.damage) xcb_damage_destroy(c, window.damage);
+        if (window.redirected) server_->unredirect(id);
         window.picture = XCB_NONE;
         window.damage = XCB_NONE;
         window.redirected = false;
     }
 
     // A buffer of the output's size that no picture handed out still uses.
-    Buffer &freeBuffer() {
+    Buffer& freeBuffer() {
         keepSpares(1);
-        const auto found = std::find_if(pool_.begin(), pool_.end(), [](const Buffer &b) { return b.unused(); });
-        if (found != pool_.end())
-            return *found;
+        const auto found = std::find_if(pool_.begin(), pool_.end(), [](const Buffer& b) { return b.unused(); });
+        if (found != pool_.end()) return *found;
         if (pool_.size() == poolLimit) {
             // Its holders keep the picture; the server lets go of the segment.
             releaseBuffer(pool_.front());
@@ -556,8 +527,7 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
         if (extensions().shm)
             buffer = sharedBuffer(connection_.get(), connection_.root(), extensions(), outputWidth_, outputHeight_);
         // Out of segments, the picture is read the slow way.
-        if (!buffer)
-            buffer = Buffer{std::make_shared<CapturedImage>(outputWidth_, outputHeight_), std::nullopt, {}};
+        if (!buffer) buffer = Buffer{std::make_shared<CapturedImage>(outputWidth_, outputHeight_), std::nullopt, {}};
         pool_.push_back(std::move(*buffer));
         return pool_.back();
     }
@@ -566,9 +536,8 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
     // only while pictures waited to be shown.
     void keepSpares(std::size_t count) {
         std::size_t spares = 0;
-        std::erase_if(pool_, [&](Buffer &buffer) {
-            if (!buffer.unused() || spares++ < count)
-                return false;
+        std::erase_if(pool_, [&](Buffer& buffer) {
+            if (!buffer.unused() || spares++ < count) return false;
             releaseBuffer(buffer);
             return true;
         });
@@ -592,8 +561,7 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
     }
 
     void publish(std::shared_ptr<CapturedImage> picture) {
-        if (!output_)
-            return;
+        if (!output_) return;
         // Nothing changed in the region: nothing new to show.
         if (picture == idle_) {
             output_({platform::FrameStatus::idle, nullptr});
@@ -605,50 +573,45 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
     // A new picture when something in the region changed, `idle_` when nothing did,
     // none when the server can no longer be read.
     std::shared_ptr<CapturedImage> frame() {
-        xcb_connection_t *c = connection_.get();
+        xcb_connection_t* c = connection_.get();
         // New windows' damage reports their whole content at once: read before the
         // pointer's answer, the report comes with it, before the picture holds that content.
-        if (dirty_ && layoutStale_ && !readLayout())
-            return nullptr;
+        if (dirty_ && layoutStale_ && !readLayout()) return nullptr;
         Reply<xcb_query_pointer_reply_t> pointer(
             xcb_query_pointer_reply(c, xcb_query_pointer(c, connection_.root()), nullptr));
-        if (!pointer)
-            return nullptr;
+        if (!pointer) return nullptr;
         // What the server reported before this answer counts for this picture.
         connection_.dispatchEvents(true);
-        if (configuration_.showsCursor)
-            followPointer(*pointer);
+        if (configuration_.showsCursor) followPointer(*pointer);
         if (!dirty_) {
             // A still picture needs no spare buffer.
-            if (++idleFrames_ == idleFramesBeforeRelease)
-                keepSpares(0);
+            if (++idleFrames_ == idleFramesBeforeRelease) keepSpares(0);
             return idle_;
         }
         idleFrames_ = 0;
-        if (layoutStale_ && !readLayout())
-            return nullptr;
+        if (layoutStale_ && !readLayout()) return nullptr;
         dirty_ = false;
 
-        Buffer &target = freeBuffer();
-        const Surface &into = composed_.picture ? composed_ : target.shared;
+        Buffer& target = freeBuffer();
+        const Surface& into = composed_.picture ? composed_ : target.shared;
         compose(into.picture);
         if (composed_.picture && outputWidth_ != region_.width) {
-            const Surface &output = target.shared.picture ? target.shared : scaledOutput_;
-            xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, composed_.picture, XCB_NONE, output.picture, 0, 0, 0, 0,
-                                 0, 0, std::uint16_t(outputWidth_), std::uint16_t(outputHeight_));
+            const Surface& output = target.shared.picture ? target.shared : scaledOutput_;
+            xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, composed_.picture, XCB_NONE, output.picture, 0, 0, 0, 0, 0,
+                                 0, std::uint16_t(outputWidth_), std::uint16_t(outputHeight_));
         }
         if (target.shared.picture) {
             // Once the server answers, it has composed into the picture's memory.
             connection_.roundTrip();
             return connection_.broken() ? nullptr : target.image;
         }
-        const Surface &result = scaledOutput_.pixmap ? scaledOutput_ : composed_;
+        const Surface& result = scaledOutput_.pixmap ? scaledOutput_ : composed_;
         return readBack(result.pixmap, target) ? target.image : nullptr;
     }
 
     // The composed pixmap copied into the picture: through the segment when there is one.
-    bool readBack(xcb_pixmap_t pixmap, Buffer &target) {
-        xcb_connection_t *c = connection_.get();
+    bool readBack(xcb_pixmap_t pixmap, Buffer& target) {
+        xcb_connection_t* c = connection_.get();
         const auto w = std::uint16_t(outputWidth_), h = std::uint16_t(outputHeight_);
         if (target.segment) {
             Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
@@ -666,53 +629,48 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
 
     // The windows in the region, bottom to top, ours left out; the pointer on top.
     void compose(xcb_render_picture_t picture) {
-        xcb_connection_t *c = connection_.get();
+        xcb_connection_t* c = connection_.get();
         // Drawing from now on is news for the next picture.
-        for (auto &[id, window] : windows_)
-            if (std::exchange(window.damaged, false))
-                xcb_damage_subtract(c, window.damage, XCB_NONE, XCB_NONE);
+        for (auto& [id, window] : windows_)
+            if (std::exchange(window.damaged, false)) xcb_damage_subtract(c, window.damage, XCB_NONE, XCB_NONE);
         const xcb_rectangle_t all{0, 0, std::uint16_t(region_.width), std::uint16_t(region_.height)};
         xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, picture, {0, 0, 0, 0xffff}, 1, &all);
         for (xcb_window_t id : stacking_) {
-            TopLevel &window = windows_.at(id);
+            TopLevel& window = windows_.at(id);
             const auto cut = overlap(window.inside, region_);
-            if (!window.viewable || !window.drawn || window.ours || !cut || !windowPicture(id, window))
-                continue;
+            if (!window.viewable || !window.drawn || window.ours || !cut || !windowPicture(id, window)) continue;
             // Windows with alpha blend over what lies beneath; the rest cover it.
             const std::uint8_t op = window.depth == 32 ? XCB_RENDER_PICT_OP_OVER : XCB_RENDER_PICT_OP_SRC;
             place(op, window.picture, window.inside, *cut, picture);
         }
-        if (cursorAt_)
-            place(XCB_RENDER_PICT_OP_OVER, cursor_.surface.picture, cursor_.at, *cursorAt_, picture);
+        if (cursorAt_) place(XCB_RENDER_PICT_OP_OVER, cursor_.surface.picture, cursor_.at, *cursorAt_, picture);
     }
 
     // Composes the part `cut` (root coordinates) of a source whose top left lies at `source`.
-    void place(std::uint8_t op, xcb_render_picture_t from, const Region &source, const Region &cut,
+    void place(std::uint8_t op, xcb_render_picture_t from, const Region& source, const Region& cut,
                xcb_render_picture_t picture) {
         xcb_render_composite(connection_.get(), op, from, XCB_NONE, picture, std::int16_t(cut.x - source.x),
                              std::int16_t(cut.y - source.y), 0, 0, std::int16_t(cut.x - region_.x),
                              std::int16_t(cut.y - region_.y), std::uint16_t(cut.width), std::uint16_t(cut.height));
     }
 
-    bool windowPicture(xcb_window_t id, TopLevel &window) {
-        if (window.picture)
-            return true;
+    bool windowPicture(xcb_window_t id, TopLevel& window) {
+        if (window.picture) return true;
         const auto format = extensions().formats.find(window.visual);
-        if (format == extensions().formats.end())
-            return false;
+        if (format == extensions().formats.end()) return false;
         window.picture = xcb_generate_id(connection_.get());
         // With what its children draw: a window manager's frame holds the client.
         const std::uint32_t mode = XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS;
-        xcb_render_create_picture(connection_.get(), window.picture, id, format->second,
-                                  XCB_RENDER_CP_SUBWINDOW_MODE, &mode);
+        xcb_render_create_picture(connection_.get(), window.picture, id, format->second, XCB_RENDER_CP_SUBWINDOW_MODE,
+                                  &mode);
         return true;
     }
 
     // The top-level windows in stacking order, which are ours, and damage on the others.
     bool readLayout() {
-        xcb_connection_t *c = connection_.get();
+        xcb_connection_t* c = connection_.get();
         const auto tree = childrenOf(c, {connection_.root()});
-        const std::vector<xcb_window_t> &children = tree.front();
+        const std::vector<xcb_window_t>& children = tree.front();
         std::vector<xcb_get_window_attributes_cookie_t> attributes;
         std::vector<xcb_get_geometry_cookie_t> geometries;
         for (xcb_window_t id : children) {
@@ -725,8 +683,7 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
             Reply<xcb_get_window_attributes_reply_t> attribute(
                 xcb_get_window_attributes_reply(c, attributes[i], nullptr));
             Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometries[i], nullptr));
-            if (!attribute || !geometry)
-                continue; // gone meanwhile
+            if (!attribute || !geometry) continue; // gone meanwhile
             auto node = windows_.extract(children[i]);
             TopLevel window = node ? std::move(node.mapped()) : TopLevel{};
             window.inside = {geometry->x + geometry->border_width, geometry->y + geometry->border_width,
@@ -738,11 +695,10 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
             fresh.emplace(children[i], window);
             stacking_.push_back(children[i]);
         }
-        for (auto &[id, window] : windows_)
-            forget(id, window); // no longer a top-level window
+        for (auto& [id, window] : windows_) forget(id, window); // no longer a top-level window
         windows_ = std::move(fresh);
         classify();
-        for (auto &[id, window] : windows_) {
+        for (auto& [id, window] : windows_) {
             if (window.ours) {
                 forget(id, window);
             } else if (!window.damage && window.drawn) {
@@ -759,32 +715,27 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
     // Which new top-level windows are ours: made by a process left out, or holding a
     // window that is (a frame around one of our windows).
     void classify() {
-        xcb_connection_t *c = connection_.get();
+        xcb_connection_t* c = connection_.get();
         std::vector<std::pair<xcb_window_t, xcb_window_t>> level; // (top-level, window in it)
-        for (auto &[id, window] : windows_) {
-            if (window.classified)
-                continue;
+        for (auto& [id, window] : windows_) {
+            if (window.classified) continue;
             level.emplace_back(id, id);
             window.classified = true;
             window.ours = false;
         }
         for (int depth = 0; depth < frameDepth && !level.empty(); ++depth) {
             std::vector<xcb_window_t> inside;
-            for (const auto &[top, window] : level)
-                inside.push_back(window);
+            for (const auto& [top, window] : level) inside.push_back(window);
             const auto processes = processesOf(c, inside);
             for (std::size_t i = 0; i < level.size(); ++i)
-                if (leftOut(level[i].second, processes[i]))
-                    windows_.at(level[i].first).ours = true;
-            std::erase_if(level, [&](const auto &entry) { return windows_.at(entry.first).ours; });
+                if (leftOut(level[i].second, processes[i])) windows_.at(level[i].first).ours = true;
+            std::erase_if(level, [&](const auto& entry) { return windows_.at(entry.first).ours; });
             inside.clear();
-            for (const auto &[top, window] : level)
-                inside.push_back(window);
+            for (const auto& [top, window] : level) inside.push_back(window);
             const auto children = childrenOf(c, inside);
             std::vector<std::pair<xcb_window_t, xcb_window_t>> deeper;
             for (std::size_t i = 0; i < level.size(); ++i)
-                for (xcb_window_t child : children[i])
-                    deeper.emplace_back(level[i].first, child);
+                for (xcb_window_t child : children[i]) deeper.emplace_back(level[i].first, child);
             level = std::move(deeper);
         }
     }
@@ -796,25 +747,23 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
     }
 
     // Where the pointer's picture lies in the region now; a change there needs a new picture.
-    void followPointer(const xcb_query_pointer_reply_t &pointer) {
+    void followPointer(const xcb_query_pointer_reply_t& pointer) {
         const bool changed = cursorStale_;
-        if (cursorStale_)
-            readCursor();
+        if (cursorStale_) readCursor();
         std::optional<Region> at;
         if (pointer.same_screen && cursor_.surface.picture) {
             cursor_.at = {pointer.root_x - cursor_.hotX, pointer.root_y - cursor_.hotY, cursor_.at.width,
                           cursor_.at.height};
             at = overlap(cursor_.at, region_);
         }
-        if ((at || cursorAt_) && (changed || at != cursorAt_))
-            dirty_ = true;
+        if ((at || cursorAt_) && (changed || at != cursorAt_)) dirty_ = true;
         cursorAt_ = at;
     }
 
     // The pointer's picture as the server shows it (premultiplied ARGB), put into a picture of its own.
     void readCursor() {
         cursorStale_ = false;
-        xcb_connection_t *c = connection_.get();
+        xcb_connection_t* c = connection_.get();
         freeSurface(c, cursor_.surface);
         Reply<xcb_xfixes_get_cursor_image_reply_t> image(
             xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr));
@@ -822,7 +771,7 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
             std::size_t(xcb_xfixes_get_cursor_image_cursor_image_length(image.get())) <
                 std::size_t(image->width) * image->height)
             return;
-        const std::uint32_t *argb = xcb_xfixes_get_cursor_image_cursor_image(image.get());
+        const std::uint32_t* argb = xcb_xfixes_get_cursor_image_cursor_image(image.get());
         // Pixels in the server's byte order.
         const bool lsbFirst = xcb_get_setup(c)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
         std::vector<std::uint8_t> bytes;
@@ -847,14 +796,14 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
         Region at; // root coordinates of its picture's top left, and its size
     };
 
-    Connection &connection_;
-    const Displays &displays_;
-    platform::MainQueue &queue_;
+    Connection& connection_;
+    const Displays& displays_;
+    platform::MainQueue& queue_;
     const std::shared_ptr<CaptureServer> server_;
     const platform::ContentFilter filter_;
     const platform::StreamConfiguration configuration_;
-    std::function<void(const CaptureError &)> didStop_;
-    std::function<void(const platform::CapturedFrame &)> output_;
+    std::function<void(const CaptureError&)> didStop_;
+    std::function<void(const platform::CapturedFrame&)> output_;
     State state_ = State::created;
     Region region_;
     int outputWidth_ = 0;
@@ -868,8 +817,8 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
     Cursor cursor_;
     bool cursorStale_ = true;
     std::optional<Region> cursorAt_; // the pointer's picture in the region, as last composed
-    Surface composed_;     // the region before scaling, or without shared pixmaps
-    Surface scaledOutput_; // after scaling, without shared pixmaps
+    Surface composed_;               // the region before scaling, or without shared pixmaps
+    Surface scaledOutput_;           // after scaling, without shared pixmaps
     std::vector<Buffer> pool_;
     int idleFrames_ = 0; // in a row
     const std::shared_ptr<CapturedImage> idle_ = std::make_shared<CapturedImage>(0, 0);
@@ -881,59 +830,49 @@ class Stream : public platform::CaptureStream, public std::enable_shared_from_th
 CapturedImage::CapturedImage(int width, int height)
     : width_(width), height_(height), own_(std::size_t(width) * std::size_t(height)), pixels_(own_.data()) {}
 
-CapturedImage::CapturedImage(int width, int height, void *mapping)
-    : width_(width), height_(height), mapping_(mapping), pixels_(static_cast<std::uint32_t *>(mapping)) {}
+CapturedImage::CapturedImage(int width, int height, void* mapping)
+    : width_(width), height_(height), mapping_(mapping), pixels_(static_cast<std::uint32_t*>(mapping)) {}
 
 CapturedImage::~CapturedImage() {
-    if (mapping_)
-        ::shmdt(mapping_);
+    if (mapping_) ::shmdt(mapping_);
 }
 
-Capture::Capture(Connection &connection, const Displays &displays, platform::MainQueue &queue)
+Capture::Capture(Connection& connection, const Displays& displays, platform::MainQueue& queue)
     : connection_(connection), displays_(displays), queue_(queue),
       server_(std::make_shared<CaptureServer>(connection)) {
-    connection_.addEventHandler([server = std::weak_ptr<CaptureServer>(server_)](const xcb_generic_event_t &event) {
+    connection_.addEventHandler([server = std::weak_ptr<CaptureServer>(server_)](const xcb_generic_event_t& event) {
         const auto alive = server.lock();
-        if (!alive || !alive->alive)
-            return;
+        if (!alive || !alive->alive) return;
         // A stream may end while it handles an event.
         const auto streams = alive->streams;
-        for (const auto &stream : streams)
-            if (const auto running = stream.lock())
-                running->handle(event);
+        for (const auto& stream : streams)
+            if (const auto running = stream.lock()) running->handle(event);
     });
 }
 
-Capture::~Capture() {
-    server_->alive = false;
-}
+Capture::~Capture() { server_->alive = false; }
 
-platform::Pid Capture::processIdentifier() const {
-    return ::getpid();
-}
+platform::Pid Capture::processIdentifier() const { return ::getpid(); }
 
 void Capture::getShareableContent(
     bool, bool,
-    std::function<void(const std::variant<platform::ShareableContent, platform::CaptureError> &)> completion) {
+    std::function<void(const std::variant<platform::ShareableContent, platform::CaptureError>&)> completion) {
     platform::ShareableContent content;
-    for (const auto &screen : displays_.screens())
-        if (screen.displayNumber)
-            content.displays.push_back({*screen.displayNumber});
-    xcb_connection_t *c = connection_.get();
+    for (const auto& screen : displays_.screens())
+        if (screen.displayNumber) content.displays.push_back({*screen.displayNumber});
+    xcb_connection_t* c = connection_.get();
     if (present(c, &xcb_res_id)) {
         const auto windows = childrenOf(c, {connection_.root()}).front();
         const auto processes = processesOf(c, windows);
-        for (std::size_t i = 0; i < windows.size(); ++i)
-            content.windows.push_back({windows[i], processes[i]});
+        for (std::size_t i = 0; i < windows.size(); ++i) content.windows.push_back({windows[i], processes[i]});
     }
     queue_.post([content = std::move(content), completion = std::move(completion)] { completion(content); });
 }
 
-std::shared_ptr<platform::CaptureStream> Capture::createStream(const platform::ContentFilter &filter,
-                                                               const platform::StreamConfiguration &configuration,
-                                                               std::function<void(const platform::CaptureError &)> didStop) {
-    return std::make_shared<Stream>(connection_, displays_, queue_, server_, filter, configuration,
-                                    std::move(didStop));
+std::shared_ptr<platform::CaptureStream>
+Capture::createStream(const platform::ContentFilter& filter, const platform::StreamConfiguration& configuration,
+                      std::function<void(const platform::CaptureError&)> didStop) {
+    return std::make_shared<Stream>(connection_, displays_, queue_, server_, filter, configuration, std::move(didStop));
 }
 
 } // namespace tessadex::x11

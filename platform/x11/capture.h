@@ -16,11 +16,10 @@
 // main queue, so no second thread is needed. Where the rectangle shows no window, the
 // picture is black.
 //
-// X11 has no screen-recording permission: any client may read the screen. The shareable displays are the connected monitors that have a display
-// number; the shareable windows are the top-level windows with the process that made
-// them. A stream leaves out the windows of every process whose windows it is to leave
-// out: on X11 a window gets its frame from the window manager, and a program its later
-// windows, after the content was looked up.
+// X11 has no screen-recording permission: any client may read the screen. The shareable displays are the connected
+// monitors that have a display number; the shareable windows are the top-level windows with the process that made them.
+// A stream leaves out the windows of every process whose windows it is to leave out: on X11 a window gets its frame
+// from the window manager, and a program its later windows, after the content was looked up.
 
 #include "platform/capture.h"
 #include "platform/main_queue.h"
@@ -40,54 +39,54 @@ namespace tessadex::x11 {
 // in place. Its memory is its own, or a shared-memory segment that the X server
 // composes into, mapped for as long as the picture lives.
 class CapturedImage : public platform::FrameSurface {
-  public:
+public:
     CapturedImage(int width, int height);
     // Takes over a mapping (shmat) of a segment that holds width × height pixels.
-    CapturedImage(int width, int height, void *mapping);
+    CapturedImage(int width, int height, void* mapping);
     ~CapturedImage() override;
-    CapturedImage(const CapturedImage &) = delete;
-    CapturedImage &operator=(const CapturedImage &) = delete;
+    CapturedImage(const CapturedImage&) = delete;
+    CapturedImage& operator=(const CapturedImage&) = delete;
 
     std::optional<platform::Pixels> pixels() const override {
-        return platform::Pixels{reinterpret_cast<const std::uint8_t *>(pixels_), width_, height_, width_ * 4};
+        return platform::Pixels{reinterpret_cast<const std::uint8_t*>(pixels_), width_, height_, width_ * 4};
     }
 
     std::uint32_t pixel(int x, int y) const { return pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)]; }
-    std::uint32_t *data() { return pixels_; }
+    std::uint32_t* data() { return pixels_; }
     std::size_t count() const { return std::size_t(width_) * std::size_t(height_); }
 
-  private:
+private:
     int width_;
     int height_;
     std::vector<std::uint32_t> own_; // empty over a segment
-    void *mapping_ = nullptr;
-    std::uint32_t *pixels_;
+    void* mapping_ = nullptr;
+    std::uint32_t* pixels_;
 };
 
 // What the streams of one connection share: the extensions, the redirection, the events.
 struct CaptureServer;
 
 class Capture : public platform::CaptureService {
-  public:
-    Capture(Connection &connection, const Displays &displays, platform::MainQueue &queue);
+public:
+    Capture(Connection& connection, const Displays& displays, platform::MainQueue& queue);
     ~Capture() override;
-    Capture(const Capture &) = delete;
-    Capture &operator=(const Capture &) = delete;
+    Capture(const Capture&) = delete;
+    Capture& operator=(const Capture&) = delete;
 
-    double backingScaleFactor(const platform::Screen &) const override { return 1; }
+    double backingScaleFactor(const platform::Screen&) const override { return 1; }
     platform::Pid processIdentifier() const override;
     void getShareableContent(
         bool excludingDesktopWindows, bool onScreenWindowsOnly,
-        std::function<void(const std::variant<platform::ShareableContent, platform::CaptureError> &result)>
-            completion) override;
+        std::function<void(const std::variant<platform::ShareableContent, platform::CaptureError>& result)> completion)
+        override;
     std::shared_ptr<platform::CaptureStream>
-    createStream(const platform::ContentFilter &filter, const platform::StreamConfiguration &configuration,
-                 std::function<void(const platform::CaptureError &error)> didStop) override;
+    createStream(const platform::ContentFilter& filter, const platform::StreamConfiguration& configuration,
+                 std::function<void(const platform::CaptureError& error)> didStop) override;
 
-  private:
-    Connection &connection_;
-    const Displays &displays_;
-    platform::MainQueue &queue_;
+private:
+    Connection& connection_;
+    const Displays& displays_;
+    platform::MainQueue& queue_;
     // Streams outlive this service only as long as their creators hold them; then
     // they must no longer touch the connection.
     std::shared_ptr<CaptureServer> server_;

@@ -12,33 +12,29 @@ namespace {
 constexpr std::uint32_t maxPid = 4194304;
 
 std::optional<platform::Pid> validPid(std::uint32_t value) {
-    if (value == 0 || value > maxPid)
-        return std::nullopt;
+    if (value == 0 || value > maxPid) return std::nullopt;
     return static_cast<platform::Pid>(value);
 }
 
 } // namespace
 
-ClientList::ClientList(Connection &connection, Properties &properties)
+ClientList::ClientList(Connection& connection, Properties& properties)
     : connection_(connection), properties_(properties) {
-    const xcb_query_extension_reply_t *resources = xcb_get_extension_data(connection_.get(), &xcb_res_id);
+    const xcb_query_extension_reply_t* resources = xcb_get_extension_data(connection_.get(), &xcb_res_id);
     hasResourceExtension_ = resources && resources->present;
     connection_.selectRootEvents(XCB_EVENT_MASK_PROPERTY_CHANGE);
-    connection_.addEventHandler([this](const xcb_generic_event_t &event) { handle(event); });
+    connection_.addEventHandler([this](const xcb_generic_event_t& event) { handle(event); });
     // Clients present at start are no news: nobody is told about them.
-    for (xcb_window_t window : listedWindows())
-        clients_.push_back(describe(window));
+    for (xcb_window_t window : listedWindows()) clients_.push_back(describe(window));
 }
 
 std::vector<xcb_window_t> ClientList::listedWindows() {
-    return properties_
-        .cardinals(connection_.root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW, 0, Properties::maxListItems)
+    return properties_.cardinals(connection_.root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW, 0, Properties::maxListItems)
         .value_or(std::vector<xcb_window_t>{});
 }
 
-const Client *ClientList::find(xcb_window_t window) const {
-    auto it = std::find_if(clients_.begin(), clients_.end(),
-                           [window](const Client &c) { return c.window == window; });
+const Client* ClientList::find(xcb_window_t window) const {
+    auto it = std::find_if(clients_.begin(), clients_.end(), [window](const Client& c) { return c.window == window; });
     return it == clients_.end() ? nullptr : &*it;
 }
 
@@ -47,29 +43,22 @@ std::optional<xcb_window_t> ClientList::activeWindow() {
 }
 
 std::optional<platform::Pid> ClientList::pidOf(xcb_window_t window) {
-    if (const Client *client = find(window); client && client->pid)
-        return client->pid;
+    if (const Client* client = find(window); client && client->pid) return client->pid;
     if (auto value = properties_.cardinal(window, "_NET_WM_PID", XCB_ATOM_CARDINAL))
-        if (auto pid = validPid(*value))
-            return pid;
+        if (auto pid = validPid(*value)) return pid;
     return pidFromResources(window);
 }
 
 std::optional<platform::Pid> ClientList::pidFromResources(xcb_window_t window) {
-    if (!hasResourceExtension_)
-        return std::nullopt;
-    xcb_connection_t *c = connection_.get();
+    if (!hasResourceExtension_) return std::nullopt;
+    xcb_connection_t* c = connection_.get();
     xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
     Reply<xcb_res_query_client_ids_reply_t> reply(
         xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr));
-    if (!reply)
-        return std::nullopt;
-    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem > 0;
-         xcb_res_client_id_value_next(&it)) {
-        if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID))
-            continue;
-        if (xcb_res_client_id_value_value_length(it.data) < 1)
-            continue;
+    if (!reply) return std::nullopt;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem > 0; xcb_res_client_id_value_next(&it)) {
+        if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)) continue;
+        if (xcb_res_client_id_value_value_length(it.data) < 1) continue;
         return validPid(*xcb_res_client_id_value_value(it.data));
     }
     return std::nullopt;
@@ -87,20 +76,15 @@ Client ClientList::describe(xcb_window_t window) {
     // The first type the window lists that is known wins; without one a window is
     // normal, or a dialog when it is transient for another.
     client.type = client.transient ? WindowType::dialog : WindowType::normal;
-    const std::pair<const char *, WindowType> known[] = {
-        {"_NET_WM_WINDOW_TYPE_NORMAL", WindowType::normal},
-        {"_NET_WM_WINDOW_TYPE_DIALOG", WindowType::dialog},
-        {"_NET_WM_WINDOW_TYPE_UTILITY", WindowType::utility},
-        {"_NET_WM_WINDOW_TYPE_TOOLBAR", WindowType::utility},
-        {"_NET_WM_WINDOW_TYPE_DOCK", WindowType::dock},
-        {"_NET_WM_WINDOW_TYPE_DESKTOP", WindowType::desktop},
-        {"_NET_WM_WINDOW_TYPE_SPLASH", WindowType::other},
-        {"_NET_WM_WINDOW_TYPE_MENU", WindowType::other},
+    const std::pair<const char*, WindowType> known[] = {
+        {"_NET_WM_WINDOW_TYPE_NORMAL", WindowType::normal},   {"_NET_WM_WINDOW_TYPE_DIALOG", WindowType::dialog},
+        {"_NET_WM_WINDOW_TYPE_UTILITY", WindowType::utility}, {"_NET_WM_WINDOW_TYPE_TOOLBAR", WindowType::utility},
+        {"_NET_WM_WINDOW_TYPE_DOCK", WindowType::dock},       {"_NET_WM_WINDOW_TYPE_DESKTOP", WindowType::desktop},
+        {"_NET_WM_WINDOW_TYPE_SPLASH", WindowType::other},    {"_NET_WM_WINDOW_TYPE_MENU", WindowType::other},
     };
-    for (xcb_atom_t type :
-         properties_.atoms(window, "_NET_WM_WINDOW_TYPE").value_or(std::vector<xcb_atom_t>{})) {
+    for (xcb_atom_t type : properties_.atoms(window, "_NET_WM_WINDOW_TYPE").value_or(std::vector<xcb_atom_t>{})) {
         auto it = std::find_if(std::begin(known), std::end(known),
-                               [&](const auto &entry) { return connection_.atom(entry.first) == type; });
+                               [&](const auto& entry) { return connection_.atom(entry.first) == type; });
         if (it != std::end(known)) {
             client.type = it->second;
             break;
@@ -109,19 +93,17 @@ Client ClientList::describe(xcb_window_t window) {
     return client;
 }
 
-void ClientList::handle(const xcb_generic_event_t &event) {
-    if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY)
-        return;
-    const auto &notify = reinterpret_cast<const xcb_property_notify_event_t &>(event);
-    if (notify.window == connection_.root() && notify.atom == connection_.atom("_NET_CLIENT_LIST"))
-        refresh();
+void ClientList::handle(const xcb_generic_event_t& event) {
+    if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return;
+    const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+    if (notify.window == connection_.root() && notify.atom == connection_.atom("_NET_CLIENT_LIST")) refresh();
 }
 
 void ClientList::refresh() {
     std::vector<Client> next;
     std::vector<Client> added;
     for (xcb_window_t window : listedWindows()) {
-        if (const Client *known = find(window)) {
+        if (const Client* known = find(window)) {
             next.push_back(*known);
         } else {
             next.push_back(describe(window));
@@ -129,15 +111,12 @@ void ClientList::refresh() {
         }
     }
     std::vector<Client> removed;
-    for (const Client &client : clients_)
-        if (std::none_of(next.begin(), next.end(),
-                         [&](const Client &c) { return c.window == client.window; }))
+    for (const Client& client : clients_)
+        if (std::none_of(next.begin(), next.end(), [&](const Client& c) { return c.window == client.window; }))
             removed.push_back(client);
     clients_ = std::move(next);
-    if (added.empty() && removed.empty())
-        return;
-    for (const auto &listener : listeners_)
-        listener(added, removed);
+    if (added.empty() && removed.empty()) return;
+    for (const auto& listener : listeners_) listener(added, removed);
 }
 
 } // namespace tessadex::x11

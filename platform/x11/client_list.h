@@ -27,31 +27,30 @@ struct Client {
 };
 
 class ClientList {
-  public:
-    ClientList(Connection &connection, Properties &properties);
+public:
+    ClientList(Connection& connection, Properties& properties);
 
     // In the window manager's order (oldest first).
-    const std::vector<Client> &clients() const { return clients_; }
-    const Client *find(xcb_window_t window) const;
+    const std::vector<Client>& clients() const { return clients_; }
+    const Client* find(xcb_window_t window) const;
     // _NET_ACTIVE_WINDOW, read now.
     std::optional<xcb_window_t> activeWindow();
     // The process owning a window: _NET_WM_PID, else the X-Resource extension's answer
     // for the client that created it.
     std::optional<platform::Pid> pidOf(xcb_window_t window);
 
-    using Listener =
-        std::function<void(const std::vector<Client> &added, const std::vector<Client> &removed)>;
+    using Listener = std::function<void(const std::vector<Client>& added, const std::vector<Client>& removed)>;
     void addListener(Listener listener) { listeners_.push_back(std::move(listener)); }
 
-  private:
-    void handle(const xcb_generic_event_t &event);
+private:
+    void handle(const xcb_generic_event_t& event);
     void refresh();
     std::vector<xcb_window_t> listedWindows();
     Client describe(xcb_window_t window);
     std::optional<platform::Pid> pidFromResources(xcb_window_t window);
 
-    Connection &connection_;
-    Properties &properties_;
+    Connection& connection_;
+    Properties& properties_;
     std::vector<Client> clients_;
     std::vector<Listener> listeners_;
     bool hasResourceExtension_ = false;

@@ -6,20 +6,18 @@
 
 namespace tessadex::x11 {
 
-std::unique_ptr<Connection> Connection::open(const std::string &displayName, std::string &error) {
+std::unique_ptr<Connection> Connection::open(const std::string& displayName, std::string& error) {
     int screenNumber = 0;
-    xcb_connection_t *connection =
-        xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
+    xcb_connection_t* connection = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
     if (const int failure = xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
-        const char *display = std::getenv("DISPLAY");
+        const char* display = std::getenv("DISPLAY");
         const std::string name = !displayName.empty() ? displayName : display ? display : "(DISPLAY not set)";
         error = "cannot connect to the X server at " + name + " (xcb error " + std::to_string(failure) + ")";
         return nullptr;
     }
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && it.rem > 0; ++i)
-        xcb_screen_next(&it);
+    for (int i = 0; i < screenNumber && it.rem > 0; ++i) xcb_screen_next(&it);
     if (it.rem == 0 || !it.data) {
         xcb_disconnect(connection);
         error = "the X server reports no screen " + std::to_string(screenNumber);
@@ -28,40 +26,28 @@ std::unique_ptr<Connection> Connection::open(const std::string &displayName, std
     return std::unique_ptr<Connection>(new Connection(connection, it.data, displayName));
 }
 
-Connection::~Connection() {
-    xcb_disconnect(connection_);
-}
+Connection::~Connection() { xcb_disconnect(connection_); }
 
-int Connection::fd() const {
-    return xcb_get_file_descriptor(connection_);
-}
+int Connection::fd() const { return xcb_get_file_descriptor(connection_); }
 
-bool Connection::broken() const {
-    return xcb_connection_has_error(connection_) != 0;
-}
+bool Connection::broken() const { return xcb_connection_has_error(connection_) != 0; }
 
 xcb_atom_t Connection::atom(std::string_view name) {
-    if (auto it = atoms_.find(name); it != atoms_.end())
-        return it->second;
+    if (auto it = atoms_.find(name); it != atoms_.end()) return it->second;
     Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.data()),
-        nullptr));
-    if (!reply)
-        return XCB_ATOM_NONE; // not cached: asked again next time
+        connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
+    if (!reply) return XCB_ATOM_NONE; // not cached: asked again next time
     atoms_.emplace(std::string(name), reply->atom);
     names_.emplace(reply->atom, std::string(name));
     return reply->atom;
 }
 
 std::string Connection::atomName(xcb_atom_t atom) {
-    if (atom == XCB_ATOM_NONE)
-        return {};
-    if (auto it = names_.find(atom); it != names_.end())
-        return it->second;
+    if (atom == XCB_ATOM_NONE) return {};
+    if (auto it = names_.find(atom); it != names_.end()) return it->second;
     Reply<xcb_get_atom_name_reply_t> reply(
         xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atom), nullptr));
-    if (!reply)
-        return {};
+    if (!reply) return {};
     std::string name(xcb_get_atom_name_name(reply.get()),
                      static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
     names_.emplace(atom, name);
@@ -78,8 +64,7 @@ void Connection::selectRootEvents(std::uint32_t mask) {
 bool Connection::dispatchEvents(bool queuedOnly) {
     // A handler that ends up here again (a nested event loop) must not interleave
     // with the events being handed out.
-    if (dispatching_)
-        return !broken();
+    if (dispatching_) return !broken();
     dispatching_ = true;
     for (;;) {
         Reply<xcb_generic_event_t> event;
@@ -87,13 +72,10 @@ bool Connection::dispatchEvents(bool queuedOnly) {
             event = std::move(awaited_.front());
             awaited_.pop_front();
         } else {
-            event.reset(queuedOnly ? xcb_poll_for_queued_event(connection_)
-                                   : xcb_poll_for_event(connection_));
+            event.reset(queuedOnly ? xcb_poll_for_queued_event(connection_) : xcb_poll_for_event(connection_));
         }
-        if (!event)
-            break;
-        for (const auto &handler : handlers_)
-            handler(*event);
+        if (!event) break;
+        for (const auto& handler : handlers_) handler(*event);
     }
     dispatching_ = false;
     xcb_flush(connection_);
@@ -104,21 +86,19 @@ void Connection::roundTrip() {
     std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
 
-bool Connection::awaitEvent(const std::function<bool(const xcb_generic_event_t &)> &accept,
+bool Connection::awaitEvent(const std::function<bool(const xcb_generic_event_t&)>& accept,
                             std::chrono::steady_clock::time_point deadline) {
     xcb_flush(connection_);
     for (;;) {
         if (Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) {
             const bool accepted = accept(*event);
             awaited_.push_back(std::move(event));
-            if (accepted)
-                return true;
+            if (accepted) return true;
             continue;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || broken())
-            return false;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || broken()) return false;
         pollfd readable{fd(), POLLIN, 0};
         ::poll(&readable, 1, static_cast<int>(left.count()) + 1);
     }

@@ -21,21 +21,21 @@ namespace tessadex::x11 {
 
 // Frees a reply that xcb allocated.
 struct FreeDeleter {
-    void operator()(void *p) const { std::free(p); }
+    void operator()(void* p) const { std::free(p); }
 };
 template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 class Connection {
-  public:
+public:
     // None when no X server answers at the display (empty: $DISPLAY); `error` says why.
-    static std::unique_ptr<Connection> open(const std::string &displayName, std::string &error);
+    static std::unique_ptr<Connection> open(const std::string& displayName, std::string& error);
     ~Connection();
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
 
-    xcb_connection_t *get() const { return connection_; }
+    xcb_connection_t* get() const { return connection_; }
     // The display as given to `open` (empty: $DISPLAY), for a second connection to it.
-    const std::string &displayName() const { return displayName_; }
+    const std::string& displayName() const { return displayName_; }
     xcb_window_t root() const { return screen_->root; }
     std::uint16_t rootWidth() const { return screen_->width_in_pixels; }
     std::uint16_t rootHeight() const { return screen_->height_in_pixels; }
@@ -51,7 +51,7 @@ class Connection {
     // Adds events to those this connection receives on the root window.
     void selectRootEvents(std::uint32_t mask);
 
-    using EventHandler = std::function<void(const xcb_generic_event_t &)>;
+    using EventHandler = std::function<void(const xcb_generic_event_t&)>;
     void addEventHandler(EventHandler handler) { handlers_.push_back(std::move(handler)); }
     // Reads every event that has arrived and hands each to the handlers. With
     // `queuedOnly` nothing is read from the socket: only events that replies brought
@@ -61,7 +61,7 @@ class Connection {
     // Waits until an event the predicate accepts arrives, or the deadline passes.
     // Every event read meanwhile, the accepted one included, still reaches the
     // handlers later, in order.
-    bool awaitEvent(const std::function<bool(const xcb_generic_event_t &)> &accept,
+    bool awaitEvent(const std::function<bool(const xcb_generic_event_t&)>& accept,
                     std::chrono::steady_clock::time_point deadline);
 
     void flush() { xcb_flush(connection_); }
@@ -69,12 +69,12 @@ class Connection {
     // in xcb's queue.
     void roundTrip();
 
-  private:
-    Connection(xcb_connection_t *connection, xcb_screen_t *screen, std::string displayName)
+private:
+    Connection(xcb_connection_t* connection, xcb_screen_t* screen, std::string displayName)
         : connection_(connection), screen_(screen), displayName_(std::move(displayName)) {}
 
-    xcb_connection_t *connection_;
-    xcb_screen_t *screen_;
+    xcb_connection_t* connection_;
+    xcb_screen_t* screen_;
     std::string displayName_;
     std::map<std::string, xcb_atom_t, std::less<>> atoms_;
     std::map<xcb_atom_t, std::string> names_;

@@ -44,39 +44,39 @@ struct Strut {
 // visible frames in screen space, identity from the EDID and the connector. The work
 // area, in root coordinates, narrows every visible frame at an edge of the root
 // where it keeps more than the struts reserve there.
-std::vector<platform::Screen> layoutScreens(std::vector<Monitor> monitors, const std::vector<Strut> &struts,
+std::vector<platform::Screen> layoutScreens(std::vector<Monitor> monitors, const std::vector<Strut>& struts,
                                             double rootWidth, double rootHeight,
-                                            const std::optional<Rect> &workArea = std::nullopt);
+                                            const std::optional<Rect>& workArea = std::nullopt);
 // The monitor the system calls primary, in root coordinates: the RandR primary, else the first.
-std::optional<Rect> primaryFrame(const std::vector<Monitor> &monitors);
+std::optional<Rect> primaryFrame(const std::vector<Monitor>& monitors);
 // A strut from _NET_WM_STRUT_PARTIAL (12 values) or the older _NET_WM_STRUT (4 values).
-std::optional<Strut> strutFrom(const std::vector<std::uint32_t> &values, double rootWidth, double rootHeight);
-bool sameScreens(const std::vector<platform::Screen> &a, const std::vector<platform::Screen> &b);
+std::optional<Strut> strutFrom(const std::vector<std::uint32_t>& values, double rootWidth, double rootHeight);
+bool sameScreens(const std::vector<platform::Screen>& a, const std::vector<platform::Screen>& b);
 
 class Displays : public platform::DisplayService {
-  public:
-    Displays(Connection &connection, Properties &properties, ClientList &clients, platform::MainQueue &queue,
-             platform::NotificationCenter &notifications);
+public:
+    Displays(Connection& connection, Properties& properties, ClientList& clients, platform::MainQueue& queue,
+             platform::NotificationCenter& notifications);
 
     std::vector<platform::Screen> screens() const override;
     // The top left of the primary monitor in root coordinates: the origin of accessibility space.
     Point primaryOrigin() const;
 
-  private:
-    void handle(const xcb_generic_event_t &event);
-    void watchDocks(const std::vector<Client> &clients);
+private:
+    void handle(const xcb_generic_event_t& event);
+    void watchDocks(const std::vector<Client>& clients);
     std::optional<Rect> readWorkArea() const;
     void invalidate();
     void announceIfChanged();
     void refresh() const;
-    std::vector<Monitor> readMonitors(const Size &rootSize) const;
-    std::vector<Strut> readStruts(const Size &rootSize) const;
+    std::vector<Monitor> readMonitors(const Size& rootSize) const;
+    std::vector<Strut> readStruts(const Size& rootSize) const;
 
-    Connection &connection_;
-    Properties &properties_;
-    ClientList &clients_;
-    platform::MainQueue &queue_;
-    platform::NotificationCenter &notifications_;
+    Connection& connection_;
+    Properties& properties_;
+    ClientList& clients_;
+    platform::MainQueue& queue_;
+    platform::NotificationCenter& notifications_;
     std::uint8_t randrEventBase_ = 0;
     bool hasMonitors_ = false; // RandR 1.5
 

@@ -19,18 +19,14 @@ constexpr std::uint8_t monitorNameTag = 0xFC;
 std::optional<std::string> monitorName(std::span<const std::uint8_t> block) {
     for (std::size_t offset : descriptors) {
         auto d = block.subspan(offset, 18);
-        if (d[0] != 0 || d[1] != 0 || d[2] != 0 || d[3] != monitorNameTag)
-            continue;
+        if (d[0] != 0 || d[1] != 0 || d[2] != 0 || d[3] != monitorNameTag) continue;
         std::string name;
         for (std::size_t i = 5; i < 18 && d[i] != 0x0A; ++i) {
-            if (d[i] < 0x20 || d[i] > 0x7E)
-                return std::nullopt;
+            if (d[i] < 0x20 || d[i] > 0x7E) return std::nullopt;
             name += static_cast<char>(d[i]);
         }
-        while (!name.empty() && name.back() == ' ')
-            name.pop_back();
-        if (!name.empty())
-            return name;
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        if (!name.empty()) return name;
     }
     return std::nullopt;
 }
@@ -38,14 +34,11 @@ std::optional<std::string> monitorName(std::span<const std::uint8_t> block) {
 } // namespace
 
 std::optional<Edid> parseEdid(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < blockSize)
-        return std::nullopt;
+    if (bytes.size() < blockSize) return std::nullopt;
     auto block = bytes.first(blockSize);
-    if (!std::equal(header.begin(), header.end(), block.begin()))
-        return std::nullopt;
+    if (!std::equal(header.begin(), header.end(), block.begin())) return std::nullopt;
     const unsigned sum = std::accumulate(block.begin(), block.end(), 0u);
-    if (sum % 256 != 0)
-        return std::nullopt;
+    if (sum % 256 != 0) return std::nullopt;
     Edid edid;
     edid.vendor = static_cast<std::uint32_t>(block[8] << 8 | block[9]);
     edid.model = static_cast<std::uint32_t>(block[10] | block[11] << 8);

@@ -22,44 +22,38 @@ static_assert(platform::keys::modifier(ModifierKey::command).xMask == XCB_MOD_MA
 // The modifiers a combination is told apart by; locks and mouse buttons are not.
 constexpr std::uint16_t significantModifiers = [] {
     std::uint16_t mask = 0;
-    for (const auto &modifier : platform::keys::modifiers)
-        mask |= modifier.xMask;
+    for (const auto& modifier : platform::keys::modifiers) mask |= modifier.xMask;
     return mask;
 }();
 
 struct KeysymDeleter {
-    void operator()(xcb_keycode_t *p) const { std::free(p); }
+    void operator()(xcb_keycode_t* p) const { std::free(p); }
 };
 
 } // namespace
 
 std::optional<xcb_keysym_t> keysymForKeyCode(std::uint32_t keyCode) {
-    if (const auto *key = platform::keys::key(keyCode))
-        return key->keysym;
+    if (const auto* key = platform::keys::key(keyCode)) return key->keysym;
     return std::nullopt;
 }
 
 std::optional<std::uint16_t> modifiersForCarbonMask(std::uint32_t carbonMask) {
     std::uint16_t modifiers = 0;
-    for (const auto &modifier : platform::keys::modifiers) {
-        if (carbonMask & modifier.hotKeyMask)
-            modifiers |= modifier.xMask;
+    for (const auto& modifier : platform::keys::modifiers) {
+        if (carbonMask & modifier.hotKeyMask) modifiers |= modifier.xMask;
         carbonMask &= ~modifier.hotKeyMask;
     }
-    if (carbonMask)
-        return std::nullopt;
+    if (carbonMask) return std::nullopt;
     return modifiers;
 }
 
-HotKeys::HotKeys(Connection &connection, platform::MainQueue &queue)
+HotKeys::HotKeys(Connection& connection, platform::MainQueue& queue)
     : connection_(connection), queue_(queue), symbols_(xcb_key_symbols_alloc(connection.get())),
       numLock_(numLockMask()) {
-    connection_.addEventHandler([this](const xcb_generic_event_t &event) { handle(event); });
+    connection_.addEventHandler([this](const xcb_generic_event_t& event) { handle(event); });
 }
 
-HotKeys::~HotKeys() {
-    xcb_key_symbols_free(symbols_);
-}
+HotKeys::~HotKeys() { xcb_key_symbols_free(symbols_); }
 
 platform::Subscription HotKeys::installHandler(std::function<void(std::uint32_t)> handler) {
     return handlers_.add(std::move(handler));
@@ -68,38 +62,33 @@ platform::Subscription HotKeys::installHandler(std::function<void(std::uint32_t)
 bool HotKeys::registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id) {
     const auto keysym = keysymForKeyCode(keyCode);
     const auto mask = modifiersForCarbonMask(modifiers);
-    if (!keysym || !mask)
-        return false;
+    if (!keysym || !mask) return false;
     const auto keycode = keycodeOf(*keysym);
-    if (!keycode || !grab(*keycode, *mask))
-        return false;
+    if (!keycode || !grab(*keycode, *mask)) return false;
     grabs_.push_back({keyCode, modifiers, *keysym, *mask, id, keycode});
     return true;
 }
 
 std::optional<xcb_keycode_t> HotKeys::keycodeOf(xcb_keysym_t keysym) const {
-    if (!symbols_)
-        return std::nullopt;
+    if (!symbols_) return std::nullopt;
     std::unique_ptr<xcb_keycode_t, KeysymDeleter> keycodes(xcb_key_symbols_get_keycode(symbols_, keysym));
-    if (!keycodes || keycodes.get()[0] == XCB_NO_SYMBOL)
-        return std::nullopt;
+    if (!keycodes || keycodes.get()[0] == XCB_NO_SYMBOL) return std::nullopt;
     return keycodes.get()[0];
 }
 
 std::vector<std::uint16_t> HotKeys::lockVariants() const {
     std::vector<std::uint16_t> variants{0, XCB_MOD_MASK_LOCK};
-    if (numLock_ != 0)
-        variants.insert(variants.end(), {numLock_, std::uint16_t(numLock_ | XCB_MOD_MASK_LOCK)});
+    if (numLock_ != 0) variants.insert(variants.end(), {numLock_, std::uint16_t(numLock_ | XCB_MOD_MASK_LOCK)});
     return variants;
 }
 
 bool HotKeys::grab(xcb_keycode_t keycode, std::uint16_t modifiers) {
     const std::vector<std::uint16_t> variants = lockVariants();
-    xcb_connection_t *c = connection_.get();
+    xcb_connection_t* c = connection_.get();
     std::vector<xcb_void_cookie_t> cookies;
     for (std::uint16_t lock : variants)
-        cookies.push_back(xcb_grab_key_checked(c, 1, connection_.root(), modifiers | lock, keycode,
-                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        cookies.push_back(xcb_grab_key_checked(c, 1, connection_.root(), modifiers | lock, keycode, XCB_GRAB_MODE_ASYNC,
+                                               XCB_GRAB_MODE_ASYNC));
     // Another client holding any one variant (BadAccess) means the combination is
     // taken: the variants that did succeed are given back.
     std::vector<std::uint16_t> granted;
@@ -110,25 +99,22 @@ bool HotKeys::grab(xcb_keycode_t keycode, std::uint16_t modifiers) {
         else
             granted.push_back(variants[i]);
     }
-    if (!taken)
-        return true;
+    if (!taken) return true;
     // Given back before the answer: whoever asks next finds the combination free.
     ungrab(keycode, modifiers, granted);
     return false;
 }
 
-void HotKeys::ungrab(xcb_keycode_t keycode, std::uint16_t modifiers, const std::vector<std::uint16_t> &variants) {
-    xcb_connection_t *c = connection_.get();
+void HotKeys::ungrab(xcb_keycode_t keycode, std::uint16_t modifiers, const std::vector<std::uint16_t>& variants) {
+    xcb_connection_t* c = connection_.get();
     std::vector<xcb_void_cookie_t> releases;
     for (std::uint16_t lock : variants)
         releases.push_back(xcb_ungrab_key_checked(c, keycode, connection_.root(), modifiers | lock));
-    for (auto cookie : releases)
-        Reply<xcb_generic_error_t>{xcb_request_check(c, cookie)};
+    for (auto cookie : releases) Reply<xcb_generic_error_t>{xcb_request_check(c, cookie)};
 }
 
 void HotKeys::regrab() {
-    if (symbols_)
-        xcb_key_symbols_free(symbols_);
+    if (symbols_) xcb_key_symbols_free(symbols_);
     symbols_ = xcb_key_symbols_alloc(connection_.get());
     const std::vector<std::uint16_t> oldVariants = lockVariants();
     const std::uint16_t numLock = numLockMask();
@@ -136,60 +122,48 @@ void HotKeys::regrab() {
     // Only grabs whose key or lock bits moved are redone. Tools such as xdotool remap
     // a spare key for a moment around every key they type: letting go of the
     // shortcuts then would let those very key presses slip past.
-    std::vector<Grab *> moved;
-    for (Grab &g : grabs_)
-        if (locksMoved || keycodeOf(g.keysym) != g.keycode)
-            moved.push_back(&g);
-    for (const Grab *g : moved)
-        if (g->keycode)
-            ungrab(*g->keycode, g->modifiers, oldVariants);
+    std::vector<Grab*> moved;
+    for (Grab& g : grabs_)
+        if (locksMoved || keycodeOf(g.keysym) != g.keycode) moved.push_back(&g);
+    for (const Grab* g : moved)
+        if (g->keycode) ungrab(*g->keycode, g->modifiers, oldVariants);
     numLock_ = numLock;
     std::vector<std::string> lost;
-    for (Grab *g : moved) {
+    for (Grab* g : moved) {
         g->keycode = keycodeOf(g->keysym);
-        if (g->keycode && !grab(*g->keycode, g->modifiers))
-            g->keycode.reset();
-        if (!g->keycode)
-            lost.push_back(platform::keys::shortcutName(g->keyCode, g->carbonMask));
+        if (g->keycode && !grab(*g->keycode, g->modifiers)) g->keycode.reset();
+        if (!g->keycode) lost.push_back(platform::keys::shortcutName(g->keyCode, g->carbonMask));
     }
     if (!lost.empty())
         Debug::log([&] { return "shortcuts in use elsewhere after a keyboard change: " + Debug::quotedList(lost); });
 }
 
-void HotKeys::handle(const xcb_generic_event_t &event) {
-    if ((event.response_type & 0x7F) != XCB_KEY_PRESS)
-        return;
-    const auto &press = reinterpret_cast<const xcb_key_press_event_t &>(event);
+void HotKeys::handle(const xcb_generic_event_t& event) {
+    if ((event.response_type & 0x7F) != XCB_KEY_PRESS) return;
+    const auto& press = reinterpret_cast<const xcb_key_press_event_t&>(event);
     const std::uint16_t modifiers = press.state & significantModifiers;
-    auto grab = std::find_if(grabs_.begin(), grabs_.end(), [&](const Grab &g) {
-        return g.keycode == press.detail && g.modifiers == modifiers;
-    });
-    if (grab == grabs_.end())
-        return;
+    auto grab = std::find_if(grabs_.begin(), grabs_.end(),
+                             [&](const Grab& g) { return g.keycode == press.detail && g.modifiers == modifiers; });
+    if (grab == grabs_.end()) return;
     // The command runs as its own task, after the events that came before it.
     handlers_.post(queue_, grab->id);
 }
 
 std::uint16_t HotKeys::numLockMask() {
-    if (!symbols_)
-        return 0;
-    std::unique_ptr<xcb_keycode_t, KeysymDeleter> numLock(
-        xcb_key_symbols_get_keycode(symbols_, keysymNumLock));
-    if (!numLock)
-        return 0;
-    xcb_connection_t *c = connection_.get();
+    if (!symbols_) return 0;
+    std::unique_ptr<xcb_keycode_t, KeysymDeleter> numLock(xcb_key_symbols_get_keycode(symbols_, keysymNumLock));
+    if (!numLock) return 0;
+    xcb_connection_t* c = connection_.get();
     Reply<xcb_get_modifier_mapping_reply_t> mapping(
         xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
-    if (!mapping)
-        return 0;
-    const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(mapping.get());
+    if (!mapping) return 0;
+    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping.get());
     const int perModifier = mapping->keycodes_per_modifier;
     for (int modifier = 0; modifier < 8; ++modifier)
         for (int k = 0; k < perModifier; ++k) {
             const xcb_keycode_t code = codes[modifier * perModifier + k];
-            for (const xcb_keycode_t *n = numLock.get(); code != 0 && *n != XCB_NO_SYMBOL; ++n)
-                if (*n == code)
-                    return static_cast<std::uint16_t>(1u << modifier);
+            for (const xcb_keycode_t* n = numLock.get(); code != 0 && *n != XCB_NO_SYMBOL; ++n)
+                if (*n == code) return static_cast<std::uint16_t>(1u << modifier);
         }
     return 0;
 }

@@ -26,16 +26,16 @@ std::optional<xcb_keysym_t> keysymForKeyCode(std::uint32_t keyCode);
 std::optional<std::uint16_t> modifiersForCarbonMask(std::uint32_t carbonMask);
 
 class HotKeys : public platform::HotKeyService {
-  public:
-    HotKeys(Connection &connection, platform::MainQueue &queue);
+public:
+    HotKeys(Connection& connection, platform::MainQueue& queue);
     ~HotKeys() override;
-    HotKeys(const HotKeys &) = delete;
-    HotKeys &operator=(const HotKeys &) = delete;
+    HotKeys(const HotKeys&) = delete;
+    HotKeys& operator=(const HotKeys&) = delete;
 
     platform::Subscription installHandler(std::function<void(std::uint32_t id)> handler) override;
     bool registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id) override;
 
-  private:
+private:
     struct Grab {
         std::uint32_t keyCode; // as registered
         std::uint32_t carbonMask;
@@ -44,20 +44,20 @@ class HotKeys : public platform::HotKeyService {
         std::uint32_t id;
         std::optional<xcb_keycode_t> keycode; // none while the combination cannot be grabbed
     };
-    void handle(const xcb_generic_event_t &event);
+    void handle(const xcb_generic_event_t& event);
     // The keycode the keysym lies on now, or none.
     std::optional<xcb_keycode_t> keycodeOf(xcb_keysym_t keysym) const;
     // The combination alone, and with Caps Lock, Num Lock or both.
     std::vector<std::uint16_t> lockVariants() const;
     // Grabs the key with the modifiers and every lock variant; all or none.
     bool grab(xcb_keycode_t keycode, std::uint16_t modifiers);
-    void ungrab(xcb_keycode_t keycode, std::uint16_t modifiers, const std::vector<std::uint16_t> &variants);
+    void ungrab(xcb_keycode_t keycode, std::uint16_t modifiers, const std::vector<std::uint16_t>& variants);
     void regrab();
     std::uint16_t numLockMask();
 
-    Connection &connection_;
-    platform::MainQueue &queue_;
-    xcb_key_symbols_t *symbols_;
+    Connection& connection_;
+    platform::MainQueue& queue_;
+    xcb_key_symbols_t* symbols_;
     std::uint16_t numLock_;
     std::vector<Grab> grabs_;
     platform::Subscribers<std::uint32_t> handlers_;

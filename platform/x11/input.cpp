@@ -23,20 +23,17 @@ struct RawEventMask {
 
 std::uint64_t flagsFromModifiers(std::uint16_t mask) {
     std::uint64_t flags = 0;
-    for (const auto &modifier : platform::keys::modifiers)
-        if (mask & modifier.xMask)
-            flags |= modifier.flag;
+    for (const auto& modifier : platform::keys::modifiers)
+        if (mask & modifier.xMask) flags |= modifier.flag;
     return flags;
 }
 
-Point screenPoint(Point root, const Rect &primary) {
-    return Point{root.x - primary.minX(), primary.maxY() - root.y};
-}
+Point screenPoint(Point root, const Rect& primary) { return Point{root.x - primary.minX(), primary.maxY() - root.y}; }
 
-Input::Input(Connection &connection, const Displays &displays, platform::MainQueue &queue)
+Input::Input(Connection& connection, const Displays& displays, platform::MainQueue& queue)
     : connection_(connection), displays_(displays), queue_(queue) {
-    xcb_connection_t *c = connection_.get();
-    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(c, &xcb_input_id);
+    xcb_connection_t* c = connection_.get();
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_input_id);
     Reply<xcb_input_xi_query_version_reply_t> version;
     if (extension && extension->present)
         version.reset(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
@@ -48,34 +45,30 @@ Input::Input(Connection &connection, const Displays &displays, platform::MainQue
     inputOpcode_ = extension->major_opcode;
     const RawEventMask mask;
     xcb_input_xi_select_events(c, connection_.root(), 1, &mask.head);
-    connection_.addEventHandler([this](const xcb_generic_event_t &event) { handle(event); });
+    connection_.addEventHandler([this](const xcb_generic_event_t& event) { handle(event); });
     connection_.flush();
     readModifierMapping();
-    if (const auto pointer = queryPointer())
-        takeServerModifiers(pointer->mask);
+    if (const auto pointer = queryPointer()) takeServerModifiers(pointer->mask);
     std::string error;
     sampler_ = Connection::open(connection_.displayName(), error);
-    if (!sampler_)
-        Debug::log([&] { return "the drag is sampled on the main connection: " + error; });
+    if (!sampler_) Debug::log([&] { return "the drag is sampled on the main connection: " + error; });
 }
 
 void Input::mappingChanged() {
     readModifierMapping();
     // Every client is told of mapping changes, the sampler too: as nothing else reads
     // its events, they are dropped here, or they would pile up.
-    if (sampler_)
-        sampler_->dispatchEvents(false);
+    if (sampler_) sampler_->dispatchEvents(false);
 }
 
 void Input::readModifierMapping() {
-    xcb_connection_t *c = connection_.get();
+    xcb_connection_t* c = connection_.get();
     Reply<xcb_get_modifier_mapping_reply_t> mapping(
         xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
-    if (!mapping)
-        return;
+    if (!mapping) return;
     // Eight rows of keys: shift, lock, control, mod1 … mod5.
     modifierOfKey_.clear();
-    const xcb_keycode_t *keys = xcb_get_modifier_mapping_keycodes(mapping.get());
+    const xcb_keycode_t* keys = xcb_get_modifier_mapping_keycodes(mapping.get());
     const int perModifier = mapping->keycodes_per_modifier;
     for (int modifier = 0; modifier < 8; ++modifier)
         for (int i = 0; i < perModifier; ++i)
@@ -84,8 +77,7 @@ void Input::readModifierMapping() {
 }
 
 Input::~Input() {
-    if (sampling_)
-        sampling_->cancel();
+    if (sampling_) sampling_->cancel();
 }
 
 platform::Subscription Input::addGlobalMonitor(platform::MouseEvent event, std::function<void()> handler) {
@@ -97,8 +89,7 @@ std::uint64_t Input::modifierFlags() const { return flagsFromModifiers(heldModif
 std::uint16_t Input::heldModifiers() const {
     std::uint16_t mask = serverModifiers_;
     for (const std::uint32_t key : heldKeys_)
-        if (const auto it = modifierOfKey_.find(key); it != modifierOfKey_.end())
-            mask |= it->second;
+        if (const auto it = modifierOfKey_.find(key); it != modifierOfKey_.end()) mask |= it->second;
     return mask;
 }
 
@@ -117,7 +108,7 @@ Point Input::mouseLocation() const {
     if (screens.empty())
         return screenPoint(root, Rect{0, 0, double(connection_.rootWidth()), double(connection_.rootHeight())});
     const Point origin = displays_.primaryOrigin();
-    const Rect &primary = screens.front().frame;
+    const Rect& primary = screens.front().frame;
     return screenPoint(root, Rect{origin.x, origin.y, primary.w(), primary.h()});
 }
 
@@ -127,31 +118,27 @@ void Input::askPointer() {
 }
 
 std::optional<Input::Pointer> Input::queryPointer() const {
-    xcb_connection_t *c = connection_.get();
+    xcb_connection_t* c = connection_.get();
     return pointerOf(Reply<xcb_query_pointer_reply_t>(
         xcb_query_pointer_reply(c, xcb_query_pointer(c, connection_.root()), nullptr)));
 }
 
-std::optional<Input::Pointer> Input::pointerOf(const Reply<xcb_query_pointer_reply_t> &reply) {
-    if (!reply)
-        return std::nullopt;
+std::optional<Input::Pointer> Input::pointerOf(const Reply<xcb_query_pointer_reply_t>& reply) {
+    if (!reply) return std::nullopt;
     return Pointer{Point{double(reply->root_x), double(reply->root_y)}, reply->mask};
 }
 
-void Input::handle(const xcb_generic_event_t &event) {
-    if ((event.response_type & 0x7F) != XCB_GE_GENERIC)
-        return;
-    const auto &generic = reinterpret_cast<const xcb_ge_generic_event_t &>(event);
-    if (generic.extension != inputOpcode_)
-        return;
+void Input::handle(const xcb_generic_event_t& event) {
+    if ((event.response_type & 0x7F) != XCB_GE_GENERIC) return;
+    const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+    if (generic.extension != inputOpcode_) return;
     // Each runs as its own task, in the order the events came.
     std::function<void()> work;
     switch (generic.event_type) {
     case XCB_INPUT_RAW_BUTTON_PRESS:
     case XCB_INPUT_RAW_BUTTON_RELEASE: {
-        const auto &button = reinterpret_cast<const xcb_input_raw_button_press_event_t &>(event);
-        if (button.detail != leftButton)
-            return;
+        const auto& button = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event);
+        if (button.detail != leftButton) return;
         if (generic.event_type == XCB_INPUT_RAW_BUTTON_PRESS)
             work = [this] { leftButtonPressed(); };
         else
@@ -160,7 +147,7 @@ void Input::handle(const xcb_generic_event_t &event) {
     }
     case XCB_INPUT_RAW_KEY_PRESS:
     case XCB_INPUT_RAW_KEY_RELEASE: {
-        const auto &key = reinterpret_cast<const xcb_input_raw_key_press_event_t &>(event);
+        const auto& key = reinterpret_cast<const xcb_input_raw_key_press_event_t&>(event);
         const bool down = generic.event_type == XCB_INPUT_RAW_KEY_PRESS;
         work = [this, keycode = key.detail, down] { keyChanged(keycode, down); };
         break;
@@ -169,14 +156,12 @@ void Input::handle(const xcb_generic_event_t &event) {
         return;
     }
     queue_.post([alive = std::weak_ptr<bool>(alive_), work = std::move(work)] {
-        if (!alive.expired())
-            work();
+        if (!alive.expired()) work();
     });
 }
 
 void Input::leftButtonPressed() {
-    if (leftDown_)
-        return;
+    if (leftDown_) return;
     leftDown_ = true;
     // The press is where the drag starts: asked and waited for.
     const auto pointer = queryPointer();
@@ -184,8 +169,7 @@ void Input::leftButtonPressed() {
         lastRoot_ = pointer->root;
         takeServerModifiers(pointer->mask);
     }
-    if (sampler_)
-        askPointer();
+    if (sampler_) askPointer();
     // Cancelled when the drag ends, and at the latest with this Input.
     sampling_ = queue_.repeatEvery(samplingInterval, [this] { sample(); });
     deliver(platform::MouseEvent::leftMouseDown, pointer);
@@ -194,8 +178,7 @@ void Input::leftButtonPressed() {
 void Input::leftButtonReleased() {
     // A release without a press (the button was down before we started, or the
     // release came twice) ends nothing.
-    if (!leftDown_)
-        return;
+    if (!leftDown_) return;
     // Where the pointer ended up counts as part of the drag.
     catchUp();
     leftDown_ = false;
@@ -216,8 +199,7 @@ void Input::keyChanged(std::uint32_t keycode, bool down) {
             serverModifiers_ &= static_cast<std::uint16_t>(~it->second);
     }
     const std::uint64_t flags = modifierFlags();
-    if (flags == flags_)
-        return;
+    if (flags == flags_) return;
     flags_ = flags;
     deliver(platform::MouseEvent::flagsChanged);
 }
@@ -231,19 +213,18 @@ void Input::sample() {
     // (16 ms) old: the price of not waiting for a reply at every tick.
     std::optional<Pointer> pointer;
     if (asked_) {
-        void *answer = nullptr;
+        void* answer = nullptr;
         if (!xcb_poll_for_reply(sampler_->get(), asked_->sequence, &answer, nullptr))
             return; // not here yet: the same query is looked for again next tick
         asked_.reset();
-        pointer = pointerOf(Reply<xcb_query_pointer_reply_t>(static_cast<xcb_query_pointer_reply_t *>(answer)));
+        pointer = pointerOf(Reply<xcb_query_pointer_reply_t>(static_cast<xcb_query_pointer_reply_t*>(answer)));
     }
     askPointer();
     dragTo(pointer);
 }
 
 void Input::catchUp() {
-    if (!leftDown_)
-        return;
+    if (!leftDown_) return;
     if (asked_) {
         xcb_discard_reply(sampler_->get(), asked_->sequence);
         asked_.reset();
@@ -251,9 +232,8 @@ void Input::catchUp() {
     dragTo(queryPointer());
 }
 
-void Input::dragTo(const std::optional<Pointer> &pointer) {
-    if (!pointer || pointer->root == lastRoot_)
-        return;
+void Input::dragTo(const std::optional<Pointer>& pointer) {
+    if (!pointer || pointer->root == lastRoot_) return;
     lastRoot_ = pointer->root;
     deliver(platform::MouseEvent::leftMouseDragged, pointer);
 }

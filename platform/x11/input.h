@@ -29,21 +29,20 @@ namespace tessadex::x11 {
 std::uint64_t flagsFromModifiers(std::uint16_t mask);
 // A root-window point in screen space, hung from the primary monitor's frame (root
 // coordinates).
-Point screenPoint(Point root, const Rect &primary);
+Point screenPoint(Point root, const Rect& primary);
 
 class Input : public platform::InputService {
-  public:
+public:
     // The drag is sampled at most this often: a display's refresh, so the overlay can
     // show every position a screen would, at half the wake-ups of a faster rate.
     static constexpr double samplingInterval = 1.0 / 60;
 
-    Input(Connection &connection, const Displays &displays, platform::MainQueue &queue);
+    Input(Connection& connection, const Displays& displays, platform::MainQueue& queue);
     ~Input() override;
-    Input(const Input &) = delete;
-    Input &operator=(const Input &) = delete;
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
 
-    platform::Subscription addGlobalMonitor(platform::MouseEvent event,
-                                            std::function<void()> handler) override;
+    platform::Subscription addGlobalMonitor(platform::MouseEvent event, std::function<void()> handler) override;
     std::uint64_t modifierFlags() const override;
     Point mouseLocation() const override;
 
@@ -51,19 +50,19 @@ class Input : public platform::InputService {
     // caller that syncs with the program knows the drag has seen the latest move.
     void catchUp();
 
-  private:
+private:
     struct Pointer {
         Point root;
         std::uint16_t mask = 0;
     };
     std::optional<Pointer> queryPointer() const;
-    static std::optional<Pointer> pointerOf(const Reply<xcb_query_pointer_reply_t> &reply);
+    static std::optional<Pointer> pointerOf(const Reply<xcb_query_pointer_reply_t>& reply);
     // Sends a pointer query on the sampling connection, answered by the next tick.
     void askPointer();
     // Which keys are modifiers, read again when the mapping changes.
     void mappingChanged();
     void readModifierMapping();
-    void handle(const xcb_generic_event_t &event);
+    void handle(const xcb_generic_event_t& event);
     void leftButtonPressed();
     void leftButtonReleased();
     void keyChanged(std::uint32_t keycode, bool down);
@@ -75,32 +74,32 @@ class Input : public platform::InputService {
     // One tick of the drag's sampling.
     void sample();
     // Reports a drag when the pointer has moved since it was last seen.
-    void dragTo(const std::optional<Pointer> &pointer);
+    void dragTo(const std::optional<Pointer>& pointer);
     // Hands the event to its monitors; `pointer`, just queried, answers their
     // questions about where the pointer is.
     void deliver(platform::MouseEvent event, std::optional<Pointer> pointer = std::nullopt);
 
-    Connection &connection_;
+    Connection& connection_;
     // Pointer queries of the sampling only; none when it could not be opened, and the
     // samples are then asked on the main connection, waiting for each answer.
     std::unique_ptr<Connection> sampler_;
     std::optional<xcb_query_pointer_cookie_t> asked_; // the sampler's query not answered yet
-    const Displays &displays_;
-    platform::MainQueue &queue_;
+    const Displays& displays_;
+    platform::MainQueue& queue_;
     std::uint8_t inputOpcode_ = 0; // 0 without XInput 2.2: the monitors never fire
     std::map<platform::MouseEvent, platform::Subscribers<>> monitors_;
     bool leftDown_ = false;
     Point lastRoot_;
     std::optional<Pointer> fresh_; // the pointer as queried for the event being delivered
-    std::uint64_t flags_ = 0; // as last reported
+    std::uint64_t flags_ = 0;      // as last reported
     // Modifier state follows the key events in their order, so a drop handled late
     // still sees the keys as they were when the button came up. The events alone
     // may miss releases: while one of our own key grabs is active (a shortcut held),
     // its keys' raw events go to the grab only. So each press of the button starts
     // again from the state the server reports, which no grab changes.
-    std::uint16_t serverModifiers_ = 0; // as last reported, less the modifiers released since
+    std::uint16_t serverModifiers_ = 0;                    // as last reported, less the modifiers released since
     std::map<std::uint32_t, std::uint16_t> modifierOfKey_; // keycode → its modifier bit
-    std::set<std::uint32_t> heldKeys_; // pressed since the server's report
+    std::set<std::uint32_t> heldKeys_;                     // pressed since the server's report
     platform::TaskHandle sampling_;
     KeyboardMappingWatch mappingWatch_{connection_, queue_, [this] { mappingChanged(); }};
     // The raw events are handled as tasks of their own, whether anyone listens or not

@@ -12,11 +12,11 @@
 namespace tessadex::x11 {
 
 class KeyboardMappingWatch {
-  public:
+public:
     // `changed` runs as a main-queue task, never once the watch is gone.
-    KeyboardMappingWatch(Connection &connection, platform::MainQueue &queue, std::function<void()> changed);
+    KeyboardMappingWatch(Connection& connection, platform::MainQueue& queue, std::function<void()> changed);
 
-  private:
+private:
     struct State {
         std::function<void()> changed;
         bool pending = false; // a task for this burst is waiting

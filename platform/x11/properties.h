@@ -29,20 +29,20 @@ struct PropertyValue {
 bool isValidUtf8(std::string_view text);
 // 32-bit items of the type, at least minCount of them; only the first maxCount of a
 // longer value.
-std::optional<std::vector<std::uint32_t>> asCardinals(const PropertyValue &value, xcb_atom_t type,
-                                                      std::size_t minCount, std::size_t maxCount);
+std::optional<std::vector<std::uint32_t>> asCardinals(const PropertyValue& value, xcb_atom_t type, std::size_t minCount,
+                                                      std::size_t maxCount);
 // Names the server holds as bytes (atoms, outputs) as UTF-8: kept when they are valid
 // UTF-8, read as Latin-1 otherwise.
 std::string textFromBytes(std::string_view bytes);
 // Latin-1 text (STRING), converted to UTF-8.
-std::optional<std::string> asLatin1(const PropertyValue &value);
+std::optional<std::string> asLatin1(const PropertyValue& value);
 // WM_CLASS: instance and class, two Latin-1 strings each ending in NUL.
-std::optional<std::pair<std::string, std::string>> asWmClass(const PropertyValue &value);
+std::optional<std::pair<std::string, std::string>> asWmClass(const PropertyValue& value);
 
 // Bounded property reads through a connection.
 class Properties {
-  public:
-    explicit Properties(Connection &connection) : connection_(connection) {}
+public:
+    explicit Properties(Connection& connection) : connection_(connection) {}
 
     // At most maxBytes of the property; none when the window is missing, a value of
     // type None when the property is.
@@ -53,11 +53,10 @@ class Properties {
         xcb_atom_t property;
         std::size_t maxBytes;
     };
-    std::vector<std::optional<PropertyValue>> read(const std::vector<Request> &requests);
+    std::vector<std::optional<PropertyValue>> read(const std::vector<Request>& requests);
 
-    std::optional<std::vector<std::uint32_t>> cardinals(xcb_window_t window, std::string_view property,
-                                                        xcb_atom_t type, std::size_t minCount,
-                                                        std::size_t maxCount);
+    std::optional<std::vector<std::uint32_t>> cardinals(xcb_window_t window, std::string_view property, xcb_atom_t type,
+                                                        std::size_t minCount, std::size_t maxCount);
     std::optional<std::uint32_t> cardinal(xcb_window_t window, std::string_view property, xcb_atom_t type);
     // A window named by a WINDOW property; none for a missing property or window 0.
     std::optional<xcb_window_t> window(xcb_window_t window, std::string_view property);
@@ -70,8 +69,8 @@ class Properties {
     static constexpr std::size_t maxListItems = 4096;
     static constexpr std::size_t maxTextBytes = 4096;
 
-  private:
-    Connection &connection_;
+private:
+    Connection& connection_;
 };
 
 } // namespace tessadex::x11

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <thread>
 
-extern char **environ;
+extern char** environ;
 
 namespace tessadex::x11 {
 
@@ -34,11 +34,10 @@ std::string processName(platform::Pid pid) {
     return name;
 }
 
-RunningApplication applicationOf(const Client &client) {
+RunningApplication applicationOf(const Client& client) {
     RunningApplication app;
     app.processIdentifier = *client.pid;
-    if (!client.className.empty())
-        app.bundleIdentifier = client.className;
+    if (!client.className.empty()) app.bundleIdentifier = client.className;
     app.localizedName = !client.className.empty()  ? client.className
                         : !client.instance.empty() ? client.instance
                                                    : processName(*client.pid);
@@ -46,91 +45,80 @@ RunningApplication applicationOf(const Client &client) {
 }
 
 // One entry per process with application windows, in the order of its first window.
-std::vector<RunningApplication> applicationsOf(const std::vector<Client> &clients) {
+std::vector<RunningApplication> applicationsOf(const std::vector<Client>& clients) {
     std::vector<RunningApplication> apps;
-    for (const Client &client : clients) {
-        if (!client.isApplicationWindow() || !client.pid)
-            continue;
-        const bool known = std::any_of(apps.begin(), apps.end(), [&](const RunningApplication &app) {
+    for (const Client& client : clients) {
+        if (!client.isApplicationWindow() || !client.pid) continue;
+        const bool known = std::any_of(apps.begin(), apps.end(), [&](const RunningApplication& app) {
             return app.processIdentifier == *client.pid;
         });
-        if (!known)
-            apps.push_back(applicationOf(client));
+        if (!known) apps.push_back(applicationOf(client));
     }
     return apps;
 }
 
-bool contains(const std::vector<RunningApplication> &apps, platform::Pid pid) {
+bool contains(const std::vector<RunningApplication>& apps, platform::Pid pid) {
     return std::any_of(apps.begin(), apps.end(),
-                       [pid](const RunningApplication &a) { return a.processIdentifier == pid; });
+                       [pid](const RunningApplication& a) { return a.processIdentifier == pid; });
 }
 
 } // namespace
 
-Workspace::Workspace(Connection &connection, Properties &properties, ClientList &clients,
-                     platform::MainQueue &queue, std::function<void()> activate)
+Workspace::Workspace(Connection& connection, Properties& properties, ClientList& clients, platform::MainQueue& queue,
+                     std::function<void()> activate)
     : connection_(connection), properties_(properties), clients_(clients), queue_(queue),
       activate_(std::move(activate)) {
-    clients_.addListener([this](const std::vector<Client> &added, const std::vector<Client> &removed) {
+    clients_.addListener([this](const std::vector<Client>& added, const std::vector<Client>& removed) {
         clientsChanged(added, removed);
     });
 }
 
-std::vector<RunningApplication> Workspace::runningApplications() const {
-    return applicationsOf(clients_.clients());
-}
+std::vector<RunningApplication> Workspace::runningApplications() const { return applicationsOf(clients_.clients()); }
 
 std::optional<RunningApplication> Workspace::frontmostApplication() const {
     const auto active = clients_.activeWindow();
-    if (!active)
-        return std::nullopt;
-    const Client *client = clients_.find(*active);
-    if (!client || !client->pid)
-        return std::nullopt;
+    if (!active) return std::nullopt;
+    const Client* client = clients_.find(*active);
+    if (!client || !client->pid) return std::nullopt;
     return applicationOf(*client);
 }
 
 std::optional<RunningApplication> Workspace::runningApplication(platform::Pid pid) const {
-    for (auto &app : runningApplications())
-        if (app.processIdentifier == pid)
-            return app;
+    for (auto& app : runningApplications())
+        if (app.processIdentifier == pid) return app;
     return std::nullopt;
 }
 
-platform::Subscription Workspace::observeLaunch(std::function<void(const RunningApplication &)> handler) {
+platform::Subscription Workspace::observeLaunch(std::function<void(const RunningApplication&)> handler) {
     return launchObservers_.add(std::move(handler));
 }
 
-platform::Subscription Workspace::observeTerminate(std::function<void(const RunningApplication &)> handler) {
+platform::Subscription Workspace::observeTerminate(std::function<void(const RunningApplication&)> handler) {
     return terminateObservers_.add(std::move(handler));
 }
 
-void Workspace::clientsChanged(const std::vector<Client> &added, const std::vector<Client> &removed) {
+void Workspace::clientsChanged(const std::vector<Client>& added, const std::vector<Client>& removed) {
     const auto now = applicationsOf(clients_.clients());
     // Before the change: today's clients without the added ones, with the removed ones.
     std::vector<Client> earlier;
-    for (const Client &client : clients_.clients())
-        if (std::none_of(added.begin(), added.end(),
-                         [&](const Client &a) { return a.window == client.window; }))
+    for (const Client& client : clients_.clients())
+        if (std::none_of(added.begin(), added.end(), [&](const Client& a) { return a.window == client.window; }))
             earlier.push_back(client);
     earlier.insert(earlier.end(), removed.begin(), removed.end());
     const auto before = applicationsOf(earlier);
-    for (const auto &app : now)
-        if (!contains(before, app.processIdentifier))
-            launchObservers_.post(queue_, app);
-    for (const auto &app : before)
-        if (!contains(now, app.processIdentifier))
-            terminateObservers_.post(queue_, app);
+    for (const auto& app : now)
+        if (!contains(before, app.processIdentifier)) launchObservers_.post(queue_, app);
+    for (const auto& app : before)
+        if (!contains(now, app.processIdentifier)) terminateObservers_.post(queue_, app);
 }
 
-bool Workspace::open(const std::string &location) {
+bool Workspace::open(const std::string& location) {
     // A missing file fails at once instead of keeping the main thread waiting for
     // xdg-open's verdict.
-    if (location.starts_with("/") && ::access(location.c_str(), F_OK) != 0)
-        return false;
+    if (location.starts_with("/") && ::access(location.c_str(), F_OK) != 0) return false;
     std::string program = "xdg-open";
     std::string argument = location;
-    char *argv[] = {program.data(), argument.data(), nullptr};
+    char* argv[] = {program.data(), argument.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -144,8 +132,7 @@ bool Workspace::open(const std::string &location) {
     const auto deadline = std::chrono::steady_clock::now() + openVerdictWait;
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
-        if (::waitpid(child, &status, WNOHANG) == child)
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (::waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     // Still running, for instance a browser started in the foreground: it started.
@@ -158,21 +145,18 @@ void Workspace::reapLater(int child) {
     *task = queue_.repeatEvery(reapInterval, [child, task] {
         int status = 0;
         const pid_t result = ::waitpid(child, &status, WNOHANG);
-        if (result == child || result < 0)
-            (*task)->cancel();
+        if (result == child || result < 0) (*task)->cancel();
     });
 }
 
 std::optional<std::string> Workspace::windowManagerName() const {
     const auto check = properties_.window(connection_.root(), "_NET_SUPPORTING_WM_CHECK");
-    if (!check)
-        return std::nullopt;
+    if (!check) return std::nullopt;
     const auto name = properties_.read(*check, connection_.atom("_NET_WM_NAME"), Properties::maxTextBytes);
     if (!name || name->type != connection_.atom("UTF8_STRING") || name->format != 8 || name->truncated)
         return std::nullopt;
     std::string text(name->bytes.begin(), name->bytes.end());
-    if (!isValidUtf8(text))
-        return std::nullopt;
+    if (!isValidUtf8(text)) return std::nullopt;
     return text;
 }
 

@@ -12,39 +12,37 @@
 namespace tessadex::x11 {
 
 class Workspace : public platform::Workspace {
-  public:
+public:
     // `activate` brings this program's own windows to the front.
-    Workspace(Connection &connection, Properties &properties, ClientList &clients, platform::MainQueue &queue,
+    Workspace(Connection& connection, Properties& properties, ClientList& clients, platform::MainQueue& queue,
               std::function<void()> activate);
 
     std::vector<platform::RunningApplication> runningApplications() const override;
     std::optional<platform::RunningApplication> frontmostApplication() const override;
     std::optional<platform::RunningApplication> runningApplication(platform::Pid pid) const override;
-    platform::Subscription
-    observeLaunch(std::function<void(const platform::RunningApplication &)> handler) override;
-    platform::Subscription
-    observeTerminate(std::function<void(const platform::RunningApplication &)> handler) override;
+    platform::Subscription observeLaunch(std::function<void(const platform::RunningApplication&)> handler) override;
+    platform::Subscription observeTerminate(std::function<void(const platform::RunningApplication&)> handler) override;
     // Runs xdg-open with the location as its one argument (no shell). True when it
     // exits successfully within a moment, or is still busy handing the location on.
-    bool open(const std::string &location) override;
+    bool open(const std::string& location) override;
     // _NET_WM_NAME of the window manager's _NET_SUPPORTING_WM_CHECK window.
     std::optional<std::string> windowManagerName() const override;
     void beep() override;
     void activateIgnoringOtherApps() override { activate_(); }
 
-  private:
-    void clientsChanged(const std::vector<Client> &added, const std::vector<Client> &removed);
+private:
+    void clientsChanged(const std::vector<Client>& added, const std::vector<Client>& removed);
     // Collects the exit status of a child that outlived the wait in `open`.
     void reapLater(int child);
 
-    Connection &connection_;
-    Properties &properties_;
-    ClientList &clients_;
-    platform::MainQueue &queue_;
+    Connection& connection_;
+    Properties& properties_;
+    ClientList& clients_;
+    platform::MainQueue& queue_;
     std::function<void()> activate_;
     // Delivered on the main queue.
-    platform::Subscribers<const platform::RunningApplication &> launchObservers_;
-    platform::Subscribers<const platform::RunningApplication &> terminateObservers_;
+    platform::Subscribers<const platform::RunningApplication&> launchObservers_;
+    platform::Subscribers<const platform::RunningApplication&> terminateObservers_;
 };
 
 } // namespace tessadex::x11

@@ -30,7 +30,8 @@ const platform::Screen mainDisplay = display({0, 0, 1920, 1080}, "Main", 1);
 const platform::Screen sideDisplay = display({1920, 0, 1280, 1024}, "Side", 2);
 const std::string mainKey = "16-1-0";
 constexpr platform::Pid editorPid = 300;
-const platform::RunningApplication editor{"org.example.editor", "Editor", editorPid, platform::ActivationPolicy::regular};
+const platform::RunningApplication editor{"org.example.editor", "Editor", editorPid,
+                                          platform::ActivationPolicy::regular};
 
 // The main display has the "Thirds" layout, the side one none; the editor runs with
 // an enabled rule, so a started rule engine observes it.
@@ -68,8 +69,8 @@ protected:
     int quits = 0;
     std::unique_ptr<Application> app = std::make_unique<Application>(
         desktop.platform, store, hotKeys, engine, share, system.ax, system.displays, system.coords, system.permission,
-        system.updates, "tessadex",
-        [this](std::optional<SettingsTab> tab) { settingsShown.push_back(tab); }, [this] { ++quits; });
+        system.updates, "tessadex", [this](std::optional<SettingsTab> tab) { settingsShown.push_back(tab); },
+        [this] { ++quits; });
     mutable platform::MenuItem chosen;
 };
 
@@ -81,7 +82,8 @@ TEST_F(ApplicationTest, LaunchWithThePermissionSetsEverythingUpAndNeverWaits) {
     EXPECT_EQ(desktop.statusItem.description, "Tessadex");
     EXPECT_FALSE(desktop.statusItem.red);
     EXPECT_EQ(desktop.hotkeys.registrations.size(), 21u);
-    EXPECT_EQ(store.config().knownDisplays, (std::map<std::string, std::string>{{mainKey, "Main"}, {"16-2-0", "Side"}}));
+    EXPECT_EQ(store.config().knownDisplays,
+              (std::map<std::string, std::string>{{mainKey, "Main"}, {"16-2-0", "Side"}}));
     EXPECT_EQ(desktop.updates.state.controllersCreated, 1);
     EXPECT_TRUE(ruleEngineStarted());
     EXPECT_EQ(desktop.accessibility.prompts, 0);

@@ -29,7 +29,8 @@ platform::Screen display(Rect frame, std::string name, std::uint32_t number) {
 const platform::Screen mainDisplay = display({0, 0, 1920, 1080}, "Main", 1);
 const std::string mainKey = "16-1-0";
 constexpr platform::Pid editorPid = 300;
-const platform::RunningApplication editor{"org.example.editor", "Editor", editorPid, platform::ActivationPolicy::regular};
+const platform::RunningApplication editor{"org.example.editor", "Editor", editorPid,
+                                          platform::ActivationPolicy::regular};
 
 class StatusMenuTest : public ::testing::Test {
 protected:
@@ -79,13 +80,23 @@ protected:
     HotKeyCenter hotKeys{desktop.hotkeys};
     RuleEngine engine{desktop.platform, store, system.ax, system.displays, system.coords};
     ZoneShare share{desktop.platform, store, system.displays};
-    AppDelegate delegate{desktop.platform, store, hotKeys, engine, share, system.ax, system.displays, system.coords,
-                         system.permission};
+    AppDelegate delegate{desktop.platform, store,           hotKeys,       engine,           share,
+                         system.ax,        system.displays, system.coords, system.permission};
     std::vector<std::optional<SettingsTab>> settingsShown;
     int quits = 0;
-    StatusMenu menu{desktop.platform, store, delegate, engine, share, system.ax, system.displays, system.coords,
-                    system.permission, system.updates, "tessadex",
-                    [this](std::optional<SettingsTab> tab) { settingsShown.push_back(tab); }, [this] { ++quits; }};
+    StatusMenu menu{desktop.platform,
+                    store,
+                    delegate,
+                    engine,
+                    share,
+                    system.ax,
+                    system.displays,
+                    system.coords,
+                    system.permission,
+                    system.updates,
+                    "tessadex",
+                    [this](std::optional<SettingsTab> tab) { settingsShown.push_back(tab); },
+                    [this] { ++quits; }};
 };
 
 TEST_F(StatusMenuTest, WithoutZonesEverySectionSaysSo) {
@@ -94,8 +105,8 @@ TEST_F(StatusMenuTest, WithoutZonesEverySectionSaysSo) {
     EXPECT_EQ(titles(items),
               (std::vector<std::string>{"No display has zones", "Fill Display", "Arrange Windows by App Rules", "---",
                                         "Share Zone in Video Call", "---", "Always Open Editor In", "Layout for Main",
-                                        "---", "Snap While Dragging (hold Shift)", "Settings…",
-                                        "Check for Updates…", "---", "Quit Tessadex"}));
+                                        "---", "Snap While Dragging (hold Shift)", "Settings…", "Check for Updates…",
+                                        "---", "Quit Tessadex"}));
     EXPECT_FALSE(items[0].enabled);
     EXPECT_EQ(titles(item(items, "Share Zone in Video Call").submenu),
               (std::vector<std::string>{"No display has zones", "---",

@@ -131,9 +131,7 @@ protected:
         });
     }
 
-    std::string frameOf(const platform::Element& window) const {
-        return text(desktop.accessibility.frameOf(window));
-    }
+    std::string frameOf(const platform::Element& window) const { return text(desktop.accessibility.frameOf(window)); }
     int beeps() const { return desktop.workspace.beeps; }
 };
 
@@ -158,17 +156,16 @@ TEST_P(MoveToZone, MovesIntoZoneOrBeeps) {
     EXPECT_EQ(row.expected ? 0 : 1, beeps());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, MoveToZone,
-    ::testing::Values(MoveRow{"FirstZone", onMain, 1, mainThird1},
-                      MoveRow{"MiddleZone", onMain, 2, mainThird2},
-                      MoveRow{"LastZone", onMain, 3, mainThird3},
-                      MoveRow{"ZoneBeyondLayout", onMain, 4, std::nullopt},
-                      MoveRow{"ZoneZero", onMain, 0, std::nullopt},
-                      // Side has no layout: the first display with zones takes the window.
-                      MoveRow{"FromDisplayWithoutLayout", onSide, 2, mainThird2},
-                      MoveRow{"FromOutsideEveryDisplay", {5000, 3000, 400, 300}, 3, mainThird3}),
-    rowName<MoveRow>);
+INSTANTIATE_TEST_SUITE_P(Rows, MoveToZone,
+                         ::testing::Values(MoveRow{"FirstZone", onMain, 1, mainThird1},
+                                           MoveRow{"MiddleZone", onMain, 2, mainThird2},
+                                           MoveRow{"LastZone", onMain, 3, mainThird3},
+                                           MoveRow{"ZoneBeyondLayout", onMain, 4, std::nullopt},
+                                           MoveRow{"ZoneZero", onMain, 0, std::nullopt},
+                                           // Side has no layout: the first display with zones takes the window.
+                                           MoveRow{"FromDisplayWithoutLayout", onSide, 2, mainThird2},
+                                           MoveRow{"FromOutsideEveryDisplay", {5000, 3000, 400, 300}, 3, mainThird3}),
+                         rowName<MoveRow>);
 
 TEST_F(WindowCommandsTest, ZoneNineOnFourZoneLayoutBeepsAndLeavesTheWindow) {
     assign(mainDisplay, "Grid 2×2");
@@ -331,10 +328,9 @@ TEST_F(WindowCommandsTest, UntrustedMoveAndFillAskForPermissionWhileShareStillWo
 
 // Every shortcut in registration order, each with the id it gets when all register.
 const std::vector<Registration> allShortcuts{
-    {18, 6144, 1},  {19, 6144, 2},  {20, 6144, 3},  {21, 6144, 4},  {23, 6144, 5},  {22, 6144, 6},
-    {26, 6144, 7},  {28, 6144, 8},  {25, 6144, 9},  {36, 6144, 10}, {29, 6144, 11}, {18, 6656, 12},
-    {19, 6656, 13}, {20, 6656, 14}, {21, 6656, 15}, {23, 6656, 16}, {22, 6656, 17}, {26, 6656, 18},
-    {28, 6656, 19}, {25, 6656, 20}, {29, 6656, 21}};
+    {18, 6144, 1},  {19, 6144, 2},  {20, 6144, 3},  {21, 6144, 4},  {23, 6144, 5},  {22, 6144, 6},  {26, 6144, 7},
+    {28, 6144, 8},  {25, 6144, 9},  {36, 6144, 10}, {29, 6144, 11}, {18, 6656, 12}, {19, 6656, 13}, {20, 6656, 14},
+    {21, 6656, 15}, {23, 6656, 16}, {22, 6656, 17}, {26, 6656, 18}, {28, 6656, 19}, {25, 6656, 20}, {29, 6656, 21}};
 
 TEST_F(WindowCommandsTest, AllTwentyOneShortcutsRegisterInOrderAndNoneIsTaken) {
     delegate->registerHotKeys();

@@ -81,9 +81,12 @@ struct DragModifierRow {
 
 TEST(ConfigJsonDecode, DragModifierFailuresFallBackToShift) {
     const DragModifierRow rows[] = {
-        {"option", "option", DragModifier::option},   {"control", "control", DragModifier::control},
-        {"unknown word", "hyper", DragModifier::shift}, {"wrong case", "Option", DragModifier::shift},
-        {"number", 5, DragModifier::shift},             {"object", json::object(), DragModifier::shift},
+        {"option", "option", DragModifier::option},
+        {"control", "control", DragModifier::control},
+        {"unknown word", "hyper", DragModifier::shift},
+        {"wrong case", "Option", DragModifier::shift},
+        {"number", 5, DragModifier::shift},
+        {"object", json::object(), DragModifier::shift},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -100,14 +103,18 @@ TEST(ConfigJsonDecode, InvalidDocumentsFailWhole) {
     auto with = [](const char* key, json value) { return json{{key, std::move(value)}}; };
     auto layoutWith = [](const char* key, json value) {
         json l = validLayout();
-        if (value.is_null()) l.erase(key);
-        else l[key] = std::move(value);
+        if (value.is_null())
+            l.erase(key);
+        else
+            l[key] = std::move(value);
         return json{{"layouts", {l}}};
     };
     auto ruleWith = [](const char* key, json value) {
         json r = validRule();
-        if (value.is_null()) r.erase(key);
-        else r[key] = std::move(value);
+        if (value.is_null())
+            r.erase(key);
+        else
+            r[key] = std::move(value);
         return json{{"rules", {r}}};
     };
     auto zoneWith = [](json zone) {

@@ -195,8 +195,8 @@ TEST_F(ConfigStoreTest, UndecodableFormerFileFallsBackToPreferences) {
 struct FormerPreferencesRow {
     const char* name;
     json prefs;
-    const char* ultrawide;  // expected layout name of the ultrawide default
-    const char* other;      // expected layout name of the other default, or null
+    const char* ultrawide; // expected layout name of the ultrawide default
+    const char* other;     // expected layout name of the other default, or null
     double gap;
     bool dragEnabled;
     DragModifier modifier;
@@ -205,16 +205,36 @@ struct FormerPreferencesRow {
 TEST_F(ConfigStoreTest, FormerPreferencesAreImported) {
     const FormerPreferencesRow rows[] = {
         {"none at all", json::object(), "Wide Centre 25/50/25", nullptr, 8, true, DragModifier::shift},
-        {"index 7 on all screens", {{"presetIndex", 7}, {"scope", "allScreens"}}, "Thirds", "Thirds", 8, true,
+        {"index 7 on all screens",
+         {{"presetIndex", 7}, {"scope", "allScreens"}},
+         "Thirds",
+         "Thirds",
+         8,
+         true,
          DragModifier::shift},
         {"index -2", {{"presetIndex", -2}}, "Wide Centre 25/50/25", nullptr, 8, true, DragModifier::shift},
-        {"index 1, other scope", {{"presetIndex", 1}, {"scope", "ultrawide"}}, "Wide Centre 20/60/20", nullptr, 8,
-         true, DragModifier::shift},
-        {"options", {{"gap", 12}, {"dragEnabled", false}, {"dragModifier", "control"}}, "Wide Centre 25/50/25",
-         nullptr, 12, false, DragModifier::control},
+        {"index 1, other scope",
+         {{"presetIndex", 1}, {"scope", "ultrawide"}},
+         "Wide Centre 20/60/20",
+         nullptr,
+         8,
+         true,
+         DragModifier::shift},
+        {"options",
+         {{"gap", 12}, {"dragEnabled", false}, {"dragModifier", "control"}},
+         "Wide Centre 25/50/25",
+         nullptr,
+         12,
+         false,
+         DragModifier::control},
         {"bad modifier", {{"dragModifier", "hyper"}}, "Wide Centre 25/50/25", nullptr, 8, true, DragModifier::shift},
-        {"values as strings", {{"gap", "10"}, {"dragEnabled", "NO"}, {"presetIndex", "3"}}, "Thirds", nullptr, 10,
-         false, DragModifier::shift},
+        {"values as strings",
+         {{"gap", "10"}, {"dragEnabled", "NO"}, {"presetIndex", "3"}},
+         "Thirds",
+         nullptr,
+         10,
+         false,
+         DragModifier::shift},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -224,8 +244,10 @@ TEST_F(ConfigStoreTest, FormerPreferencesAreImported) {
         const TessadexConfig& c = store.config();
         ASSERT_TRUE(store.layout(c.defaultUltrawideLayoutID));
         EXPECT_EQ(store.layout(c.defaultUltrawideLayoutID)->name, row.ultrawide);
-        if (row.other) EXPECT_EQ(c.defaultOtherLayoutID, c.defaultUltrawideLayoutID);
-        else EXPECT_FALSE(c.defaultOtherLayoutID);
+        if (row.other)
+            EXPECT_EQ(c.defaultOtherLayoutID, c.defaultUltrawideLayoutID);
+        else
+            EXPECT_FALSE(c.defaultOtherLayoutID);
         EXPECT_EQ(c.gap, row.gap);
         EXPECT_EQ(c.dragEnabled, row.dragEnabled);
         EXPECT_EQ(c.dragModifier, row.modifier);

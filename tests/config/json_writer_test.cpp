@@ -58,8 +58,13 @@ TEST(JsonWriter, EscapesAndRepairsStrings) {
 
 TEST(JsonWriter, NumbersAreShortestAndReadBackExactly) {
     const std::pair<double, const char*> rows[] = {
-        {8, "8.0"}, {0.1, "0.1"}, {1.0 / 3, "0.3333333333333333"}, {0.30000000000000004, "0.30000000000000004"},
-        {-957.5, "-957.5"}, {1e-17, "1e-17"}, {-0.0, "-0.0"},
+        {8, "8.0"},
+        {0.1, "0.1"},
+        {1.0 / 3, "0.3333333333333333"},
+        {0.30000000000000004, "0.30000000000000004"},
+        {-957.5, "-957.5"},
+        {1e-17, "1e-17"},
+        {-0.0, "-0.0"},
     };
     for (const auto& [value, expected] : rows)
         EXPECT_EQ(written([&](JsonWriter& w) { w.number(value); }), std::string(expected) + "\n");

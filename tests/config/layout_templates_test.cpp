@@ -16,9 +16,10 @@ TEST(LayoutTemplates, ListInOrderWithExactZones) {
     EXPECT_EQ(zones("Wide Centre 20/60/20")[2], (Rect{0.8, 0, 0.19999999999999996, 1}));
     EXPECT_EQ(zones("Columns 30/40/30")[2], (Rect{0.7, 0, 0.30000000000000004, 1}));
     EXPECT_EQ(zones("Thirds")[2], (Rect{2.0 / 3, 0, 0.33333333333333337, 1}));
-    EXPECT_EQ(zones("Centre + Stacked Sides"),
-              (std::vector<Rect>{{0, 0, 0.25, 0.5}, {0, 0.5, 0.25, 0.5}, {0.25, 0, 0.5, 1}, {0.75, 0, 0.25, 0.5},
-                                 {0.75, 0.5, 0.25, 0.5}}));
+    EXPECT_EQ(
+        zones("Centre + Stacked Sides"),
+        (std::vector<Rect>{
+            {0, 0, 0.25, 0.5}, {0, 0.5, 0.25, 0.5}, {0.25, 0, 0.5, 1}, {0.75, 0, 0.25, 0.5}, {0.75, 0.5, 0.25, 0.5}}));
     EXPECT_EQ(zones("Grid 2×2")[3], (Rect{0.5, 0.5, 0.5, 0.5}));
 }
 

@@ -313,29 +313,21 @@ TEST_P(DragSnapperNoSnap, ShowsNothingAndDropsNothing) {
     EXPECT_EQ(std::vector<std::string>{}, desktop.accessibility.writesTo(window));
 }
 
-INSTANTIATE_TEST_SUITE_P(Reasons, DragSnapperNoSnap,
-                         ::testing::Values(NoSnapRow{"Untrusted",
-                                                     DragSnapperNoSnap::untrusted,
-                                                     {{960, 540}, {300, 500}},
-                                                     DragSnapperNoSnap::onTitleBar},
-                                           NoSnapRow{"NoWindow",
-                                                     DragSnapperNoSnap::nothing,
-                                                     {{1600, 300}, {300, 500}},
-                                                     DragSnapperNoSnap::onDesktop},
-                                           NoSnapRow{"DragDisabled",
-                                                     DragSnapperNoSnap::dragOff,
-                                                     {{960, 540}, {300, 500}},
-                                                     DragSnapperNoSnap::onTitleBar},
-                                           NoSnapRow{
-                                               "DisplayWithoutZones",
-                                               DragSnapperNoSnap::nothing,
-                                               {{2500, 500}, {2600, 400}, {3000, 300}},
-                                               DragSnapperNoSnap::onTitleBar},
-                                           NoSnapRow{"PointerOnNoDisplay",
-                                                     DragSnapperNoSnap::nothing,
-                                                     {{500, -300}, {600, -400}},
-                                                     DragSnapperNoSnap::onTitleBar}),
-                         rowName<NoSnapRow>);
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, DragSnapperNoSnap,
+    ::testing::Values(
+        NoSnapRow{"Untrusted", DragSnapperNoSnap::untrusted, {{960, 540}, {300, 500}}, DragSnapperNoSnap::onTitleBar},
+        NoSnapRow{"NoWindow", DragSnapperNoSnap::nothing, {{1600, 300}, {300, 500}}, DragSnapperNoSnap::onDesktop},
+        NoSnapRow{"DragDisabled", DragSnapperNoSnap::dragOff, {{960, 540}, {300, 500}}, DragSnapperNoSnap::onTitleBar},
+        NoSnapRow{"DisplayWithoutZones",
+                  DragSnapperNoSnap::nothing,
+                  {{2500, 500}, {2600, 400}, {3000, 300}},
+                  DragSnapperNoSnap::onTitleBar},
+        NoSnapRow{"PointerOnNoDisplay",
+                  DragSnapperNoSnap::nothing,
+                  {{500, -300}, {600, -400}},
+                  DragSnapperNoSnap::onTitleBar}),
+    rowName<NoSnapRow>);
 
 TEST_F(DragSnapperTest, OverlayFollowsThePointerAcrossDisplays) {
     desktop.input.setModifiers(shift);

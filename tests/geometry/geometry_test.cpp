@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         FrameRow{"NegativeHalfRoundsAwayFromZero", {-1920, 0, 1920, 1080}, {0.5, 0, 0.5, 1}, 5, {-958, 5, 953, 1070}},
         FrameRow{"TinyZoneGetsMinimumWidth", {0, 0, 1920, 1080}, {0.5, 0, 0.01, 1}, 8, {964, 8, 50, 1064}},
         FrameRow{"TinyZoneGetsMinimumHeightUpwards", {0, 0, 1920, 1080}, {0, 0.5, 1, 0.01}, 8, {8, 533, 1904, 50}},
-        FrameRow{"LeftEdgeWithinToleranceGetsFullGap", {0, 0, 1920, 1080}, {0.0005, 0, 0.4995, 1}, 8, {9, 8, 947, 1064}},
+        FrameRow{
+            "LeftEdgeWithinToleranceGetsFullGap", {0, 0, 1920, 1080}, {0.0005, 0, 0.4995, 1}, 8, {9, 8, 947, 1064}},
         FrameRow{"LeftEdgeBeyondToleranceGetsHalfGap", {0, 0, 1920, 1080}, {0.002, 0, 0.498, 1}, 8, {8, 8, 948, 1064}},
         FrameRow{"RightEdgeWithinToleranceGetsFullGap", {0, 0, 2000, 1000}, {0, 0, 0.9995, 1}, 10, {10, 10, 1979, 980}},
         FrameRow{"RightEdgeBeyondToleranceGetsHalfGap", {0, 0, 2000, 1000}, {0, 0, 0.998, 1}, 10, {10, 10, 1981, 980}}),
@@ -62,12 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
 // Every frame of every layout stays inside the visible frame and keeps the gap from
 // the display edges and between neighbours, across displays and gaps.
 TEST(ZoneFrameSweep, FramesStayInsideAndKeepTheGap) {
-    const std::vector<Rect> visibleFrames{{0, 0, 1920, 1055},     {0, 25, 1440, 875},  {1512, 0, 3440, 1415},
-                                          {-1920, -300, 1920, 1080}, {0, 0, 1280, 777}, {0, 0, 5120, 1415}};
-    const std::vector<ZoneLayout> layouts{testing_support::thirds(), testing_support::halves(),
-                                          testing_support::grid2x2(), testing_support::centreStackedSides(),
-                                          testing_support::mainStack(),
-                                          testing_support::columnsOf({0.2, 0.6, 0.2})};
+    const std::vector<Rect> visibleFrames{{0, 0, 1920, 1055},        {0, 25, 1440, 875}, {1512, 0, 3440, 1415},
+                                          {-1920, -300, 1920, 1080}, {0, 0, 1280, 777},  {0, 0, 5120, 1415}};
+    const std::vector<ZoneLayout> layouts{testing_support::thirds(),    testing_support::halves(),
+                                          testing_support::grid2x2(),   testing_support::centreStackedSides(),
+                                          testing_support::mainStack(), testing_support::columnsOf({0.2, 0.6, 0.2})};
     const std::vector<double> gaps{0, 1, 5, 8, 13, 64};
 
     for (const auto& v : visibleFrames) {
@@ -79,25 +79,17 @@ TEST(ZoneFrameSweep, FramesStayInsideAndKeepTheGap) {
                 for (std::size_t i = 0; i < frames.size(); ++i) {
                     const Rect& f = frames[i];
                     const Rect& z = layout.zones[i].rect;
-                    SCOPED_TRACE(testing_support::describe(v) + " zone " + testing_support::describe(z) +
-                                 " gap " + std::to_string(gap) + " frame " + testing_support::describe(f));
+                    SCOPED_TRACE(testing_support::describe(v) + " zone " + testing_support::describe(z) + " gap " +
+                                 std::to_string(gap) + " frame " + testing_support::describe(f));
                     // Each value is rounded on its own, so an edge may drift by up to one point.
                     EXPECT_GE(f.minX(), v.minX());
                     EXPECT_GE(f.minY(), v.minY());
                     EXPECT_LE(f.maxX(), v.maxX() + (gap == 0 ? 1 : 0));
                     EXPECT_LE(f.maxY(), v.maxY() + (gap == 0 ? 1 : 0));
-                    if (z.minX() == 0) {
-                        EXPECT_NEAR(gap, f.minX() - v.minX(), 0.5);
-                    }
-                    if (z.maxX() == 1) {
-                        EXPECT_NEAR(gap, v.maxX() - f.maxX(), 1);
-                    }
-                    if (z.minY() == 0) {
-                        EXPECT_NEAR(gap, v.maxY() - f.maxY(), 1);
-                    }
-                    if (z.maxY() == 1) {
-                        EXPECT_NEAR(gap, f.minY() - v.minY(), 0.5);
-                    }
+                    if (z.minX() == 0) { EXPECT_NEAR(gap, f.minX() - v.minX(), 0.5); }
+                    if (z.maxX() == 1) { EXPECT_NEAR(gap, v.maxX() - f.maxX(), 1); }
+                    if (z.minY() == 0) { EXPECT_NEAR(gap, v.maxY() - f.maxY(), 1); }
+                    if (z.maxY() == 1) { EXPECT_NEAR(gap, f.minY() - v.minY(), 0.5); }
                     // Neighbours sharing a vertical or horizontal edge are one gap apart.
                     for (std::size_t j = 0; j < frames.size(); ++j) {
                         const Rect& other = layout.zones[j].rect;
@@ -156,15 +148,16 @@ const double infinity = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ClampNormalized,
-    ::testing::Values(ClampRow{"OriginAndSizeBothOut", {0.98, -1, 0.5, 2}, {0.975, 0, 1 - 0.975, 1}},
-                      ClampRow{"InsideUnchanged", {0.1, 0.2, 0.3, 0.4}, {0.1, 0.2, 0.3, 0.4}},
-                      ClampRow{"TooSmallRaised", {0.5, 0.5, 0.001, 0}, {0.5, 0.5, 0.025, 0.025}},
-                      ClampRow{"OverhangTrimmed", {0.6, 0.7, 0.6, 0.6}, {0.6, 0.7, 1 - 0.6, 1 - 0.7}},
-                      ClampRow{"NegativeOriginToZero", {-0.2, 0.99, 0.01, 0.3}, {0, 0.975, 0.025, 1 - 0.975}},
-                      ClampRow{"NegativeWidthStandardised", {0.5, 0, -0.2, 0.5}, {0.3, 0, 0.2, 0.5}},
-                      ClampRow{"NaNOriginBecomesZero", {notANumber, notANumber, 0.5, 0.5}, {0, 0, 0.5, 0.5}},
-                      ClampRow{"NaNSizeBecomesMinimum", {0.2, 0.2, notANumber, notANumber}, {0.2, 0.2, 0.025, 0.025}},
-                      ClampRow{"InfiniteOriginToLastSlot", {infinity, infinity, 0.5, 0.5}, {0.975, 0.975, 1 - 0.975, 1 - 0.975}}),
+    ::testing::Values(
+        ClampRow{"OriginAndSizeBothOut", {0.98, -1, 0.5, 2}, {0.975, 0, 1 - 0.975, 1}},
+        ClampRow{"InsideUnchanged", {0.1, 0.2, 0.3, 0.4}, {0.1, 0.2, 0.3, 0.4}},
+        ClampRow{"TooSmallRaised", {0.5, 0.5, 0.001, 0}, {0.5, 0.5, 0.025, 0.025}},
+        ClampRow{"OverhangTrimmed", {0.6, 0.7, 0.6, 0.6}, {0.6, 0.7, 1 - 0.6, 1 - 0.7}},
+        ClampRow{"NegativeOriginToZero", {-0.2, 0.99, 0.01, 0.3}, {0, 0.975, 0.025, 1 - 0.975}},
+        ClampRow{"NegativeWidthStandardised", {0.5, 0, -0.2, 0.5}, {0.3, 0, 0.2, 0.5}},
+        ClampRow{"NaNOriginBecomesZero", {notANumber, notANumber, 0.5, 0.5}, {0, 0, 0.5, 0.5}},
+        ClampRow{"NaNSizeBecomesMinimum", {0.2, 0.2, notANumber, notANumber}, {0.2, 0.2, 0.025, 0.025}},
+        ClampRow{"InfiniteOriginToLastSlot", {infinity, infinity, 0.5, 0.5}, {0.975, 0.975, 1 - 0.975, 1 - 0.975}}),
     rowName<ClampRow>);
 
 // ---- unit coordinates of a point --------------------------------------------------
@@ -215,9 +208,9 @@ TEST_F(CoordsFlip, FlipsRectsAgainstPrimaryHeight) {
     struct Row {
         Rect in, out;
     };
-    for (const Row& row : {Row{{8, 8, 628, 1064}, {8, 8, 628, 1064}}, Row{{0, 0, 100, 100}, {0, 980, 100, 100}},
-                           Row{{-1912, 8, 1904, 1039}, {-1912, 33, 1904, 1039}},
-                           Row{{2000, -400, 300, 200}, {2000, 1280, 300, 200}}}) {
+    for (const Row& row :
+         {Row{{8, 8, 628, 1064}, {8, 8, 628, 1064}}, Row{{0, 0, 100, 100}, {0, 980, 100, 100}},
+          Row{{-1912, 8, 1904, 1039}, {-1912, 33, 1904, 1039}}, Row{{2000, -400, 300, 200}, {2000, 1280, 300, 200}}}) {
         SCOPED_TRACE(testing_support::describe(row.in));
         expectRectNear(row.out, coords.flip(row.in), 0);
         expectRectNear(row.in, coords.flip(coords.flip(row.in)), 0);

@@ -43,11 +43,8 @@ inline ZoneLayout grid2x2() {
     return layoutOf({{0, 0, 0.5, 0.5}, {0.5, 0, 0.5, 0.5}, {0, 0.5, 0.5, 0.5}, {0.5, 0.5, 0.5, 0.5}});
 }
 inline ZoneLayout centreStackedSides() {
-    return layoutOf({{0, 0, 0.25, 0.5},
-                     {0, 0.5, 0.25, 0.5},
-                     {0.25, 0, 0.5, 1},
-                     {0.75, 0, 0.25, 0.5},
-                     {0.75, 0.5, 0.25, 0.5}});
+    return layoutOf(
+        {{0, 0, 0.25, 0.5}, {0, 0.5, 0.25, 0.5}, {0.25, 0, 0.5, 1}, {0.75, 0, 0.25, 0.5}, {0.75, 0.5, 0.25, 0.5}});
 }
 inline ZoneLayout mainStack() { return layoutOf({{0, 0, 0.6, 1}, {0.6, 0, 0.4, 0.5}, {0.6, 0.5, 0.4, 0.5}}); }
 
@@ -65,9 +62,6 @@ inline void expectRectNear(const Rect& expected, const Rect& actual, double tole
 }
 
 // Row names for parameterised tests.
-template <typename Row>
-std::string rowName(const ::testing::TestParamInfo<Row>& info) {
-    return info.param.name;
-}
+template <typename Row> std::string rowName(const ::testing::TestParamInfo<Row>& info) { return info.param.name; }
 
 } // namespace tessadex::testing_support

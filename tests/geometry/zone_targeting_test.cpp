@@ -68,36 +68,35 @@ INSTANTIATE_TEST_SUITE_P(
         TargetRow{"JustBelowTopStrip", thirds, {1000, 1043}, Expected{{1}, thirdsMiddle}},
         TargetRow{"MenuBarAboveVisibleFrame", thirds, {1000, 1070}, Expected{{0, 1, 2}, Geometry::fullScreen}},
         TargetRow{"LeftOfPrimary", thirds, {-1310, 500}, Expected{{0, 1}, thirdsLeftTwo}, {-1920, 0, 1920, 1080}},
-        TargetRow{"TopStripOfRaisedFrame", thirds, {500, 1004}, Expected{{0, 1, 2}, Geometry::fullScreen},
+        TargetRow{"TopStripOfRaisedFrame",
+                  thirds,
+                  {500, 1004},
+                  Expected{{0, 1, 2}, Geometry::fullScreen},
                   {0, 40, 1920, 1000}},
-        TargetRow{"BelowTopStripOfRaisedFrame", thirds, {500, 1003.5}, Expected{{0}, thirdsLeft},
-                  {0, 40, 1920, 1000}}),
+        TargetRow{"BelowTopStripOfRaisedFrame", thirds, {500, 1003.5}, Expected{{0}, thirdsLeft}, {0, 40, 1920, 1000}}),
     rowName<TargetRow>);
 
 INSTANTIATE_TEST_SUITE_P(
     Grid, ZoneTargeting,
-    ::testing::Values(
-        TargetRow{"AwayFromEdges", grid2x2, {900, 600}, Expected{{0}, {0, 0, 0.5, 0.5}}},
-        TargetRow{"JustBelowMiddle", grid2x2, {400, 530}, Expected{{0, 2}, {0, 0, 0.5, 1}}},
-        TargetRow{"JustAboveMiddle", grid2x2, {400, 550}, Expected{{0, 2}, {0, 0, 0.5, 1}}},
-        // Near both edges: the zone above comes first in index order.
-        TargetRow{"NearCornerFirstByIndex", grid2x2, {950, 530}, Expected{{0, 2}, {0, 0, 0.5, 1}}},
-        TargetRow{"ExactCentre", grid2x2, {960, 540}, Expected{{0, 1}, {0, 0, 1, 0.5}}},
-        TargetRow{"RightOfVerticalEdgeLowerRow", grid2x2, {980, 200}, Expected{{2, 3}, {0, 0.5, 1, 0.5}}}),
+    ::testing::Values(TargetRow{"AwayFromEdges", grid2x2, {900, 600}, Expected{{0}, {0, 0, 0.5, 0.5}}},
+                      TargetRow{"JustBelowMiddle", grid2x2, {400, 530}, Expected{{0, 2}, {0, 0, 0.5, 1}}},
+                      TargetRow{"JustAboveMiddle", grid2x2, {400, 550}, Expected{{0, 2}, {0, 0, 0.5, 1}}},
+                      // Near both edges: the zone above comes first in index order.
+                      TargetRow{"NearCornerFirstByIndex", grid2x2, {950, 530}, Expected{{0, 2}, {0, 0, 0.5, 1}}},
+                      TargetRow{"ExactCentre", grid2x2, {960, 540}, Expected{{0, 1}, {0, 0, 1, 0.5}}},
+                      TargetRow{
+                          "RightOfVerticalEdgeLowerRow", grid2x2, {980, 200}, Expected{{2, 3}, {0, 0.5, 1, 0.5}}}),
     rowName<TargetRow>);
 
 // On a 2048 × 1024 frame the thresholds are exact binary fractions, so the strict
 // comparisons can be pinned to the point.
 INSTANTIATE_TEST_SUITE_P(
     Threshold, ZoneTargeting,
-    ::testing::Values(TargetRow{"ExactlySpanDistanceAcross", halves, {984, 500}, Expected{{0}, {0, 0, 0.5, 1}},
-                                {0, 0, 2048, 1024}},
-                      TargetRow{"InsideSpanDistanceAcross", halves, {985, 500}, Expected{{0, 1}, {0, 0, 1, 1}},
-                                {0, 0, 2048, 1024}},
-                      TargetRow{"ExactlySpanDistanceDown", grid2x2, {400, 552}, Expected{{0}, {0, 0, 0.5, 0.5}},
-                                {0, 0, 2048, 1024}},
-                      TargetRow{"InsideSpanDistanceDown", grid2x2, {400, 551}, Expected{{0, 2}, {0, 0, 0.5, 1}},
-                                {0, 0, 2048, 1024}}),
+    ::testing::Values(
+        TargetRow{"ExactlySpanDistanceAcross", halves, {984, 500}, Expected{{0}, {0, 0, 0.5, 1}}, {0, 0, 2048, 1024}},
+        TargetRow{"InsideSpanDistanceAcross", halves, {985, 500}, Expected{{0, 1}, {0, 0, 1, 1}}, {0, 0, 2048, 1024}},
+        TargetRow{"ExactlySpanDistanceDown", grid2x2, {400, 552}, Expected{{0}, {0, 0, 0.5, 0.5}}, {0, 0, 2048, 1024}},
+        TargetRow{"InsideSpanDistanceDown", grid2x2, {400, 551}, Expected{{0, 2}, {0, 0, 0.5, 1}}, {0, 0, 2048, 1024}}),
     rowName<TargetRow>);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,8 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
         TargetRow{"SingleZoneOutsidePointer", oneZone, {100, 100}, Expected{{0}, {0.25, 0.25, 0.5, 0.5}}},
         TargetRow{"NestedSmallestWins", nested, {960, 540}, Expected{{1}, {0.4, 0.4, 0.2, 0.2}}},
         TargetRow{"NestedOutsideSmall", nested, {300, 300}, Expected{{0}, {0, 0, 1, 1}}},
-        TargetRow{"NearestMeasuredInUnits", unevenNeighbours, {920, 500}, Expected{{0}, {0, 0, 0.4, 1}},
-                  {0, 0, 2000, 1000}},
+        TargetRow{
+            "NearestMeasuredInUnits", unevenNeighbours, {920, 500}, Expected{{0}, {0, 0, 0.4, 1}}, {0, 0, 2000, 1000}},
         TargetRow{"NoZones", noZones, {500, 500}, std::nullopt},
         TargetRow{"NoZonesInTopStrip", noZones, {1000, 1044}, std::nullopt}),
     rowName<TargetRow>);

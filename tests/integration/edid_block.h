@@ -11,8 +11,8 @@
 
 namespace tessadex::x11 {
 
-inline std::vector<std::uint8_t> edidBlock(const std::string &manufacturer, std::uint16_t product,
-                                           std::uint32_t serial, const std::string &name) {
+inline std::vector<std::uint8_t> edidBlock(const std::string& manufacturer, std::uint16_t product, std::uint32_t serial,
+                                           const std::string& name) {
     std::vector<std::uint8_t> block(128, 0);
     const std::array<std::uint8_t, 8> header{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
     std::copy(header.begin(), header.end(), block.begin());
@@ -23,11 +23,10 @@ inline std::vector<std::uint8_t> edidBlock(const std::string &manufacturer, std:
     block[9] = std::uint8_t(id & 0xFF);
     block[10] = std::uint8_t(product & 0xFF);
     block[11] = std::uint8_t(product >> 8);
-    for (int i = 0; i < 4; ++i)
-        block[12 + std::size_t(i)] = std::uint8_t(serial >> (8 * i));
+    for (int i = 0; i < 4; ++i) block[12 + std::size_t(i)] = std::uint8_t(serial >> (8 * i));
     if (!name.empty()) {
         // The second descriptor holds the name, ended by a line feed, padded with spaces.
-        std::uint8_t *d = &block[72];
+        std::uint8_t* d = &block[72];
         d[3] = 0xFC;
         for (std::size_t i = 0; i < 13; ++i)
             d[5 + i] = i < name.size() ? std::uint8_t(name[i]) : i == name.size() ? 0x0A : 0x20;

@@ -11,7 +11,7 @@ namespace tessadex::qt {
 namespace {
 
 class PackagedUpdatesTest : public testing::Test {
-  protected:
+protected:
     sim::SimDesktop desktop;
     PackagedUpdates updates{desktop.files};
 
@@ -19,15 +19,14 @@ class PackagedUpdatesTest : public testing::Test {
         const auto file = desktop.files.read(updates.settingsFile());
         return file.data ? nlohmann::json::parse(*file.data, nullptr, false) : nlohmann::json();
     }
-    void write(const std::string &text) {
+    void write(const std::string& text) {
         ASSERT_FALSE(desktop.files.createFolder(updates.settingsFile().parent_path()));
         ASSERT_FALSE(desktop.files.writeAtomically(updates.settingsFile(), text));
     }
 };
 
 TEST_F(PackagedUpdatesTest, TheFileLivesInTheConfigurationFolder) {
-    EXPECT_EQ(updates.settingsFile(),
-              *desktop.files.applicationSupportFolder() / "Tessadex" / "updates.json");
+    EXPECT_EQ(updates.settingsFile(), *desktop.files.applicationSupportFolder() / "Tessadex" / "updates.json");
 }
 
 TEST_F(PackagedUpdatesTest, NothingHappensOnItsOwnUntilTheUserSaysSo) {
@@ -41,8 +40,8 @@ TEST_F(PackagedUpdatesTest, SettingsAreWrittenAtOnceAndReadBackByTheNextControll
     {
         const auto controller = updates.createStandardController(true);
         controller->setAutomaticallyChecksForUpdates(true);
-        EXPECT_EQ(onDisk(), (nlohmann::json{{"automaticallyChecksForUpdates", true},
-                                            {"automaticallyDownloadsUpdates", false}}));
+        EXPECT_EQ(onDisk(),
+                  (nlohmann::json{{"automaticallyChecksForUpdates", true}, {"automaticallyDownloadsUpdates", false}}));
         controller->setAutomaticallyDownloadsUpdates(true);
     }
     const auto next = updates.createStandardController(true);
@@ -51,13 +50,12 @@ TEST_F(PackagedUpdatesTest, SettingsAreWrittenAtOnceAndReadBackByTheNextControll
 }
 
 TEST_F(PackagedUpdatesTest, AnythingButABooleanReadsAsOff) {
-    const std::pair<const char *, std::string> rows[] = {
-        {"numbers and text",
-         R"({"automaticallyChecksForUpdates": 1, "automaticallyDownloadsUpdates": "yes"})"},
+    const std::pair<const char*, std::string> rows[] = {
+        {"numbers and text", R"({"automaticallyChecksForUpdates": 1, "automaticallyDownloadsUpdates": "yes"})"},
         {"not an object", "[true, true]"},
         {"not JSON", "{automaticallyChecksForUpdates: true"},
     };
-    for (const auto &[name, text] : rows) {
+    for (const auto& [name, text] : rows) {
         SCOPED_TRACE(name);
         write(text);
         const auto controller = updates.createStandardController(true);

@@ -29,20 +29,19 @@ namespace {
 
 using x11::Reply;
 
-testing_support::PrivateServer *server = nullptr;
-QApplication *application = nullptr;
+testing_support::PrivateServer* server = nullptr;
+QApplication* application = nullptr;
 
 class QtPanelsOnX11 : public testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() {
         server = new testing_support::PrivateServer("2000x1000x24");
-        if (server->display().empty())
-            return;
+        if (server->display().empty()) return;
         ::setenv("DISPLAY", server->display().c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         static int argc = 1;
         static char name[] = "qt_panels_test";
-        static char *argv[] = {name, nullptr};
+        static char* argv[] = {name, nullptr};
         application = new QApplication(argc, argv);
     }
     static void TearDownTestSuite() {
@@ -59,29 +58,28 @@ class QtPanelsOnX11 : public testing::Test {
         ASSERT_TRUE(connection) << error;
         properties = std::make_unique<x11::Properties>(*connection);
         clients = std::make_unique<x11::ClientList>(*connection, *properties);
-        displays = std::make_unique<x11::Displays>(*connection, *properties, *clients, desktop.queue,
-                                                   desktop.notifications);
+        displays =
+            std::make_unique<x11::Displays>(*connection, *properties, *clients, desktop.queue, desktop.notifications);
         panels = std::make_unique<QtPanels>(connection.get(), displays.get());
     }
 
-    xcb_connection_t *c() const { return connection->get(); }
+    xcb_connection_t* c() const { return connection->get(); }
 
     // Runs both event loops until the condition holds; false after a 10-second deadline.
-    bool waitFor(const std::function<bool()> &condition) {
+    bool waitFor(const std::function<bool()>& condition) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
             QApplication::sync();
             QApplication::processEvents();
             connection->dispatchEvents(false);
-            if (condition())
-                return true;
+            if (condition()) return true;
         }
         return false;
     }
 
     // The window of the one panel: Qt's override-redirect top-level.
     static xcb_window_t panelWindow() {
-        for (QWidget *widget : QApplication::topLevelWidgets())
+        for (QWidget* widget : QApplication::topLevelWidgets())
             if (widget->windowFlags().testFlag(Qt::X11BypassWindowManagerHint))
                 return static_cast<xcb_window_t>(widget->winId());
         return XCB_WINDOW_NONE;
@@ -98,8 +96,8 @@ class QtPanelsOnX11 : public testing::Test {
     // The window's place on the root window.
     QRect rootGeometry(xcb_window_t w) const {
         Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c(), xcb_get_geometry(c(), w), nullptr));
-        Reply<xcb_translate_coordinates_reply_t> t(xcb_translate_coordinates_reply(
-            c(), xcb_translate_coordinates(c(), w, connection->root(), 0, 0), nullptr));
+        Reply<xcb_translate_coordinates_reply_t> t(
+            xcb_translate_coordinates_reply(c(), xcb_translate_coordinates(c(), w, connection->root(), 0, 0), nullptr));
         return g && t ? QRect(t->dst_x, t->dst_y, g->width, g->height) : QRect();
     }
     int shapeRectangles(xcb_window_t w, xcb_shape_kind_t kind) const {
@@ -114,11 +112,9 @@ class QtPanelsOnX11 : public testing::Test {
     }
     // The root's children from bottom to top.
     std::vector<xcb_window_t> stacking() const {
-        Reply<xcb_query_tree_reply_t> tree(
-            xcb_query_tree_reply(c(), xcb_query_tree(c(), connection->root()), nullptr));
-        if (!tree)
-            return {};
-        const xcb_window_t *children = xcb_query_tree_children(tree.get());
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c(), xcb_query_tree(c(), connection->root()), nullptr));
+        if (!tree) return {};
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
         return {children, children + xcb_query_tree_children_length(tree.get())};
     }
 
@@ -199,16 +195,14 @@ TEST_F(QtPanelsOnX11, APanelGoesBackAboveOrdinaryWindowsAndStaysBelowPopups) {
         const xcb_window_t w = xcb_generate_id(c());
         const std::uint32_t value = overrideRedirect ? 1 : 0;
         xcb_create_window(c(), XCB_COPY_FROM_PARENT, w, connection->root(), 0, 800, 300, 300, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
-                          &value);
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &value);
         xcb_map_window(c(), w);
         connection->flush();
         return w;
     };
 
     const xcb_window_t ordinary = mapped(false);
-    EXPECT_TRUE(waitFor([&] { return viewable(ordinary) && below(ordinary, window); }))
-        << "mapped over the panel";
+    EXPECT_TRUE(waitFor([&] { return viewable(ordinary) && below(ordinary, window); })) << "mapped over the panel";
     restack(ordinary, XCB_STACK_MODE_ABOVE);
     EXPECT_TRUE(waitFor([&] { return below(ordinary, window); })) << "raised over the panel";
 
@@ -242,10 +236,9 @@ TEST_F(QtPanelsOnX11, TheMirrorWindowAsksToKeepItsContentAspectRatio) {
     window->setFrame(window->frameRectForContentRect(Rect{100, 100, 640, 360}));
     window->orderFrontRegardless();
 
-    QWidget *widget = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->windowTitle() == QString::fromUtf8("Tessadex Share — Zone 2"))
-            widget = w;
+    QWidget* widget = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == QString::fromUtf8("Tessadex Share — Zone 2")) widget = w;
     ASSERT_NE(widget, nullptr);
     const auto id = static_cast<xcb_window_t>(widget->winId());
     ASSERT_TRUE(waitFor([&] { return viewable(id); }));
@@ -255,7 +248,7 @@ TEST_F(QtPanelsOnX11, TheMirrorWindowAsksToKeepItsContentAspectRatio) {
         c(), xcb_get_property(c(), 0, id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18), nullptr));
     ASSERT_TRUE(hints);
     ASSERT_EQ(xcb_get_property_value_length(hints.get()), 18 * 4);
-    const auto *values = static_cast<const std::uint32_t *>(xcb_get_property_value(hints.get()));
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(hints.get()));
     EXPECT_TRUE(values[0] & (1u << 7)) << "program-specified aspect";
     EXPECT_NEAR(double(values[11]) / values[12], 16.0 / 9.0, 1e-3);
     EXPECT_EQ(values[11], values[13]);

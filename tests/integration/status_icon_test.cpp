@@ -8,10 +8,10 @@ namespace tessadex::qt {
 namespace {
 
 struct KeyRow {
-    const char *name;
+    const char* name;
     std::string key;
     std::uint64_t mask;
-    const char *shown;
+    const char* shown;
 };
 
 TEST(StatusIconKeys, KeyEquivalentsReadAsThisDesktopWritesShortcuts) {
@@ -22,7 +22,7 @@ TEST(StatusIconKeys, KeyEquivalentsReadAsThisDesktopWritesShortcuts) {
         {"quit, a command-key letter", "q", platform::commandMask, "Ctrl+Q"},
         {"settings, a command-key sign", ",", platform::commandMask, "Ctrl+,"},
     };
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(keyText(row.key, row.mask).toStdString(), row.shown);
     }

@@ -35,15 +35,14 @@ using platform::MouseEvent;
 
 // --- the private X server ---
 
-
 using testing_support::PrivateServer;
 using testing_support::run;
-PrivateServer *server = nullptr;
+PrivateServer* server = nullptr;
 
 // --- the user: input through XTest, windows to look at ---
 
 class User {
-  public:
+public:
     User() : c_(xcb_connect(server->display().c_str(), nullptr)) {
         screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
         symbols_ = xcb_key_symbols_alloc(c_);
@@ -52,8 +51,8 @@ class User {
         xcb_key_symbols_free(symbols_);
         xcb_disconnect(c_);
     }
-    User(const User &) = delete;
-    User &operator=(const User &) = delete;
+    User(const User&) = delete;
+    User& operator=(const User&) = delete;
 
     void moveTo(int x, int y) { fake(XCB_MOTION_NOTIFY, 0, x, y); }
     // Moves by an offset, the way a real mouse reports its motion.
@@ -76,10 +75,10 @@ class User {
     ModifierMap modifierMap() {
         Reply<xcb_get_modifier_mapping_reply_t> map(
             xcb_get_modifier_mapping_reply(c_, xcb_get_modifier_mapping(c_), nullptr));
-        const xcb_keycode_t *keys = xcb_get_modifier_mapping_keycodes(map.get());
+        const xcb_keycode_t* keys = xcb_get_modifier_mapping_keycodes(map.get());
         return {map->keycodes_per_modifier, {keys, keys + 8 * map->keycodes_per_modifier}};
     }
-    bool setModifierMap(const ModifierMap &map) {
+    bool setModifierMap(const ModifierMap& map) {
         Reply<xcb_set_modifier_mapping_reply_t> reply(xcb_set_modifier_mapping_reply(
             c_, xcb_set_modifier_mapping(c_, map.perModifier, map.keys.data()), nullptr));
         return reply && reply->status == XCB_MAPPING_STATUS_SUCCESS;
@@ -104,28 +103,28 @@ class User {
     }
     void sync() { free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
 
-    void setEdid(const std::vector<std::uint8_t> &edid) {
-        Reply<xcb_randr_get_screen_resources_reply_t> resources(xcb_randr_get_screen_resources_reply(
-            c_, xcb_randr_get_screen_resources(c_, screen_->root), nullptr));
+    void setEdid(const std::vector<std::uint8_t>& edid) {
+        Reply<xcb_randr_get_screen_resources_reply_t> resources(
+            xcb_randr_get_screen_resources_reply(c_, xcb_randr_get_screen_resources(c_, screen_->root), nullptr));
         const char name[] = "EDID";
         Reply<xcb_intern_atom_reply_t> atom(
             xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::uint16_t(std::strlen(name)), name), nullptr));
-        xcb_randr_change_output_property(c_, xcb_randr_get_screen_resources_outputs(resources.get())[0],
-                                         atom->atom, XCB_ATOM_INTEGER, 8, XCB_PROP_MODE_REPLACE,
-                                         std::uint32_t(edid.size()), edid.data());
+        xcb_randr_change_output_property(c_, xcb_randr_get_screen_resources_outputs(resources.get())[0], atom->atom,
+                                         XCB_ATOM_INTEGER, 8, XCB_PROP_MODE_REPLACE, std::uint32_t(edid.size()),
+                                         edid.data());
         sync();
     }
 
-  private:
+private:
     void fake(std::uint8_t type, std::uint8_t detail, int x = 0, int y = 0) {
         xcb_test_fake_input(c_, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? screen_->root : XCB_NONE,
                             std::int16_t(x), std::int16_t(y), 0);
         sync();
     }
 
-    xcb_connection_t *c_;
-    xcb_screen_t *screen_;
-    xcb_key_symbols_t *symbols_;
+    xcb_connection_t* c_;
+    xcb_screen_t* screen_;
+    xcb_key_symbols_t* symbols_;
 };
 
 // --- the services under test, fresh for each test ---
@@ -135,11 +134,11 @@ constexpr std::uint32_t red = 0xFF0000, blue = 0x0000FF, green = 0x00FF00;
 // A stream's frames as its output receives them.
 struct Frames {
     std::vector<platform::CapturedFrame> all;
-    std::function<void(const platform::CapturedFrame &)> output() {
-        return [this](const platform::CapturedFrame &frame) { all.push_back(frame); };
+    std::function<void(const platform::CapturedFrame&)> output() {
+        return [this](const platform::CapturedFrame& frame) { all.push_back(frame); };
     }
-    const CapturedImage *picture(std::size_t i) const {
-        return dynamic_cast<const CapturedImage *>(all.at(i).surface.get());
+    const CapturedImage* picture(std::size_t i) const {
+        return dynamic_cast<const CapturedImage*>(all.at(i).surface.get());
     }
 };
 
@@ -153,17 +152,14 @@ platform::StreamConfiguration configuration(Rect source, std::int64_t width, std
 }
 
 class X11InputAndCapture : public testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() {
         server = new PrivateServer("2000x1000x24");
-        if (server->display().empty())
-            return;
+        if (server->display().empty()) return;
         User user;
         user.setEdid(edidBlock("TSX", 7, 42, "Left"));
-        run({"xrandr", "-display", server->display(), "--setmonitor", "LEFT", "1000/250x900/225+0+100",
-             "screen"});
-        run({"xrandr", "-display", server->display(), "--setmonitor", "*RIGHT", "1000/250x1000/250+1000+0",
-             "none"});
+        run({"xrandr", "-display", server->display(), "--setmonitor", "LEFT", "1000/250x900/225+0+100", "screen"});
+        run({"xrandr", "-display", server->display(), "--setmonitor", "*RIGHT", "1000/250x1000/250+1000+0", "none"});
     }
     static void TearDownTestSuite() {
         delete server;
@@ -177,8 +173,7 @@ class X11InputAndCapture : public testing::Test {
         ASSERT_TRUE(connection) << error;
         properties = std::make_unique<Properties>(*connection);
         clients = std::make_unique<ClientList>(*connection, *properties);
-        displays = std::make_unique<Displays>(*connection, *properties, *clients, desktop.queue,
-                                              desktop.notifications);
+        displays = std::make_unique<Displays>(*connection, *properties, *clients, desktop.queue, desktop.notifications);
         input = std::make_unique<Input>(*connection, *displays, desktop.queue);
         capture = std::make_unique<Capture>(*connection, *displays, desktop.queue);
         user = std::make_unique<User>();
@@ -192,12 +187,11 @@ class X11InputAndCapture : public testing::Test {
 
     // A red square painted at LEFT's own (10,10), 40 × 40, and a stream of it, started:
     // its first frame is in `frames`.
-    std::shared_ptr<platform::CaptureStream> streamOfSquare(Frames &frames) {
+    std::shared_ptr<platform::CaptureStream> streamOfSquare(Frames& frames) {
         square = user->paint(10, 110, 40, 40, red);
-        auto stream =
-            capture->createStream({{left}, {}}, configuration({10, 10, 40, 40}, 40, 40), [](const auto &) {});
+        auto stream = capture->createStream({{left}, {}}, configuration({10, 10, 40, 40}, 40, 40), [](const auto&) {});
         EXPECT_FALSE(stream->addOutput(frames.output()));
-        stream->startCapture([](const auto &) {});
+        stream->startCapture([](const auto&) {});
         desktop.queue.runPending();
         return stream;
     }
@@ -228,21 +222,22 @@ class X11InputAndCapture : public testing::Test {
 struct Seen {
     std::string event;
     Point at;
-    bool operator==(const Seen &) const = default;
+    bool operator==(const Seen&) const = default;
 };
 
-void PrintTo(const Seen &seen, std::ostream *os) {
+void PrintTo(const Seen& seen, std::ostream* os) {
     *os << seen.event << " at (" << seen.at.x << ", " << seen.at.y << ")";
 }
 
 TEST_F(X11InputAndCapture, ALeftDragReachesTheMonitorsInOrderInScreenSpace) {
     std::vector<Seen> seen;
     std::vector<platform::Subscription> monitors;
-    for (const auto &[event, name] : {std::pair{MouseEvent::leftMouseDown, "down"},
-                                      std::pair{MouseEvent::leftMouseDragged, "dragged"},
-                                      std::pair{MouseEvent::leftMouseUp, "up"}})
-        monitors.push_back(
-            input->addGlobalMonitor(event, [&, name] { seen.push_back({name, input->mouseLocation()}); }));
+    for (const auto& [event, name] :
+         {std::pair{MouseEvent::leftMouseDown, "down"}, std::pair{MouseEvent::leftMouseDragged, "dragged"},
+          std::pair{MouseEvent::leftMouseUp, "up"}})
+        monitors.push_back(input->addGlobalMonitor(event, [&, name] {
+            seen.push_back({name, input->mouseLocation()});
+        }));
     // A tick reports where the pointer was at the tick before: two see any move.
     const auto sample = [&] {
         for (int tick = 0; tick < 2; ++tick) {
@@ -281,7 +276,7 @@ TEST_F(X11InputAndCapture, ALeftDragReachesTheMonitorsInOrderInScreenSpace) {
 
 TEST_F(X11InputAndCapture, HeldModifierKeysAreTheFlags) {
     struct Row {
-        const char *name;
+        const char* name;
         xcb_keysym_t key;
         std::uint64_t flag;
     };
@@ -294,7 +289,7 @@ TEST_F(X11InputAndCapture, HeldModifierKeysAreTheFlags) {
     std::vector<std::uint64_t> changes;
     const auto flagsMonitor =
         input->addGlobalMonitor(MouseEvent::flagsChanged, [&] { changes.push_back(input->modifierFlags()); });
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         changes.clear();
         user->keyDown(row.key);
@@ -338,13 +333,13 @@ TEST_F(X11InputAndCapture, TheModifierKeysFollowTheModifierMapping) {
         bIsShift.keys.push_back(modifier == 0 ? user->keycode('b') : 0);
     }
     struct Step {
-        const char *name;
-        const User::ModifierMap &map;
+        const char* name;
+        const User::ModifierMap& map;
         std::uint64_t flagsWithB;
     };
     // The last step gives the server its mapping back, whatever the first found.
     const Step steps[] = {{"B made a Shift key", bIsShift, 0x20000}, {"the mapping restored", original, 0}};
-    for (const auto &step : steps) {
+    for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         EXPECT_TRUE(user->setModifierMap(step.map));
         settle();
@@ -362,9 +357,8 @@ constexpr std::uint32_t opaque = 0xFF000000;
 
 TEST_F(X11InputAndCapture, TheShareableDisplaysAreAllMonitorsWithOrWithoutAnEdid) {
     std::vector<platform::ShareableDisplay> shared;
-    capture->getShareableContent(false, false, [&](const auto &result) {
-        shared = std::get<platform::ShareableContent>(result).displays;
-    });
+    capture->getShareableContent(
+        false, false, [&](const auto& result) { shared = std::get<platform::ShareableContent>(result).displays; });
     EXPECT_TRUE(shared.empty()) << "completes later, on the main queue";
     desktop.queue.runPending();
     EXPECT_EQ(shared, (std::vector<platform::ShareableDisplay>{{right}, {left}}));
@@ -375,24 +369,24 @@ TEST_F(X11InputAndCapture, FramesHaveTheOutputSizeAndThePaintedPixels) {
     const xcb_window_t painted = user->paint(100, 100, 200, 100, red);
     user->paint(100, 0, 100, 100, blue, painted);
     struct Row {
-        const char *name;
+        const char* name;
         int width, height;
     };
     const Row rows[] = {{"as large", 200, 100}, {"halved", 100, 50}, {"doubled", 400, 200}, {"squeezed", 50, 100}};
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Frames frames;
         std::optional<std::optional<platform::CaptureError>> started;
         auto stream = capture->createStream({{left}, {}}, configuration({100, 0, 200, 100}, row.width, row.height),
-                                            [](const auto &) { ADD_FAILURE() << "the stream stopped"; });
+                                            [](const auto&) { ADD_FAILURE() << "the stream stopped"; });
         ASSERT_FALSE(stream->addOutput(frames.output()));
-        stream->startCapture([&](const auto &error) { started = error; });
+        stream->startCapture([&](const auto& error) { started = error; });
         desktop.queue.runPending();
         ASSERT_TRUE(started) << "completes on the main queue";
         ASSERT_FALSE(*started) << **started;
         ASSERT_EQ(frames.all.size(), 1u);
         EXPECT_EQ(frames.all[0].status, platform::FrameStatus::complete);
-        const CapturedImage *picture = frames.picture(0);
+        const CapturedImage* picture = frames.picture(0);
         ASSERT_TRUE(picture);
         const auto pixels = picture->pixels();
         ASSERT_TRUE(pixels);
@@ -430,7 +424,7 @@ TEST_F(X11InputAndCapture, AStreamFollowsTheScreenUntilItStops) {
     EXPECT_EQ(frames.picture(0)->pixel(20, 20), opaque | red) << "a picture handed out is never written again";
 
     bool stopped = false;
-    stream->stopCapture([&](const auto &error) { stopped = !error; });
+    stream->stopCapture([&](const auto& error) { stopped = !error; });
     desktop.queue.advance(1);
     EXPECT_TRUE(stopped);
     EXPECT_EQ(frames.all.size(), 3u) << "no frames after the stop";
@@ -463,7 +457,7 @@ TEST_F(X11InputAndCapture, LeftOutWindowsShowWhatTheyCover) {
     const xcb_window_t over = user->paint(30, 110, 20, 40, blue);
     const platform::Pid self = ::getpid();
     struct Row {
-        const char *name;
+        const char* name;
         std::vector<platform::ShareableWindow> excluding;
         std::uint32_t left, right; // the colours of the picture's halves
     };
@@ -472,13 +466,13 @@ TEST_F(X11InputAndCapture, LeftOutWindowsShowWhatTheyCover) {
         {"the window on top left out", {{over, std::nullopt}}, red, red},
         {"its process left out: all its windows", {{painted + 1000, self}}, 0, 0},
     };
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Frames frames;
-        auto stream = capture->createStream({{left}, row.excluding}, configuration({10, 10, 40, 40}, 40, 40),
-                                            [](const auto &) {});
+        auto stream =
+            capture->createStream({{left}, row.excluding}, configuration({10, 10, 40, 40}, 40, 40), [](const auto&) {});
         ASSERT_FALSE(stream->addOutput(frames.output()));
-        stream->startCapture([](const auto &) {});
+        stream->startCapture([](const auto&) {});
         desktop.queue.runPending();
         ASSERT_EQ(frames.all.size(), 1u);
         ASSERT_TRUE(frames.picture(0));
@@ -506,16 +500,15 @@ TEST_F(X11InputAndCapture, ThePointerShowsAtItsPlaceWhenAsked) {
         auto asked = configuration({10, 10, 40, 40}, 40, 40);
         asked.showsCursor = shows;
         Frames frames;
-        auto stream = capture->createStream({{left}, {}}, asked, [](const auto &) {});
+        auto stream = capture->createStream({{left}, {}}, asked, [](const auto&) {});
         ASSERT_FALSE(stream->addOutput(frames.output()));
-        stream->startCapture([](const auto &) {});
+        stream->startCapture([](const auto&) {});
         desktop.queue.runPending();
         ASSERT_TRUE(frames.picture(0));
-        const auto pointerPixels = [&](const CapturedImage &picture, int x0, int y0) {
+        const auto pointerPixels = [&](const CapturedImage& picture, int x0, int y0) {
             int count = 0;
             for (int y = y0 - 8; y < y0 + 8; ++y)
-                for (int x = x0 - 8; x < x0 + 8; ++x)
-                    count += picture.pixel(x, y) != (opaque | red);
+                for (int x = x0 - 8; x < x0 + 8; ++x) count += picture.pixel(x, y) != (opaque | red);
             return count;
         };
         EXPECT_EQ(pointerPixels(*frames.picture(0), 20, 20) > 0, shows);
@@ -539,20 +532,20 @@ TEST_F(X11InputAndCapture, ThePointerShowsAtItsPlaceWhenAsked) {
 
 TEST_F(X11InputAndCapture, AStartFailsOffTheSharedDisplays) {
     struct Row {
-        const char *name;
+        const char* name;
         std::uint32_t display;
         Rect source;
     };
     const Row rows[] = {{"a display that is not connected", left + 1000, {0, 0, 100, 100}},
                         {"a rectangle beside the display", left, {1200, 0, 100, 100}}};
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Frames frames;
         std::optional<platform::CaptureError> error;
-        auto stream = capture->createStream({{row.display}, {}}, configuration(row.source, 100, 100),
-                                            [](const auto &) {});
+        auto stream =
+            capture->createStream({{row.display}, {}}, configuration(row.source, 100, 100), [](const auto&) {});
         ASSERT_FALSE(stream->addOutput(frames.output()));
-        stream->startCapture([&](const auto &e) { error = e; });
+        stream->startCapture([&](const auto& e) { error = e; });
         desktop.queue.advance(1);
         EXPECT_TRUE(error);
         EXPECT_TRUE(frames.all.empty());

@@ -51,52 +51,49 @@ using platform::Element;
 using testing_support::PrivateServer;
 using testing_support::run;
 
-PrivateServer *server = nullptr;
-
+PrivateServer* server = nullptr;
 
 // --- the test's own client: applications and window manager in one ---
 
 class TestClient {
-  public:
+public:
     TestClient() : c_(xcb_connect(server->display().c_str(), nullptr)) {
         screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
     }
     ~TestClient() { xcb_disconnect(c_); }
-    xcb_connection_t *get() const { return c_; }
+    xcb_connection_t* get() const { return c_; }
     xcb_window_t root() const { return screen_->root; }
 
-    xcb_atom_t atom(const char *name) {
-        Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
-            c_, xcb_intern_atom(c_, 0, std::uint16_t(std::strlen(name)), name), nullptr));
+    xcb_atom_t atom(const char* name) {
+        Reply<xcb_intern_atom_reply_t> r(
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::uint16_t(std::strlen(name)), name), nullptr));
         return r->atom;
     }
     xcb_window_t window(Rect r, xcb_window_t parent = 0) {
         const xcb_window_t w = xcb_generate_id(c_);
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, parent ? parent : root(), std::int16_t(r.x),
-                          std::int16_t(r.y), std::uint16_t(r.width), std::uint16_t(r.height), 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual, 0, nullptr);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, parent ? parent : root(), std::int16_t(r.x), std::int16_t(r.y),
+                          std::uint16_t(r.width), std::uint16_t(r.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen_->root_visual, 0, nullptr);
         xcb_map_window(c_, w);
         return w;
     }
-    void set(xcb_window_t w, const char *name, xcb_atom_t type, std::uint8_t format, const void *data,
+    void set(xcb_window_t w, const char* name, xcb_atom_t type, std::uint8_t format, const void* data,
              std::size_t count) {
-        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom(name), type, format, std::uint32_t(count),
-                            data);
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom(name), type, format, std::uint32_t(count), data);
     }
-    void cardinals(xcb_window_t w, const char *name, std::vector<std::uint32_t> values,
+    void cardinals(xcb_window_t w, const char* name, std::vector<std::uint32_t> values,
                    xcb_atom_t type = XCB_ATOM_CARDINAL) {
         set(w, name, type, 32, values.data(), values.size());
     }
-    void atoms(xcb_window_t w, const char *name, const std::vector<const char *> &names) {
+    void atoms(xcb_window_t w, const char* name, const std::vector<const char*>& names) {
         std::vector<std::uint32_t> values;
-        for (const char *n : names)
-            values.push_back(atom(n));
+        for (const char* n : names) values.push_back(atom(n));
         cardinals(w, name, values, XCB_ATOM_ATOM);
     }
-    void text(xcb_window_t w, const char *name, xcb_atom_t type, const std::string &bytes) {
+    void text(xcb_window_t w, const char* name, xcb_atom_t type, const std::string& bytes) {
         set(w, name, type, 8, bytes.data(), bytes.size());
     }
-    void remove(xcb_window_t w, const char *name) { xcb_delete_property(c_, w, atom(name)); }
+    void remove(xcb_window_t w, const char* name) { xcb_delete_property(c_, w, atom(name)); }
     // What a window manager publishes: the check window, which is answered.
     xcb_window_t publishWindowManager() {
         const xcb_window_t check = window({0, 0, 1, 1});
@@ -104,7 +101,7 @@ class TestClient {
         cardinals(root(), "_NET_SUPPORTING_WM_CHECK", {check}, XCB_ATOM_WINDOW);
         return check;
     }
-    void clientList(const std::vector<std::uint32_t> &windows) {
+    void clientList(const std::vector<std::uint32_t>& windows) {
         cardinals(root(), "_NET_CLIENT_LIST", windows, XCB_ATOM_WINDOW);
     }
     void sync() { free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
@@ -120,7 +117,7 @@ class TestClient {
         std::vector<xcb_client_message_event_t> messages;
         while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(c_)})
             if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE)
-                messages.push_back(*reinterpret_cast<xcb_client_message_event_t *>(event.get()));
+                messages.push_back(*reinterpret_cast<xcb_client_message_event_t*>(event.get()));
         return messages;
     }
     // The server's one output (Xvfb's "screen").
@@ -129,64 +126,62 @@ class TestClient {
             xcb_randr_get_screen_resources_reply(c_, xcb_randr_get_screen_resources(c_, root()), nullptr));
         return xcb_randr_get_screen_resources_outputs(resources.get())[0];
     }
-    void setEdid(const std::vector<std::uint8_t> &edid) {
-        xcb_randr_change_output_property(c_, output(), atom("EDID"), XCB_ATOM_INTEGER, 8,
-                                         XCB_PROP_MODE_REPLACE, std::uint32_t(edid.size()), edid.data());
+    void setEdid(const std::vector<std::uint8_t>& edid) {
+        xcb_randr_change_output_property(c_, output(), atom("EDID"), XCB_ATOM_INTEGER, 8, XCB_PROP_MODE_REPLACE,
+                                         std::uint32_t(edid.size()), edid.data());
     }
     void removeEdid() { xcb_randr_delete_output_property(c_, output(), atom("EDID")); }
     // A monitor, shown by the server's output ("screen") or by none (a virtual
     // monitor), set the way users set one: with xrandr.
-    void monitor(const std::string &name, Rect r, bool primary, bool onOutput) {
+    void monitor(const std::string& name, Rect r, bool primary, bool onOutput) {
         const auto size = [](double points) {
             return std::to_string(int(points)) + "/" + std::to_string(int(points) / 4);
         };
-        const std::string geometry = size(r.width) + "x" + size(r.height) + "+" + std::to_string(int(r.x)) +
-                                     "+" + std::to_string(int(r.y));
-        ASSERT_EQ(run({"xrandr", "-display", server->display(), "--setmonitor", (primary ? "*" : "") + name,
-                       geometry, onOutput ? "screen" : "none"}),
+        const std::string geometry =
+            size(r.width) + "x" + size(r.height) + "+" + std::to_string(int(r.x)) + "+" + std::to_string(int(r.y));
+        ASSERT_EQ(run({"xrandr", "-display", server->display(), "--setmonitor", (primary ? "*" : "") + name, geometry,
+                       onOutput ? "screen" : "none"}),
                   0);
     }
-    void deleteMonitor(const std::string &name) {
+    void deleteMonitor(const std::string& name) {
         ASSERT_EQ(run({"xrandr", "-display", server->display(), "--delmonitor", name}), 0);
     }
     // A real key press and release through XTest, as a user would type it.
     // The first key that gives the keysym.
     xcb_keycode_t keycode(xcb_keysym_t keysym) {
-        xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(c_);
-        const xcb_keycode_t key = *std::unique_ptr<xcb_keycode_t, decltype(&free)>(
-            xcb_key_symbols_get_keycode(symbols, keysym), &free);
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c_);
+        const xcb_keycode_t key =
+            *std::unique_ptr<xcb_keycode_t, decltype(&free)>(xcb_key_symbols_get_keycode(symbols, keysym), &free);
         xcb_key_symbols_free(symbols);
         return key;
     }
-    void type(const std::vector<xcb_keycode_t> &keys) {
-        for (auto k : keys)
-            xcb_test_fake_input(c_, XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    void type(const std::vector<xcb_keycode_t>& keys) {
+        for (auto k : keys) xcb_test_fake_input(c_, XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         for (auto k = keys.rbegin(); k != keys.rend(); ++k)
             xcb_test_fake_input(c_, XCB_KEY_RELEASE, *k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         sync();
     }
 
-  private:
-    xcb_connection_t *c_;
-    xcb_screen_t *screen_;
+private:
+    xcb_connection_t* c_;
+    xcb_screen_t* screen_;
 };
 
 // The keysyms of some keys, changed the way xmodmap changes them and put back at the end.
 class KeyboardMapping {
-  public:
-    explicit KeyboardMapping(TestClient &client) : client_(client) {}
+public:
+    explicit KeyboardMapping(TestClient& client) : client_(client) {}
     ~KeyboardMapping() {
-        for (const auto &[keycode, keysyms] : original_)
-            write(keycode, keysyms);
+        for (const auto& [keycode, keysyms] : original_) write(keycode, keysyms);
         client_.sync();
     }
-    KeyboardMapping(const KeyboardMapping &) = delete;
-    KeyboardMapping &operator=(const KeyboardMapping &) = delete;
+    KeyboardMapping(const KeyboardMapping&) = delete;
+    KeyboardMapping& operator=(const KeyboardMapping&) = delete;
 
     std::vector<xcb_keysym_t> keysyms(xcb_keycode_t keycode) const {
         Reply<xcb_get_keyboard_mapping_reply_t> reply(xcb_get_keyboard_mapping_reply(
             client_.get(), xcb_get_keyboard_mapping(client_.get(), keycode, 1), nullptr));
-        const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(reply.get());
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply.get());
         return {syms, syms + reply->keysyms_per_keycode};
     }
     void set(xcb_keycode_t keycode, std::vector<xcb_keysym_t> keysyms) {
@@ -200,19 +195,19 @@ class KeyboardMapping {
         set(b, first);
     }
 
-  private:
-    void write(xcb_keycode_t keycode, const std::vector<xcb_keysym_t> &keysyms) {
+private:
+    void write(xcb_keycode_t keycode, const std::vector<xcb_keysym_t>& keysyms) {
         xcb_change_keyboard_mapping(client_.get(), 1, keycode, std::uint8_t(keysyms.size()), keysyms.data());
     }
 
-    TestClient &client_;
+    TestClient& client_;
     std::map<xcb_keycode_t, std::vector<xcb_keysym_t>> original_;
 };
 
 // --- the services under test, fresh for each test ---
 
 class X11Services : public testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() { server = new PrivateServer("2000x1000x24"); }
     static void TearDownTestSuite() {
         delete server;
@@ -221,7 +216,7 @@ class X11Services : public testing::Test {
 
     void SetUp() override {
         ASSERT_FALSE(server->display().empty()) << "Xvfb did not start";
-        for (const char *name : {"_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK"})
+        for (const char* name : {"_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK"})
             wm.remove(wm.root(), name);
         wm.sync();
         std::string error;
@@ -229,18 +224,15 @@ class X11Services : public testing::Test {
         ASSERT_TRUE(connection) << error;
         properties = std::make_unique<Properties>(*connection);
         clients = std::make_unique<ClientList>(*connection, *properties);
-        displays = std::make_unique<Displays>(*connection, *properties, *clients, desktop.queue,
-                                              desktop.notifications);
+        displays = std::make_unique<Displays>(*connection, *properties, *clients, desktop.queue, desktop.notifications);
         // In the desktop's order: launches are announced before the windows that come with them.
         workspace = std::make_unique<Workspace>(*connection, *properties, *clients, desktop.queue, [] {});
-        accessibility =
-            std::make_unique<Accessibility>(*connection, *properties, *clients, *displays, desktop.queue);
+        accessibility = std::make_unique<Accessibility>(*connection, *properties, *clients, *displays, desktop.queue);
     }
 
     void TearDown() override {
         // Created by this test's client: they go with its connection.
-        for (const auto &name : createdMonitors)
-            wm.deleteMonitor(name);
+        for (const auto& name : createdMonitors) wm.deleteMonitor(name);
         wm.removeEdid();
         wm.sync();
     }
@@ -253,10 +245,10 @@ class X11Services : public testing::Test {
         desktop.queue.runPending();
     }
 
-    std::optional<AttributeValue> attribute(xcb_window_t w, const char *name) {
+    std::optional<AttributeValue> attribute(xcb_window_t w, const char* name) {
         return accessibility->copyAttribute(Element{Element::Kind::node, w}, name);
     }
-    void monitor(const char *name, Rect r, bool primary = false, bool onOutput = false) {
+    void monitor(const char* name, Rect r, bool primary = false, bool onOutput = false) {
         wm.monitor(name, r, primary, onOutput);
         createdMonitors.push_back(name);
     }
@@ -277,8 +269,7 @@ TEST_F(X11Services, TrustedExactlyWhileAnEwmhWindowManagerRuns) {
     const xcb_window_t stale = wm.window({0, 0, 1, 1});
     wm.cardinals(wm.root(), "_NET_SUPPORTING_WM_CHECK", {stale}, XCB_ATOM_WINDOW);
     wm.sync();
-    EXPECT_FALSE(accessibility->isProcessTrusted(false))
-        << "a check window that does not name itself is stale";
+    EXPECT_FALSE(accessibility->isProcessTrusted(false)) << "a check window that does not name itself is stale";
     wm.publishWindowManager();
     wm.sync();
     EXPECT_TRUE(accessibility->isProcessTrusted(false));
@@ -288,8 +279,8 @@ TEST_F(X11Services, TheWindowManagerIsNamedByItsCheckWindow) {
     EXPECT_EQ(workspace->windowManagerName(), std::nullopt) << "none runs";
     const xcb_window_t check = wm.publishWindowManager();
     struct Row {
-        const char *name;
-        const char *type;
+        const char* name;
+        const char* type;
         std::string bytes;
         std::optional<std::string> expected;
     };
@@ -300,7 +291,7 @@ TEST_F(X11Services, TheWindowManagerIsNamedByItsCheckWindow) {
         {"of another type", "STRING", "Openbox", std::nullopt},
         {"far too long", "UTF8_STRING", std::string(Properties::maxTextBytes + 1, 'a'), std::nullopt},
     };
-    for (const Row &row : rows) {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         wm.text(check, "_NET_WM_NAME", wm.atom(row.type), row.bytes);
         wm.sync();
@@ -313,8 +304,8 @@ TEST_F(X11Services, TheWindowManagerIsNamedByItsCheckWindow) {
 
 TEST_F(X11Services, RolesAndSubrolesFollowTheWindowType) {
     struct Row {
-        const char *name;
-        std::vector<const char *> types;
+        const char* name;
+        std::vector<const char*> types;
         bool transient;
         std::optional<std::string> role, subrole;
     };
@@ -334,12 +325,10 @@ TEST_F(X11Services, RolesAndSubrolesFollowTheWindowType) {
     const xcb_window_t owner = wm.window({0, 0, 10, 10});
     std::vector<std::uint32_t> list;
     std::vector<xcb_window_t> windows;
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         const xcb_window_t w = wm.window({10, 10, 100, 100});
-        if (!row.types.empty())
-            wm.atoms(w, "_NET_WM_WINDOW_TYPE", row.types);
-        if (row.transient)
-            wm.cardinals(w, "WM_TRANSIENT_FOR", {owner}, XCB_ATOM_WINDOW);
+        if (!row.types.empty()) wm.atoms(w, "_NET_WM_WINDOW_TYPE", row.types);
+        if (row.transient) wm.cardinals(w, "WM_TRANSIENT_FOR", {owner}, XCB_ATOM_WINDOW);
         windows.push_back(w);
         list.push_back(w);
     }
@@ -372,7 +361,7 @@ TEST_F(X11Services, MinimisedAndFullScreenFromTheWindowState) {
 
 TEST_F(X11Services, TheProcessComesFromTheWindowOrElseFromTheServer) {
     struct Row {
-        const char *name;
+        const char* name;
         std::function<void(xcb_window_t)> setPid;
         platform::Pid expected;
     };
@@ -382,15 +371,14 @@ TEST_F(X11Services, TheProcessComesFromTheWindowOrElseFromTheServer) {
         {"none set", [](xcb_window_t) {}, self},
         {"set as text", [&](xcb_window_t w) { wm.text(w, "_NET_WM_PID", XCB_ATOM_STRING, "4242"); }, self},
         {"zero", [&](xcb_window_t w) { wm.cardinals(w, "_NET_WM_PID", {0}); }, self},
-        {"beyond any process id", [&](xcb_window_t w) { wm.cardinals(w, "_NET_WM_PID", {0xFFFFFFFF}); },
-         self},
+        {"beyond any process id", [&](xcb_window_t w) { wm.cardinals(w, "_NET_WM_PID", {0xFFFFFFFF}); }, self},
         {"two values: the first counts",
          [&](xcb_window_t w) {
              wm.cardinals(w, "_NET_WM_PID", {4242, 4243});
          },
          4242},
     };
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const xcb_window_t w = wm.window({0, 0, 10, 10});
         row.setPid(w);
@@ -407,7 +395,7 @@ TEST_F(X11Services, OuterFramesInAccessibilitySpace) {
     wm.clientList({w});
     settle();
     struct Row {
-        const char *name;
+        const char* name;
         std::vector<std::uint32_t> extents;
         std::vector<std::uint32_t> shadow; // _GTK_FRAME_EXTENTS
         std::uint32_t border;
@@ -422,7 +410,7 @@ TEST_F(X11Services, OuterFramesInAccessibilitySpace) {
         {"a shadow wider than the window: none", {}, {200, 200, 0, 0}, 0, {100, 50}, {300, 200}},
         {"an X border counted once", {}, {}, 1, {100, 50}, {302, 202}},
     };
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         wm.cardinals(w, "_NET_FRAME_EXTENTS", row.extents);
         wm.cardinals(w, "_GTK_FRAME_EXTENTS", row.shadow);
@@ -457,7 +445,7 @@ TEST_F(X11Services, AWindowMoveIsOneMessageWithTheWholeFrame) {
 TEST_F(X11Services, FrameWritesLeaveTheShadowOutAndPutTheBorderAround) {
     wm.redirectRoot();
     struct Row {
-        const char *name;
+        const char* name;
         std::vector<std::uint32_t> shadow; // _GTK_FRAME_EXTENTS
         std::uint32_t border;
         std::int32_t x, y;
@@ -467,7 +455,7 @@ TEST_F(X11Services, FrameWritesLeaveTheShadowOutAndPutTheBorderAround) {
         {"a header-bar window: its shadow around the frame", {26, 26, 23, 29}, 0, -66, -11, 852, 652},
         {"a window with an X border inside the frame", {}, 1, -39, 13, 798, 598},
     };
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const xcb_window_t w = wm.window({100, 100, 300, 200});
         wm.cardinals(w, "_GTK_FRAME_EXTENTS", row.shadow);
@@ -519,7 +507,7 @@ TEST_F(X11Services, AVanishedWindowAnswersNothing) {
     xcb_destroy_window(wm.get(), w);
     wm.sync();
     const Element gone{Element::Kind::node, w};
-    for (const char *name : {"AXPosition", "AXSize", "AXParent", "AXWindow", "AXMinimized", "AXFullScreen"}) {
+    for (const char* name : {"AXPosition", "AXSize", "AXParent", "AXWindow", "AXMinimized", "AXFullScreen"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(accessibility->copyAttribute(gone, name));
     }
@@ -538,7 +526,7 @@ TEST_F(X11Services, TheElementAtAPointIsTheClientUnderIt) {
     settle();
     const Element systemWide = accessibility->systemWideElement();
     struct Row {
-        const char *name;
+        const char* name;
         Point point;
         std::optional<xcb_window_t> expected;
     };
@@ -550,7 +538,7 @@ TEST_F(X11Services, TheElementAtAPointIsTheClientUnderIt) {
         {"on a window that holds no client", {1050, 550}, lone},
         {"the bare root", {1500, 900}, std::nullopt},
     };
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const auto hit = accessibility->elementAtPosition(systemWide, float(row.point.x), float(row.point.y));
         EXPECT_EQ(hit ? std::optional(xcb_window_t(hit->id)) : std::nullopt, row.expected);
@@ -587,8 +575,8 @@ TEST_F(X11Services, ApplicationsAreTheProcessesOfTheClients) {
     EXPECT_EQ(workspace->frontmostApplication()->processIdentifier, 2000);
 
     const auto windows = accessibility->copyAttribute(accessibility->applicationElement(1000), "AXWindows");
-    EXPECT_EQ(windows, AttributeValue(std::vector<Element>{{Element::Kind::node, first},
-                                                           {Element::Kind::node, second}}));
+    EXPECT_EQ(windows,
+              AttributeValue(std::vector<Element>{{Element::Kind::node, first}, {Element::Kind::node, second}}));
     EXPECT_EQ(accessibility->copyAttribute(accessibility->applicationElement(2000), "AXFocusedWindow"),
               AttributeValue(Element{Element::Kind::node, other}));
     EXPECT_FALSE(accessibility->copyAttribute(accessibility->applicationElement(1000), "AXFocusedWindow"));
@@ -597,18 +585,16 @@ TEST_F(X11Services, ApplicationsAreTheProcessesOfTheClients) {
 TEST_F(X11Services, LaunchTerminateAndNewWindowsAreReportedOnTheMainQueue) {
     std::vector<std::string> events;
     const auto launches = workspace->observeLaunch(
-        [&](const auto &app) { events.push_back("launch " + std::to_string(app.processIdentifier)); });
+        [&](const auto& app) { events.push_back("launch " + std::to_string(app.processIdentifier)); });
     const auto ends = workspace->observeTerminate(
-        [&](const auto &app) { events.push_back("end " + std::to_string(app.processIdentifier)); });
+        [&](const auto& app) { events.push_back("end " + std::to_string(app.processIdentifier)); });
     auto watched = accessibility->createObserver(
-        3000, [&](const Element &w) { events.push_back("window " + std::to_string(w.id)); });
-    auto unscheduled =
-        accessibility->createObserver(3000, [&](const Element &) { events.push_back("unscheduled"); });
+        3000, [&](const Element& w) { events.push_back("window " + std::to_string(w.id)); });
+    auto unscheduled = accessibility->createObserver(3000, [&](const Element&) { events.push_back("unscheduled"); });
     ASSERT_EQ(watched.error, 0);
     const Element app = accessibility->applicationElement(3000);
     EXPECT_EQ(watched.observer->addNotification(app, "AXTitleChanged"), -25207);
-    EXPECT_EQ(watched.observer->addNotification(accessibility->applicationElement(9), "AXWindowCreated"),
-              -25201);
+    EXPECT_EQ(watched.observer->addNotification(accessibility->applicationElement(9), "AXWindowCreated"), -25201);
     ASSERT_EQ(watched.observer->addNotification(app, "AXWindowCreated"), 0);
     watched.observer->schedule();
     ASSERT_EQ(unscheduled.observer->addNotification(app, "AXWindowCreated"), 0);
@@ -621,8 +607,8 @@ TEST_F(X11Services, LaunchTerminateAndNewWindowsAreReportedOnTheMainQueue) {
     wm.sync();
     wm.clientList({a, b});
     settle();
-    EXPECT_EQ(events, (std::vector<std::string>{"launch 3000", "window " + std::to_string(a),
-                                                "window " + std::to_string(b)}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"launch 3000", "window " + std::to_string(a), "window " + std::to_string(b)}));
 
     events.clear();
     wm.clientList({b});
@@ -634,8 +620,7 @@ TEST_F(X11Services, LaunchTerminateAndNewWindowsAreReportedOnTheMainQueue) {
 
 TEST_F(X11Services, MonitorsAndDockStrutsMakeTheDisplays) {
     int announcements = 0;
-    const auto counting =
-        desktop.notifications.observe(platform::screenParametersChanged, [&] { ++announcements; });
+    const auto counting = desktop.notifications.observe(platform::screenParametersChanged, [&] { ++announcements; });
     monitor("LEFT", {0, 0, 1000, 1000}, true, true);
     monitor("RIGHT", {1000, 0, 1000, 1000});
     settle();
@@ -674,8 +659,7 @@ TEST_F(X11Services, MonitorsAndDockStrutsMakeTheDisplays) {
 
 TEST_F(X11Services, PanelsOutsideTheClientListNarrowTheDisplays) {
     int announcements = 0;
-    const auto counting =
-        desktop.notifications.observe(platform::screenParametersChanged, [&] { ++announcements; });
+    const auto counting = desktop.notifications.observe(platform::screenParametersChanged, [&] { ++announcements; });
     monitor("MAIN", {0, 0, 1000, 1000}, true, true);
     settle();
     // An unmanaged top-level window reserving the top; the window manager's work
@@ -704,8 +688,7 @@ TEST_F(X11Services, AMonitorWithAnEdidIsKnownByIt) {
     ASSERT_EQ(screens.size(), 1u);
     EXPECT_EQ(screens[0].localizedName, "DELL U2720Q");
     EXPECT_EQ(screens[0].displayNumber, wm.output());
-    EXPECT_EQ(std::tuple(screens[0].vendor, screens[0].model, screens[0].serial),
-              std::tuple(0x10ACu, 0xA0C4u, 77u));
+    EXPECT_EQ(std::tuple(screens[0].vendor, screens[0].model, screens[0].serial), std::tuple(0x10ACu, 0xA0C4u, 77u));
     EXPECT_FALSE(screens[0].builtin) << "Xvfb's connector is no panel";
 
     // The output's properties are watched: a block that is no EDID leaves only the name.
@@ -825,7 +808,8 @@ TEST_F(X11Services, HotKeysFollowTheirKeyWhenTheKeyboardMappingChanges) {
 
 TEST_F(X11Services, OpenHandsLocationsToXdgOpenButNotMissingFiles) {
     // A stand-in xdg-open that records what it was asked to open.
-    const std::filesystem::path bin = std::filesystem::temp_directory_path() / ("tessadex-open-" + std::to_string(::getpid()));
+    const std::filesystem::path bin =
+        std::filesystem::temp_directory_path() / ("tessadex-open-" + std::to_string(::getpid()));
     std::filesystem::create_directories(bin);
     const auto log = bin / "opened";
     std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$1\" >> '" << log.string() << "'\n";

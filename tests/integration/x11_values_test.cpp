@@ -34,7 +34,7 @@ TEST(Edid, ReadsTheIdentityAndTheName) {
 TEST(Edid, RejectsWhatIsNoBaseBlock) {
     auto good = edidBlock("ABC", 1, 2, "Panel");
     struct Row {
-        const char *name;
+        const char* name;
         std::vector<std::uint8_t> bytes;
     };
     auto badChecksum = good;
@@ -47,7 +47,7 @@ TEST(Edid, RejectsWhatIsNoBaseBlock) {
         {"checksum", badChecksum},
         {"header", badHeader},
     };
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_FALSE(parseEdid(row.bytes));
     }
@@ -67,12 +67,11 @@ PropertyValue cardinalsValue(std::vector<std::uint32_t> items, xcb_atom_t type =
     v.type = type;
     v.format = 32;
     v.bytes.resize(items.size() * 4);
-    if (!items.empty())
-        std::memcpy(v.bytes.data(), items.data(), v.bytes.size());
+    if (!items.empty()) std::memcpy(v.bytes.data(), items.data(), v.bytes.size());
     return v;
 }
 
-PropertyValue textValue(const std::string &text, xcb_atom_t type) {
+PropertyValue textValue(const std::string& text, xcb_atom_t type) {
     PropertyValue v;
     v.type = type;
     v.format = 8;
@@ -89,7 +88,7 @@ TEST(Properties, CardinalsOfTheRightTypeFormatAndCount) {
     auto eightBit = cardinalsValue({1});
     eightBit.format = 8;
     struct Row {
-        const char *name;
+        const char* name;
         PropertyValue value;
     };
     const Row rows[] = {
@@ -97,7 +96,7 @@ TEST(Properties, CardinalsOfTheRightTypeFormatAndCount) {
         {"too few", cardinalsValue({1, 2, 3})},
         {"wrong format", eightBit},
     };
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(asCardinals(row.value, XCB_ATOM_CARDINAL, 4, 4), std::nullopt);
     }
@@ -117,7 +116,7 @@ TEST(Properties, ALongerValueKeepsItsLeadingItems) {
 TEST(Properties, NamesAreUtf8WhenValidElseLatin1) {
     EXPECT_EQ(textFromBytes("Grüße"), "Grüße");
     struct Row {
-        const char *name;
+        const char* name;
         std::string bytes;
         std::string text;
     };
@@ -129,7 +128,7 @@ TEST(Properties, NamesAreUtf8WhenValidElseLatin1) {
         {"beyond Unicode", "\xF4\x90\x80\x80", "\u00F4\u0090\u0080\u0080"},
         {"not a lead byte", "caf\xE9", "café"},
     };
-    for (const auto &row : invalid) {
+    for (const auto& row : invalid) {
         SCOPED_TRACE(row.name);
         EXPECT_FALSE(isValidUtf8(row.bytes));
         EXPECT_EQ(textFromBytes(row.bytes), row.text);
@@ -157,9 +156,8 @@ Monitor monitor(std::string name, Rect frame, bool primary = false) {
 
 TEST(Displays, PrimaryFirstInScreenSpace) {
     // A 1920 x 1080 primary on the right of a taller monitor whose top is higher.
-    const auto screens =
-        layoutScreens({monitor("LEFT", {0, 0, 1200, 1920}), monitor("MAIN", {1200, 600, 1920, 1080}, true)},
-                      {}, 3120, 1920);
+    const auto screens = layoutScreens(
+        {monitor("LEFT", {0, 0, 1200, 1920}), monitor("MAIN", {1200, 600, 1920, 1080}, true)}, {}, 3120, 1920);
     ASSERT_EQ(screens.size(), 2u);
     EXPECT_EQ(screens[0].localizedName, "MAIN");
     EXPECT_EQ(screens[0].frame, (Rect{0, 0, 1920, 1080}));
@@ -178,7 +176,7 @@ TEST(Displays, StrutsNarrowOnlyTheMonitorsTheyCross) {
     const std::vector<Monitor> monitors{monitor("LEFT", {0, 0, 1920, 1080}, true),
                                         monitor("RIGHT", {1920, 0, 1920, 1080})};
     struct Row {
-        const char *name;
+        const char* name;
         std::vector<std::uint32_t> strut;
         Rect left, right; // visible frames, screen space
     };
@@ -187,25 +185,19 @@ TEST(Displays, StrutsNarrowOnlyTheMonitorsTheyCross) {
          {0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 900, 1000},
          {0, 24, 1920, 1056},
          {1920, 0, 1920, 1080}},
-        {"top panel across both",
-         {0, 0, 30, 0, 0, 0, 0, 0, 0, 3839, 0, 0},
-         {0, 0, 1920, 1050},
-         {1920, 0, 1920, 1050}},
+        {"top panel across both", {0, 0, 30, 0, 0, 0, 0, 0, 0, 3839, 0, 0}, {0, 0, 1920, 1050}, {1920, 0, 1920, 1050}},
         {"left dock", {48, 0, 0, 0, 0, 1079, 0, 0, 0, 0, 0, 0}, {48, 0, 1872, 1080}, {1920, 0, 1920, 1080}},
         {"right dock on the right monitor",
          {0, 64, 0, 0, 0, 0, 100, 500, 0, 0, 0, 0},
          {0, 0, 1920, 1080},
          {1920, 0, 1856, 1080}},
-        {"the older four-value form spans whole edges",
-         {0, 0, 0, 40},
-         {0, 40, 1920, 1040},
-         {1920, 40, 1920, 1040}},
+        {"the older four-value form spans whole edges", {0, 0, 0, 40}, {0, 40, 1920, 1040}, {1920, 40, 1920, 1040}},
         {"a dock claiming everything is ignored",
          {0, 0, 1080, 0, 0, 0, 0, 0, 0, 3839, 0, 0},
          {0, 0, 1920, 1080},
          {1920, 0, 1920, 1080}},
     };
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const auto strut = strutFrom(row.strut, 3840, 1080);
         ASSERT_TRUE(strut);
@@ -221,9 +213,9 @@ TEST(Displays, AWorkAreaKeepingMoreThanTheStrutsNarrowsEveryMonitorAtThatEdge) {
                                         monitor("RIGHT", {1920, 0, 1920, 1080})};
     const auto bottomDockOnLeft = strutFrom({0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 1919}, 3840, 1080);
     struct Row {
-        const char *name;
+        const char* name;
         std::vector<Strut> struts;
-        Rect workArea; // root coordinates
+        Rect workArea;    // root coordinates
         Rect left, right; // visible frames, screen space
     };
     const Row rows[] = {
@@ -236,7 +228,7 @@ TEST(Displays, AWorkAreaKeepingMoreThanTheStrutsNarrowsEveryMonitorAtThatEdge) {
         {"a panel on the left edge", {}, {40, 0, 3800, 1080}, {40, 0, 1880, 1080}, {1920, 0, 1920, 1080}},
         {"a work area beyond the root", {}, {-10, -10, 4000, 1200}, {0, 0, 1920, 1080}, {1920, 0, 1920, 1080}},
     };
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const auto screens = layoutScreens(monitors, row.struts, 3840, 1080, row.workArea);
         EXPECT_EQ(screens[0].visibleFrame, row.left);
@@ -272,7 +264,7 @@ TEST(Displays, IdentityComesFromTheEdidAndTheConnector) {
     // number for capture: its output's, or a virtual monitor's name atom.
     EXPECT_EQ(s[2].displayNumber, 72u);
     EXPECT_EQ(s[3].displayNumber, 301u);
-    for (const auto &screen : {s[2], s[3]}) {
+    for (const auto& screen : {s[2], s[3]}) {
         SCOPED_TRACE(screen.localizedName);
         EXPECT_FALSE(screen.identified);
         EXPECT_EQ(std::tuple(screen.vendor, screen.model, screen.serial), std::tuple(0u, 0u, 0u));
@@ -297,7 +289,7 @@ TEST(HotKeys, VirtualKeyCodesOfTheDigitsAndReturn) {
     const std::pair<std::uint32_t, xcb_keysym_t> rows[] = {{18, '1'}, {19, '2'}, {20, '3'},   {21, '4'},
                                                            {23, '5'}, {22, '6'}, {26, '7'},   {28, '8'},
                                                            {25, '9'}, {29, '0'}, {36, 0xFF0D}};
-    for (const auto &[code, keysym] : rows) {
+    for (const auto& [code, keysym] : rows) {
         SCOPED_TRACE(code);
         EXPECT_EQ(keysymForKeyCode(code), keysym);
     }

@@ -101,18 +101,18 @@ TEST_P(AutostartStatus, IsEnabledOnlyWhenTheEntryStartsThisProgramAndIsNotHidden
     EXPECT_EQ(autostart.enabled(), GetParam().enabled) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, AutostartStatus,
-    ::testing::Values(StatusRow{"ours", "[Desktop Entry]\nType=Application\nExec=%s\n", true},
-                      StatusRow{"ours_with_arguments", "[Desktop Entry]\nExec=%s --quiet\n", true},
-                      StatusRow{"hidden", "[Desktop Entry]\nExec=%s\nHidden=true\n", false},
-                      StatusRow{"hidden_false", "[Desktop Entry]\nExec=%s\nHidden=false\n", true},
-                      StatusRow{"another_program", "[Desktop Entry]\nExec=/usr/bin/xterm\n", false},
-                      StatusRow{"no_exec", "[Desktop Entry]\nType=Application\n", false},
-                      StatusRow{"exec_in_another_group", "[Desktop Action x]\nExec=%s\n", false},
-                      StatusRow{"broken_quote", "[Desktop Entry]\nExec=\"/opt/x\n", false},
-                      StatusRow{"not_an_entry", "\x01\x02 binary", false}),
-    rowName<StatusRow>);
+INSTANTIATE_TEST_SUITE_P(Rows, AutostartStatus,
+                         ::testing::Values(StatusRow{"ours", "[Desktop Entry]\nType=Application\nExec=%s\n", true},
+                                           StatusRow{"ours_with_arguments", "[Desktop Entry]\nExec=%s --quiet\n", true},
+                                           StatusRow{"hidden", "[Desktop Entry]\nExec=%s\nHidden=true\n", false},
+                                           StatusRow{"hidden_false", "[Desktop Entry]\nExec=%s\nHidden=false\n", true},
+                                           StatusRow{"another_program", "[Desktop Entry]\nExec=/usr/bin/xterm\n",
+                                                     false},
+                                           StatusRow{"no_exec", "[Desktop Entry]\nType=Application\n", false},
+                                           StatusRow{"exec_in_another_group", "[Desktop Action x]\nExec=%s\n", false},
+                                           StatusRow{"broken_quote", "[Desktop Entry]\nExec=\"/opt/x\n", false},
+                                           StatusRow{"not_an_entry", "\x01\x02 binary", false}),
+                         rowName<StatusRow>);
 
 TEST_F(XdgAutostartTest, AnAutostartFolderThatCannotBeMadeFailsWithTheSystemsReason) {
     // A file where the folder should be: refused even to the superuser.

@@ -77,11 +77,10 @@ protected:
     }
     void assign(const platform::Screen& screen, const std::string& layoutName) {
         const auto& layouts = store.config().layouts;
-        const auto found = std::find_if(layouts.begin(), layouts.end(),
-                                        [&](const ZoneLayout& l) { return l.name == layoutName; });
+        const auto found =
+            std::find_if(layouts.begin(), layouts.end(), [&](const ZoneLayout& l) { return l.name == layoutName; });
         ASSERT_NE(found, layouts.end()) << layoutName;
-        store.update(
-            [&](TessadexConfig& c) { c.displayAssignments[Displays::key(screen)] = found->id.string(); });
+        store.update([&](TessadexConfig& c) { c.displayAssignments[Displays::key(screen)] = found->id.string(); });
     }
     Element addWindow(Pid pid, std::string subrole = "AXStandardWindow") {
         return desktop.accessibility.addWindow(pid, appFrame, std::move(subrole));
@@ -94,14 +93,13 @@ protected:
 
     Rect zoneFrame(std::int64_t zone, const platform::Screen& screen = wide) const {
         const auto layout = store.layout(screen).value();
-        return system.coords.flip(Geometry::frame(layout.zones.at(static_cast<size_t>(zone - 1)).rect, screen,
-                                            store.config().gap));
+        return system.coords.flip(
+            Geometry::frame(layout.zones.at(static_cast<size_t>(zone - 1)).rect, screen, store.config().gap));
     }
     void expectInZone(const Element& window, std::int64_t zone, const platform::Screen& screen = wide) const {
         const auto frame = desktop.accessibility.frameOf(window);
-        EXPECT_EQ(frame, zoneFrame(zone, screen))
-            << "frame " << text(frame) << ", zone " << zone << " of " << screen.localizedName << " is "
-            << text(zoneFrame(zone, screen));
+        EXPECT_EQ(frame, zoneFrame(zone, screen)) << "frame " << text(frame) << ", zone " << zone << " of "
+                                                  << screen.localizedName << " is " << text(zoneFrame(zone, screen));
     }
     // One placement is one frame write: position, size, position, size.
     size_t moves(const Element& window) const { return desktop.accessibility.writesTo(window).size() / 4; }
@@ -130,9 +128,7 @@ TEST_F(RuleEngineTest, RuleLookupTakesTheFirstEnabledRuleWithTheExactBundleID) {
         setRules(row.rules);
         const auto found = engine->rule("com.example.editor");
         ASSERT_EQ(found.has_value(), row.zone.has_value());
-        if (found) {
-            EXPECT_EQ(found->zoneNumber, *row.zone);
-        }
+        if (found) { EXPECT_EQ(found->zoneNumber, *row.zone); }
     }
 }
 
@@ -183,10 +179,9 @@ TEST_F(RuleEngineTest, ApplyPlacesOnlyStandardWindowsIntoAnExistingZone) {
         {"zone number 0", ruleFor(editor, 0), "AXStandardWindow", std::nullopt},
         {"negative zone number", ruleFor(editor, -1), "AXStandardWindow", std::nullopt},
         {"zone number past the last zone", ruleFor(editor, 4), "AXStandardWindow", std::nullopt},
-        {"past the named display's zones", ruleFor(editor, 3, Displays::key(side)), "AXStandardWindow",
+        {"past the named display's zones", ruleFor(editor, 3, Displays::key(side)), "AXStandardWindow", std::nullopt},
+        {"disconnected display, though Wide has zones", ruleFor(editor, 1, disconnectedKey), "AXStandardWindow",
          std::nullopt},
-        {"disconnected display, though Wide has zones", ruleFor(editor, 1, disconnectedKey),
-         "AXStandardWindow", std::nullopt},
         {"dialog", ruleFor(editor, 1), "AXDialog", std::nullopt},
     };
     for (const auto& row : rows) {
@@ -324,13 +319,11 @@ TEST_P(LaunchPasses, PlaceEachWindowOnceWhetherOrNotTheProcessCanBeObserved) {
     EXPECT_EQ(moves(late), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RuleEngine, LaunchPasses,
-    ::testing::Values(
-        LaunchRow{"observed", {}, {}, 1.3},
-        LaunchRow{"observerRefused", {{editorPid, -25204}}, {}, 1.5},
-        LaunchRow{"notificationsRefused", {}, {{editorPid, -25205}}, 1.5}),
-    [](const auto& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(RuleEngine, LaunchPasses,
+                         ::testing::Values(LaunchRow{"observed", {}, {}, 1.3},
+                                           LaunchRow{"observerRefused", {{editorPid, -25204}}, {}, 1.5},
+                                           LaunchRow{"notificationsRefused", {}, {{editorPid, -25205}}, 1.5}),
+                         [](const auto& row) { return row.param.name; });
 
 TEST_F(RuleEngineTest, LaunchesThatNoRuleCoversPlaceNothing) {
     RunningApplication anonymous{std::nullopt, "Anonymous", 503};
@@ -453,11 +446,10 @@ TEST_P(ObserverFailures, AreRetriedAtTheNextConfigurationChange) {
     expectInZone(next, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RuleEngine, ObserverFailures,
-    ::testing::Values(ObserverFailureRow{"creation", {{editorPid, -25204}}, {}},
-                      ObserverFailureRow{"registration", {}, {{editorPid, -25205}}}),
-    [](const auto& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(RuleEngine, ObserverFailures,
+                         ::testing::Values(ObserverFailureRow{"creation", {{editorPid, -25204}}, {}},
+                                           ObserverFailureRow{"registration", {}, {{editorPid, -25205}}}),
+                         [](const auto& row) { return row.param.name; });
 
 // --- Arranging -------------------------------------------------------------------
 
@@ -572,8 +564,7 @@ TEST_F(RuleEngineTest, DisplayChangesWithoutArrangingStillRememberTheDisplays) {
     desktop.notifications.post(platform::screenParametersChanged);
     desktop.queue.advance(10);
     EXPECT_EQ(moves(window), 0u);
-    const std::map<std::string, std::string> remembered{{Displays::key(side), "Side"},
-                                                        {Displays::key(wide), "Wide"}};
+    const std::map<std::string, std::string> remembered{{Displays::key(side), "Side"}, {Displays::key(wide), "Wide"}};
     EXPECT_EQ(store.config().knownDisplays, remembered);
 }
 

@@ -71,8 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DisplaysTabTest, ConnectedRowsFollowTheDisplayOrderWithKeyNameDetailAndKind) {
     const auto rows = tab.connected();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0], (DisplaysTab::DisplayRow{"builtin", "Built-in Retina Display", "1512 × 982 pt · 1.54:1", true,
-                                                false}));
+    EXPECT_EQ(rows[0],
+              (DisplaysTab::DisplayRow{"builtin", "Built-in Retina Display", "1512 × 982 pt · 1.54:1", true, false}));
     EXPECT_EQ(rows[1], (DisplaysTab::DisplayRow{"16-2-2", "LG Ultrawide", "3440 × 1440 pt · 2.39:1", false, true}));
 }
 
@@ -162,8 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RememberedRow{"allConnected", {}, {}},
         RememberedRow{"upperCaseFirst", {{"16-7-7", "dell"}, {"16-8-8", "Dell"}}, {"Dell", "dell"}},
-        RememberedRow{"byNameNotKey", {{"1-1-1", "Zeta"}, {"9-9-9", "Alpha"}, {"5-5-5", "Mid"}}, {"Alpha", "Mid", "Zeta"}},
-        RememberedRow{"beyondAscii", {{"16-7-7", "Écran"}, {"16-8-8", "Zed"}, {"16-9-9", "zed"}}, {"Zed", "zed", "Écran"}},
+        RememberedRow{
+            "byNameNotKey", {{"1-1-1", "Zeta"}, {"9-9-9", "Alpha"}, {"5-5-5", "Mid"}}, {"Alpha", "Mid", "Zeta"}},
+        RememberedRow{
+            "beyondAscii", {{"16-7-7", "Écran"}, {"16-8-8", "Zed"}, {"16-9-9", "zed"}}, {"Zed", "zed", "Écran"}},
         RememberedRow{"connectedLeftOut", {{"16-2-2", "LG Ultrawide"}, {"16-5-5", "Projector"}}, {"Projector"}}),
     rowName<RememberedRow>);
 

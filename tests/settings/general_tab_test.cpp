@@ -51,8 +51,8 @@ struct GapRow {
 class GapEntries : public GeneralTabTest, public ::testing::WithParamInterface<GapRow> {};
 
 TEST(GeneralTabGap, TheEntriesAreNoneAndWholePoints) {
-    const std::vector<GeneralTab::GapEntry> expected{
-        {0, "None"}, {4, "4 pt"}, {8, "8 pt"}, {12, "12 pt"}, {16, "16 pt"}, {24, "24 pt"}};
+    const std::vector<GeneralTab::GapEntry> expected{{0, "None"},   {4, "4 pt"},   {8, "8 pt"},
+                                                     {12, "12 pt"}, {16, "16 pt"}, {24, "24 pt"}};
     EXPECT_EQ(GeneralTab::gapEntries(), expected);
 }
 

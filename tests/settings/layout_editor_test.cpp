@@ -27,8 +27,10 @@ protected:
 TEST(LayoutEditorLook, PreviewShapesTextsAndTheStartingShape) {
     std::vector<std::pair<std::string_view, double>> aspects;
     for (const auto& a : LayoutEditor::aspects) aspects.emplace_back(a.label, a.ratio);
-    EXPECT_EQ(aspects, (std::vector<std::pair<std::string_view, double>>{
-                           {"16:10", 1.6}, {"16:9", 1.7777777777777777}, {"21:9", 2.3333333333333335}, {"32:9", 3.5555555555555554}}));
+    EXPECT_EQ(
+        aspects,
+        (std::vector<std::pair<std::string_view, double>>{
+            {"16:10", 1.6}, {"16:9", 1.7777777777777777}, {"21:9", 2.3333333333333335}, {"32:9", 3.5555555555555554}}));
     EXPECT_EQ(LayoutEditor::splitVerticalLabel, "Split \xE2\x97\xAB");
     EXPECT_EQ(LayoutEditor::splitHorizontalLabel, "Split \xE2\x8A\x9F");
     EXPECT_EQ(LayoutEditor::hint, "Click a zone to select it. Drag to move, drag the corner to resize. Snaps to 2.5%.");
@@ -60,11 +62,11 @@ TEST_P(Readout, PercentWithOneDecimal) { EXPECT_EQ(LayoutEditor::readout(GetPara
 
 INSTANTIATE_TEST_SUITE_P(
     LayoutEditor, Readout,
-    ::testing::Values(ReadoutRow{"WholeDisplay", {0, 0, 1, 1}, "x 0.0%  y 0.0%  w 100.0%  h 100.0%"},
-                      // 66.25 is exactly halfway between tenths and goes to the even one, as printf does.
-                      ReadoutRow{"OffTheGridAfterAFlushMove", {1 - 0.33, 0.6625, 0.33, 0.025},
-                                 "x 67.0%  y 66.2%  w 33.0%  h 2.5%"},
-                      ReadoutRow{"NegativeSizeReadsStandardised", {0.5, 0.5, -0.25, -0.5}, "x 25.0%  y 0.0%  w 25.0%  h 50.0%"}),
+    ::testing::Values(
+        ReadoutRow{"WholeDisplay", {0, 0, 1, 1}, "x 0.0%  y 0.0%  w 100.0%  h 100.0%"},
+        // 66.25 is exactly halfway between tenths and goes to the even one, as printf does.
+        ReadoutRow{"OffTheGridAfterAFlushMove", {1 - 0.33, 0.6625, 0.33, 0.025}, "x 67.0%  y 66.2%  w 33.0%  h 2.5%"},
+        ReadoutRow{"NegativeSizeReadsStandardised", {0.5, 0.5, -0.25, -0.5}, "x 25.0%  y 0.0%  w 25.0%  h 50.0%"}),
     rowName<ReadoutRow>);
 
 struct SplitRow {
@@ -90,7 +92,8 @@ TEST_P(LayoutEditorSplit, TheSnappedHalfFirstAndTheRestAfterIt) {
         EXPECT_EQ(edits, 0);
         return;
     }
-    EXPECT_EQ(rects(), (std::vector<Rect>{{0, 0, 0.1, 0.1}, row.pieces->first, row.pieces->second, {0.9, 0.9, 0.1, 0.1}}));
+    EXPECT_EQ(rects(),
+              (std::vector<Rect>{{0, 0, 0.1, 0.1}, row.pieces->first, row.pieces->second, {0.9, 0.9, 0.1, 0.1}}));
     EXPECT_EQ(zoneID(1), splitZone) << "the split zone keeps its identity and number";
     EXPECT_EQ(selected, splitZone);
     EXPECT_EQ(edits, 2) << "the zone shrinks, then the new piece is inserted";
@@ -100,10 +103,15 @@ INSTANTIATE_TEST_SUITE_P(
     LayoutEditor, LayoutEditorSplit,
     ::testing::Values(
         SplitRow{"FullWidthIntoHalves", {0, 0, 1, 1}, true, {{{0, 0, 0.5, 1}, {0.5, 0, 0.5, 1}}}},
-        SplitRow{"Width0_3IntoEqualHalves", {0.1, 0, 0.3, 1}, true, {{{0.1, 0, 0.15, 1}, {0.1 + 0.15, 0, 0.3 - 0.15, 1}}}},
+        SplitRow{
+            "Width0_3IntoEqualHalves", {0.1, 0, 0.3, 1}, true, {{{0.1, 0, 0.15, 1}, {0.1 + 0.15, 0, 0.3 - 0.15, 1}}}},
         // 0.1375 is 5.5 steps, rounded away from zero to 6.
-        SplitRow{"Width0_275GivesTheRest", {0, 0.2, 0.275, 0.5}, true, {{{0, 0.2, 0.15, 0.5}, {0.15, 0.2, 0.275 - 0.15, 0.5}}}},
-        SplitRow{"Width0_1IntoTwoMinimums", {0.4, 0, 0.1, 1}, true, {{{0.4, 0, 0.05, 1}, {0.4 + 0.05, 0, 0.1 - 0.05, 1}}}},
+        SplitRow{"Width0_275GivesTheRest",
+                 {0, 0.2, 0.275, 0.5},
+                 true,
+                 {{{0, 0.2, 0.15, 0.5}, {0.15, 0.2, 0.275 - 0.15, 0.5}}}},
+        SplitRow{
+            "Width0_1IntoTwoMinimums", {0.4, 0, 0.1, 1}, true, {{{0.4, 0, 0.05, 1}, {0.4 + 0.05, 0, 0.1 - 0.05, 1}}}},
         // The snapped half, 0.025, is below the minimum.
         SplitRow{"Width0_075IsRefused", {0.4, 0, 0.075, 1}, true, std::nullopt},
         SplitRow{"TopAndBottom", {0, 0.1, 1, 0.3}, false, {{{0, 0.1, 1, 0.15}, {0, 0.1 + 0.15, 1, 0.3 - 0.15}}}},
@@ -183,7 +191,8 @@ TEST_F(LayoutEditorTest, ThePreviewShapeChangesOnlyTheCanvasProportions) {
 TEST_F(LayoutEditorTest, AnEditorWhoseLayoutWasDeletedReadsItsLastCopyAndWritesNothing) {
     editorWith({{0, 0, 0.5, 1}, {0.5, 0, 0.5, 1}});
     selected = zoneID(0);
-    store.update([&](TessadexConfig& c) { std::erase_if(c.layouts, [&](const ZoneLayout& l) { return l.id == layoutID; }); });
+    store.update(
+        [&](TessadexConfig& c) { std::erase_if(c.layouts, [&](const ZoneLayout& l) { return l.id == layoutID; }); });
     const TessadexConfig after = store.config();
 
     editor->addZone();

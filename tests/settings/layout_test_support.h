@@ -34,7 +34,8 @@ protected:
     // The layout as the store holds it now.
     ZoneLayout layout() const {
         const auto& layouts = store.config().layouts;
-        const auto found = std::find_if(layouts.begin(), layouts.end(), [&](const auto& l) { return l.id == layoutID; });
+        const auto found =
+            std::find_if(layouts.begin(), layouts.end(), [&](const auto& l) { return l.id == layoutID; });
         if (found == layouts.end()) throw std::runtime_error("the layout under test is gone");
         return *found;
     }

@@ -19,7 +19,9 @@ using testing_support::rowName;
 
 class LayoutsTabTest : public ::testing::Test {
 protected:
-    LayoutsTabTest() { counting = desktop.notifications.observe(tessadexConfigChanged, [this] { ++edits; }); }
+    LayoutsTabTest() {
+        counting = desktop.notifications.observe(tessadexConfigChanged, [this] { ++edits; });
+    }
 
     const std::vector<ZoneLayout>& layouts() const { return store.config().layouts; }
     std::vector<std::string> names() const {
@@ -166,8 +168,8 @@ TEST_F(LayoutsTabTest, DeletingOneOfTwoLeavesTheOtherSelected) {
 struct RepairRow {
     std::string name;
     std::size_t deleted;
-    std::optional<std::size_t> ultrawide, other;                 // of layouts A, B, C before the delete
-    std::optional<std::string> ultrawideAfter, otherAfter;       // names after it
+    std::optional<std::size_t> ultrawide, other;           // of layouts A, B, C before the delete
+    std::optional<std::string> ultrawideAfter, otherAfter; // names after it
     friend void PrintTo(const RepairRow& row, std::ostream* os) { *os << row.name; }
 };
 
@@ -179,7 +181,8 @@ TEST_P(LayoutsTabRepair, ReferencesToTheDeletedLayoutAreRepairedInOneEdit) {
     const std::vector<Uuid> ids{layouts()[0].id, layouts()[1].id, layouts()[2].id};
     const std::string deleted = ids[row.deleted].string();
     std::string lowerCase = deleted;
-    std::transform(lowerCase.begin(), lowerCase.end(), lowerCase.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    std::transform(lowerCase.begin(), lowerCase.end(), lowerCase.begin(),
+                   [](unsigned char ch) { return std::tolower(ch); });
     const std::string kept = ids[(row.deleted + 1) % 3].string();
     const std::vector<AppRule> rules{{Uuid::random(), "org.example.edit", "Edit", 3, "builtin", true},
                                      {Uuid::random(), "org.example.term", "Term", 7, std::nullopt, false}};
@@ -211,14 +214,14 @@ TEST_P(LayoutsTabRepair, ReferencesToTheDeletedLayoutAreRepairedInOneEdit) {
     EXPECT_EQ(edits, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LayoutsTab, LayoutsTabRepair,
-    ::testing::Values(RepairRow{"UltrawideDefaultMovesToTheFirstLeft", 0, 0, 1, "B", "B"},
-                      RepairRow{"OtherDefaultBecomesNone", 1, 0, 1, "A", std::nullopt},
-                      RepairRow{"BothDefaultsNameIt", 2, 2, 2, "A", std::nullopt},
-                      RepairRow{"NeitherDefaultNamesIt", 2, 0, 1, "A", "B"},
-                      RepairRow{"NoDefaultsStayNone", 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt}),
-    rowName<RepairRow>);
+INSTANTIATE_TEST_SUITE_P(LayoutsTab, LayoutsTabRepair,
+                         ::testing::Values(RepairRow{"UltrawideDefaultMovesToTheFirstLeft", 0, 0, 1, "B", "B"},
+                                           RepairRow{"OtherDefaultBecomesNone", 1, 0, 1, "A", std::nullopt},
+                                           RepairRow{"BothDefaultsNameIt", 2, 2, 2, "A", std::nullopt},
+                                           RepairRow{"NeitherDefaultNamesIt", 2, 0, 1, "A", "B"},
+                                           RepairRow{"NoDefaultsStayNone", 1, std::nullopt, std::nullopt, std::nullopt,
+                                                     std::nullopt}),
+                         rowName<RepairRow>);
 
 TEST_F(LayoutsTabTest, TheMinusButtonOnlyAsksAndTheAnswerDecides) {
     EXPECT_EQ(LayoutsTab::deleteConfirmation.title, "Delete this layout?");

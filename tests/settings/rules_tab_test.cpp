@@ -116,18 +116,19 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 {"Beta", "Charlie", "alpha"}},
         MenuRow{"nonRegularSkipped",
-                {app("Panel", "Panel", 1, ActivationPolicy::accessory), app("Daemon", "Daemon", 2,
-                                                                             ActivationPolicy::prohibited),
-                 app("XTerm", "XTerm", 3)},
+                {app("Panel", "Panel", 1, ActivationPolicy::accessory),
+                 app("Daemon", "Daemon", 2, ActivationPolicy::prohibited), app("XTerm", "XTerm", 3)},
                 {},
                 {"XTerm"}},
-        MenuRow{"withoutIdentifierSkipped", {app(std::nullopt, "Nameless", 1), app("XTerm", "XTerm", 2)}, {}, {"XTerm"}},
+        MenuRow{
+            "withoutIdentifierSkipped", {app(std::nullopt, "Nameless", 1), app("XTerm", "XTerm", 2)}, {}, {"XTerm"}},
         MenuRow{"ownProgramNeverListed", {app("Tessadex", "Tessadex", 1), app("XTerm", "XTerm", 2)}, {}, {"XTerm"}},
         MenuRow{"ruledSkippedEvenWhenDisabled",
                 {app("XTerm", "XTerm", 1), app("Gedit", "Gedit", 2), app("Firefox", "Firefox", 3)},
                 {rule("XTerm"), rule("Gedit", 1, {}, false)},
                 {"Firefox"}},
-        MenuRow{"emptyNameFirstByIdentifierTitle", {app("XTerm", "XTerm", 1), app("Zed", "", 2)}, {}, {"Zed", "XTerm"}}),
+        MenuRow{
+            "emptyNameFirstByIdentifierTitle", {app("XTerm", "XTerm", 1), app("Zed", "", 2)}, {}, {"Zed", "XTerm"}}),
     rowName<MenuRow>);
 
 TEST_F(RulesTabTest, EqualNamesKeepTheWorkspaceOrderOfTheirIdentifiers) {
@@ -286,7 +287,8 @@ TEST_F(RulesTabTest, DisplayChoicesAreTheRememberedDisplaysByNameAfterFirstDispl
     const auto picker = row.displayPicker();
     EXPECT_EQ(picker.label, "Display");
     EXPECT_EQ(picker.width, 250);
-    EXPECT_EQ(titles(picker), (std::vector<std::string>{"First display with zones", "Atelier", "Side", "Wide", "beamer"}));
+    EXPECT_EQ(titles(picker),
+              (std::vector<std::string>{"First display with zones", "Atelier", "Side", "Wide", "beamer"}));
     EXPECT_EQ(picker.items[0].value, "");
     EXPECT_EQ(picker.items[1].value, "16-8-8");
     EXPECT_EQ(picker.selected, "16-8-8");

@@ -28,18 +28,19 @@ class Snap : public ::testing::TestWithParam<SnapRow> {};
 
 TEST_P(Snap, RoundsToTheGridInDoublePrecision) { EXPECT_EQ(ZoneCanvas::snap(GetParam().value), GetParam().snapped); }
 
-INSTANTIATE_TEST_SUITE_P(
-    ZoneCanvas, Snap,
-    ::testing::Values(SnapRow{"JustBelowHalfAStepDown", 0.3124, 0.3}, SnapRow{"JustAboveHalfAStepUp", 0.3126, 0.325},
-                      SnapRow{"HalfAStepAwayFromZero", 0.0125, 0.025},
-                      SnapRow{"NegativeHalfAStepAwayFromZero", -0.0125, -0.025},
-                      // 0.0375 / 0.025 comes out just below 1.5.
-                      SnapRow{"DecimalHalfLandingBelow", 0.0375, 0.025},
-                      SnapRow{"DecimalHalfLandingBelowHigher", 0.6625, 0.65},
-                      SnapRow{"FourAndAHalfStepsUp", 0.1125, 0.125}, SnapRow{"FiveAndAHalfStepsUp", 0.1375, 0.15},
-                      SnapRow{"OnTheGridStays", 0.55, 0.55}, SnapRow{"WholeDisplay", 1.0, 1.0},
-                      SnapRow{"NearTheEndToOne", 0.9875, 1.0}, SnapRow{"Zero", 0.0, 0.0}),
-    rowName<SnapRow>);
+INSTANTIATE_TEST_SUITE_P(ZoneCanvas, Snap,
+                         ::testing::Values(SnapRow{"JustBelowHalfAStepDown", 0.3124, 0.3},
+                                           SnapRow{"JustAboveHalfAStepUp", 0.3126, 0.325},
+                                           SnapRow{"HalfAStepAwayFromZero", 0.0125, 0.025},
+                                           SnapRow{"NegativeHalfAStepAwayFromZero", -0.0125, -0.025},
+                                           // 0.0375 / 0.025 comes out just below 1.5.
+                                           SnapRow{"DecimalHalfLandingBelow", 0.0375, 0.025},
+                                           SnapRow{"DecimalHalfLandingBelowHigher", 0.6625, 0.65},
+                                           SnapRow{"FourAndAHalfStepsUp", 0.1125, 0.125},
+                                           SnapRow{"FiveAndAHalfStepsUp", 0.1375, 0.15},
+                                           SnapRow{"OnTheGridStays", 0.55, 0.55}, SnapRow{"WholeDisplay", 1.0, 1.0},
+                                           SnapRow{"NearTheEndToOne", 0.9875, 1.0}, SnapRow{"Zero", 0.0, 0.0}),
+                         rowName<SnapRow>);
 
 TEST(ZoneCanvasSnap, EveryResultIsAGridStepWithAtMostFourDecimalsWithinHalfAStep) {
     for (int i = -2000; i <= 12000; ++i) {
@@ -91,8 +92,9 @@ TEST_F(ZoneCanvasTest, ZonesAreDrawnInListOrderInsetWithTheirNumbersAndOnlyTheSe
     const auto views = canvas->zoneViews(canvasSize);
     ASSERT_EQ(views.size(), 3u);
     EXPECT_EQ(views[0], (ZoneCanvas::ZoneView{zoneID(0), "1", {0, 0, 400, 400}, {3, 3, 394, 394}, 88, false, {}}));
-    EXPECT_EQ(views[1], (ZoneCanvas::ZoneView{zoneID(1), "2", {200, 100, 400, 200}, {203, 103, 394, 194}, 44, true,
-                                              Rect{587, 287, 16, 16}}))
+    EXPECT_EQ(views[1],
+              (ZoneCanvas::ZoneView{
+                  zoneID(1), "2", {200, 100, 400, 200}, {203, 103, 394, 194}, 44, true, Rect{587, 287, 16, 16}}))
         << "the handle sits in the body's bottom-right corner, moved 6 points right and down";
     // A zone a few points high keeps a body 6 points high on its centre, and a
     // 12-point number.
@@ -123,21 +125,20 @@ TEST_P(ZoneCanvasHit, LaterZonesAndTheHandleTakeThePointerFirst) {
     EXPECT_EQ(hit.zoneID, row.zone ? std::optional(zoneID(*row.zone)) : std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ZoneCanvas, ZoneCanvasHit,
-    ::testing::Values(HitRow{"InsideTheZoneButOutsideItsBody", 1, {1, 1}, Kind::background, {}},
-                      HitRow{"BodyCorner", 1, {3, 3}, Kind::zone, 0},
-                      HitRow{"OverlapGoesToTheLaterZone", 1, {250, 150}, Kind::zone, 1},
-                      HitRow{"EarlierZoneOutsideTheOverlap", 1, {100, 150}, Kind::zone, 0},
-                      HitRow{"HandleCentre", 1, {595, 295}, Kind::handle, 1},
-                      HitRow{"HandleOutsideTheBody", 1, {602, 295}, Kind::handle, 1},
-                      HitRow{"JustOutsideTheHandleCircle", 1, {603.5, 295}, Kind::background, {}},
-                      HitRow{"HandleCornerOutsideTheCircle", 1, {588, 288}, Kind::zone, 1},
-                      HitRow{"NoHandleOnAnUnselectedZone", 0, {602, 295}, Kind::background, {}},
-                      HitRow{"ALaterZoneCoversTheHandle", 0, {395, 395}, Kind::zone, 2},
-                      HitRow{"HandleBelowTheCoveringZone", 0, {395, 400}, Kind::handle, 0},
-                      HitRow{"EmptyCanvas", 0, {700, 50}, Kind::background, {}}),
-    rowName<HitRow>);
+INSTANTIATE_TEST_SUITE_P(ZoneCanvas, ZoneCanvasHit,
+                         ::testing::Values(HitRow{"InsideTheZoneButOutsideItsBody", 1, {1, 1}, Kind::background, {}},
+                                           HitRow{"BodyCorner", 1, {3, 3}, Kind::zone, 0},
+                                           HitRow{"OverlapGoesToTheLaterZone", 1, {250, 150}, Kind::zone, 1},
+                                           HitRow{"EarlierZoneOutsideTheOverlap", 1, {100, 150}, Kind::zone, 0},
+                                           HitRow{"HandleCentre", 1, {595, 295}, Kind::handle, 1},
+                                           HitRow{"HandleOutsideTheBody", 1, {602, 295}, Kind::handle, 1},
+                                           HitRow{"JustOutsideTheHandleCircle", 1, {603.5, 295}, Kind::background, {}},
+                                           HitRow{"HandleCornerOutsideTheCircle", 1, {588, 288}, Kind::zone, 1},
+                                           HitRow{"NoHandleOnAnUnselectedZone", 0, {602, 295}, Kind::background, {}},
+                                           HitRow{"ALaterZoneCoversTheHandle", 0, {395, 395}, Kind::zone, 2},
+                                           HitRow{"HandleBelowTheCoveringZone", 0, {395, 400}, Kind::handle, 0},
+                                           HitRow{"EmptyCanvas", 0, {700, 50}, Kind::background, {}}),
+                         rowName<HitRow>);
 
 // --- gestures --------------------------------------------------------------------------
 
@@ -200,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A normalised zone below the minimum grows to it at the first change.
         DragRow{"SmallestNormalisedZoneGrowsToTheMinimum", {0.5, 0.5, 0.025, 0.025}, {1, 0}, {0.5, 0.5, 0.05, 0.05}},
         // The border limit comes last: near the edges the remaining room wins.
-        DragRow{"NearTheCornerKeepsTheRoomLeft", {0.97, 0.975, 0.03, 0.025}, {-50, 0}, {0.97, 0.975, 1 - 0.97, 1 - 0.975}}),
+        DragRow{
+            "NearTheCornerKeepsTheRoomLeft", {0.97, 0.975, 0.03, 0.025}, {-50, 0}, {0.97, 0.975, 1 - 0.97, 1 - 0.975}}),
     rowName<DragRow>);
 
 TEST_F(ZoneCanvasTest, ADragWritesOncePerGridStepAndNeverAccumulatesRounding) {

@@ -19,10 +19,7 @@ inline void PrintTo(const Rect& r, std::ostream* os) {
 namespace testing_support {
 
 // Names parameterised tests after their rows' `name` fields.
-template <typename Row>
-std::string rowName(const ::testing::TestParamInfo<Row>& row) {
-    return row.param.name;
-}
+template <typename Row> std::string rowName(const ::testing::TestParamInfo<Row>& row) { return row.param.name; }
 
 } // namespace testing_support
 } // namespace tessadex

@@ -106,10 +106,10 @@ TEST(AXHitTest, ResolvesTheWindowUnderTheScreenPoint) {
              a.addChild(group, "AXTextArea", {110, 110, 200, 200});
          },
          inside, true},
-        {"window exactly 24 parent steps up",
-         [](sim::SimAccessibility& a, const Element& w) { nestedIn(a, w, 24); }, inside, true},
-        {"window 25 parent steps up", [](sim::SimAccessibility& a, const Element& w) { nestedIn(a, w, 25); },
-         inside, false},
+        {"window exactly 24 parent steps up", [](sim::SimAccessibility& a, const Element& w) { nestedIn(a, w, 24); },
+         inside, true},
+        {"window 25 parent steps up", [](sim::SimAccessibility& a, const Element& w) { nestedIn(a, w, 25); }, inside,
+         false},
         {"menu bar without a window ancestor",
          [](sim::SimAccessibility& a, const Element&) {
              a.addChild(a.applicationElement(appPid), "AXMenuBar", {0, 0, 1440, 200});
@@ -139,8 +139,8 @@ TEST_F(AXTest, HitTestSetsTheTimeoutBeforeAskingAndStopsAtTheWindowRole) {
     ax.requests.clear();
     EXPECT_EQ(std::optional<Element>(window), system.ax.window({130, 900 - 130}));
     const std::string b = describe(button), w = describe(window);
-    EXPECT_EQ((std::vector<std::string>{"hitTest system", "read " + b + " AXRole",
-                                        "read " + b + " AXWindow", "read " + b + " AXParent", "read " + w + " AXRole"}),
+    EXPECT_EQ((std::vector<std::string>{"hitTest system", "read " + b + " AXRole", "read " + b + " AXWindow",
+                                        "read " + b + " AXParent", "read " + w + " AXRole"}),
               log());
 }
 
@@ -173,8 +173,8 @@ TEST_F(AXTest, StandardWindowNeedsRoleSubroleAndNeitherMinimisedNorFullScreen) {
         {"absent subrole", [](sim::SimAccessibility& a, const Element& w) { a.erase(w, "AXSubrole"); }, false},
         {"absent role", [](sim::SimAccessibility& a, const Element& w) { a.erase(w, "AXRole"); }, false},
         {"role not a string", [](sim::SimAccessibility& a, const Element& w) { a.set(w, "AXRole", true); }, false},
-        {"unresponsive application",
-         [](sim::SimAccessibility& a, const Element&) { a.unresponsive.insert(appPid); }, false},
+        {"unresponsive application", [](sim::SimAccessibility& a, const Element&) { a.unresponsive.insert(appPid); },
+         false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -200,15 +200,18 @@ TEST_F(AXTest, FrameReadsPositionAndSizeOrNothing) {
         {"size without position", [](sim::SimAccessibility& a, const Element& w) { a.erase(w, "AXPosition"); },
          std::nullopt},
         {"size that is not a geometry value",
-         [](sim::SimAccessibility& a, const Element& w) { a.set(w, "AXSize", std::string("400x300")); },
+         [](sim::SimAccessibility& a, const Element& w) { a.set(w, "AXSize", std::string("400x300")); }, std::nullopt},
+        {"position that is an element", [](sim::SimAccessibility& a, const Element& w) { a.set(w, "AXPosition", w); },
          std::nullopt},
-        {"position that is an element",
-         [](sim::SimAccessibility& a, const Element& w) { a.set(w, "AXPosition", w); }, std::nullopt},
         {"position holding a size reads as a zero origin",
-         [](sim::SimAccessibility& a, const Element& w) { a.set(w, "AXPosition", Size{7, 9}); },
+         [](sim::SimAccessibility& a, const Element& w) {
+             a.set(w, "AXPosition", Size{7, 9});
+         },
          Rect{0, 0, 400, 300}},
         {"size holding a point reads as a zero size",
-         [](sim::SimAccessibility& a, const Element& w) { a.set(w, "AXSize", Point{7, 9}); },
+         [](sim::SimAccessibility& a, const Element& w) {
+             a.set(w, "AXSize", Point{7, 9});
+         },
          Rect{100, 100, 0, 0}},
         {"vanished window", [](sim::SimAccessibility& a, const Element& w) { a.removeElement(w); }, std::nullopt},
     };

@@ -38,8 +38,7 @@ TEST_F(HotKeyCenterTest, IdsAreConsecutiveOverSuccessfulRegistrationsOnly) {
     EXPECT_TRUE(four);
     EXPECT_TRUE(shiftTwo);
 
-    EXPECT_EQ((std::vector<Registration>{{19, 6144, 1}, {21, 6144, 2}, {19, 6656, 3}}),
-              desktop.hotkeys.registrations);
+    EXPECT_EQ((std::vector<Registration>{{19, 6144, 1}, {21, 6144, 2}, {19, 6656, 3}}), desktop.hotkeys.registrations);
 
     EXPECT_FALSE(desktop.hotkeys.press(18, 6144)); // held elsewhere: never reaches us
     EXPECT_TRUE(desktop.hotkeys.press(21, 6144));

@@ -14,21 +14,21 @@ class QPushButton;
 namespace tessadex::views {
 
 class AppChooserDialog : public QDialog {
-  public:
-    static constexpr const char *title = "Choose Apps";
-    static constexpr const char *addTitle = "Add";
+public:
+    static constexpr const char* title = "Choose Apps";
+    static constexpr const char* addTitle = "Add";
 
-    explicit AppChooserDialog(std::vector<platform::DesktopEntry> applications, QWidget *parent = nullptr);
+    explicit AppChooserDialog(std::vector<platform::DesktopEntry> applications, QWidget* parent = nullptr);
 
     // The selected applications, in list order.
     std::vector<platform::DesktopEntry> chosen() const;
-    QListWidget &list() { return *list_; }
-    QPushButton &addButton() { return *add_; }
+    QListWidget& list() { return *list_; }
+    QPushButton& addButton() { return *add_; }
 
-  private:
+private:
     std::vector<platform::DesktopEntry> applications_;
-    QListWidget *list_;
-    QPushButton *add_;
+    QListWidget* list_;
+    QPushButton* add_;
 };
 
 } // namespace tessadex::views

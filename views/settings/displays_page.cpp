@@ -17,8 +17,8 @@ namespace {
 QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // A symbol in a box of the tabs' icon width, at the size of a second-level title.
-QLabel *iconLabel(std::string_view symbol, bool secondary) {
-    auto *label = new QLabel;
+QLabel* iconLabel(std::string_view symbol, bool secondary) {
+    auto* label = new QLabel;
     const int size = QFontInfo(QFont()).pixelSize() * 2;
     label->setPixmap(symbolIcon(symbol).pixmap(size, size, secondary ? QIcon::Disabled : QIcon::Normal));
     label->setFixedWidth(qRound(DisplaysTab::iconBoxWidth));
@@ -26,24 +26,24 @@ QLabel *iconLabel(std::string_view symbol, bool secondary) {
     return label;
 }
 
-QLabel *secondaryLabel(const QString &s) {
-    auto *label = new QLabel(s);
+QLabel* secondaryLabel(const QString& s) {
+    auto* label = new QLabel(s);
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
 
-QHBoxLayout *rowLayout(QWidget *row) {
-    auto *layout = new QHBoxLayout(row);
+QHBoxLayout* rowLayout(QWidget* row) {
+    auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(qRound(DisplaysTab::rowSpacing));
     return layout;
 }
 
 // Replaces the rows widget of a group with a new, empty one.
-QWidget *freshRows(QGroupBox *group, QWidget *old) {
+QWidget* freshRows(QGroupBox* group, QWidget* old) {
     delete old;
-    auto *rows = new QWidget;
-    auto *layout = new QVBoxLayout(rows);
+    auto* rows = new QWidget;
+    auto* layout = new QVBoxLayout(rows);
     layout->setContentsMargins(0, 0, 0, 0);
     group->layout()->addWidget(rows);
     return rows;
@@ -51,10 +51,10 @@ QWidget *freshRows(QGroupBox *group, QWidget *old) {
 
 } // namespace
 
-DisplaysPage::DisplaysPage(DisplaysTab &tab, QWidget *parent)
+DisplaysPage::DisplaysPage(DisplaysTab& tab, QWidget* parent)
     : QWidget(parent), tab_(tab), scheduler_(*this, [this] { redraw(); }) {
-    auto *content = new QWidget;
-    auto *sections = new QVBoxLayout(content);
+    auto* content = new QWidget;
+    auto* sections = new QVBoxLayout(content);
 
     // Made in the order they show, which is the order the keyboard goes through them.
     connectedGroup_ = new QGroupBox(text(DisplaysTab::connectedHeader));
@@ -63,8 +63,8 @@ DisplaysPage::DisplaysPage(DisplaysTab &tab, QWidget *parent)
     shownConnected_ = tab_.connected();
     buildConnected(shownConnected_);
 
-    auto *defaults = new QGroupBox(text(DisplaysTab::defaultsHeader));
-    auto *form = new QFormLayout(defaults);
+    auto* defaults = new QGroupBox(text(DisplaysTab::defaultsHeader));
+    auto* form = new QFormLayout(defaults);
     ultrawideDefault_ = defaultBox(DisplaysTab::DefaultKind::ultrawide);
     otherDefault_ = defaultBox(DisplaysTab::DefaultKind::other);
     form->addRow(text(DisplaysTab::ultrawideDefaultTitle), ultrawideDefault_);
@@ -78,13 +78,13 @@ DisplaysPage::DisplaysPage(DisplaysTab &tab, QWidget *parent)
     buildRemembered(shownRemembered_);
     sections->addStretch();
 
-    auto *scroll = new QScrollArea;
+    auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     // The controls inside take the keyboard focus, not the area around them.
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(content);
-    auto *outer = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
 
@@ -94,16 +94,16 @@ DisplaysPage::DisplaysPage(DisplaysTab &tab, QWidget *parent)
 
 DisplaysPage::~DisplaysPage() { tab_.onChange(nullptr); }
 
-QComboBox *DisplaysPage::defaultBox(DisplaysTab::DefaultKind kind) {
-    auto *box = new QComboBox;
+QComboBox* DisplaysPage::defaultBox(DisplaysTab::DefaultKind kind) {
+    auto* box = new QComboBox;
     box->setObjectName(kind == DisplaysTab::DefaultKind::ultrawide ? "ultrawideDefault" : "otherDefault");
     connect(box, &QComboBox::activated, this,
             [this, box, kind](int index) { tab_.chooseDefault(kind, pickedValue(*box, index)); });
     return box;
 }
 
-QComboBox *DisplaysPage::assignmentBox(const std::string &key, bool ultrawide, std::vector<AssignmentBox> &into) {
-    auto *box = new QComboBox;
+QComboBox* DisplaysPage::assignmentBox(const std::string& key, bool ultrawide, std::vector<AssignmentBox>& into) {
+    auto* box = new QComboBox;
     box->setObjectName(QString::fromStdString("assignment:" + key));
     connect(box, &QComboBox::activated, this,
             [this, box, key](int index) { tab_.chooseAssignment(key, pickedValue(*box, index)); });
@@ -111,17 +111,17 @@ QComboBox *DisplaysPage::assignmentBox(const std::string &key, bool ultrawide, s
     return box;
 }
 
-void DisplaysPage::buildConnected(const std::vector<DisplaysTab::DisplayRow> &rows) {
+void DisplaysPage::buildConnected(const std::vector<DisplaysTab::DisplayRow>& rows) {
     connectedBoxes_.clear();
     connectedRows_ = freshRows(connectedGroup_, connectedRows_);
-    for (const auto &display : rows) {
-        auto *row = new QWidget;
-        auto *layout = rowLayout(row);
+    for (const auto& display : rows) {
+        auto* row = new QWidget;
+        auto* layout = rowLayout(row);
         layout->addWidget(iconLabel(display.builtin ? DisplaysTab::builtinImage : DisplaysTab::displayImage, false));
-        auto *lines = new QVBoxLayout;
+        auto* lines = new QVBoxLayout;
         lines->setSpacing(qRound(DisplaysTab::lineSpacing));
         lines->addWidget(new QLabel(QString::fromStdString(display.name)));
-        auto *detail = secondaryLabel(QString::fromStdString(display.detail) +
+        auto* detail = secondaryLabel(QString::fromStdString(display.detail) +
                                       (display.ultrawide ? text(DisplaysTab::ultrawideSuffix) : QString()));
         QFont caption = detail->font();
         caption.setPointSizeF(caption.pointSizeF() * 0.85);
@@ -134,18 +134,18 @@ void DisplaysPage::buildConnected(const std::vector<DisplaysTab::DisplayRow> &ro
     }
 }
 
-void DisplaysPage::buildRemembered(const std::vector<DisplaysTab::RememberedDisplay> &rows) {
+void DisplaysPage::buildRemembered(const std::vector<DisplaysTab::RememberedDisplay>& rows) {
     rememberedBoxes_.clear();
     rememberedRows_ = freshRows(rememberedGroup_, rememberedRows_);
-    for (const auto &display : rows) {
-        auto *row = new QWidget;
-        auto *layout = rowLayout(row);
+    for (const auto& display : rows) {
+        auto* row = new QWidget;
+        auto* layout = rowLayout(row);
         layout->addWidget(iconLabel(DisplaysTab::displayImage, true));
         layout->addWidget(secondaryLabel(QString::fromStdString(display.name)));
         layout->addStretch();
         // The shape of a display that is not connected is unknown.
         layout->addWidget(assignmentBox(display.key, false, rememberedBoxes_));
-        auto *forget = new QPushButton(text(DisplaysTab::forgetTitle));
+        auto* forget = new QPushButton(text(DisplaysTab::forgetTitle));
         rememberedBoxes_.back().forget = forget;
         forget->setObjectName(QString::fromStdString("forget:" + display.key));
         const std::string key = display.key;
@@ -156,17 +156,15 @@ void DisplaysPage::buildRemembered(const std::vector<DisplaysTab::RememberedDisp
 }
 
 void DisplaysPage::orderFocus() {
-    QWidget *previous = nullptr;
-    const auto next = [&](QWidget *control) {
-        if (previous)
-            setTabOrder(previous, control);
+    QWidget* previous = nullptr;
+    const auto next = [&](QWidget* control) {
+        if (previous) setTabOrder(previous, control);
         previous = control;
     };
-    for (const auto &entry : connectedBoxes_)
-        next(entry.box);
+    for (const auto& entry : connectedBoxes_) next(entry.box);
     next(ultrawideDefault_);
     next(otherDefault_);
-    for (const auto &entry : rememberedBoxes_) {
+    for (const auto& entry : rememberedBoxes_) {
         next(entry.box);
         next(entry.forget);
     }
@@ -185,9 +183,8 @@ void DisplaysPage::redraw() {
     }
     rememberedGroup_->setVisible(!remembered.empty());
     orderFocus();
-    for (const auto *boxes : {&connectedBoxes_, &rememberedBoxes_}) {
-        for (const auto &entry : *boxes)
-            showPicker(*entry.box, tab_.assignmentPicker(entry.key, entry.ultrawide));
+    for (const auto* boxes : {&connectedBoxes_, &rememberedBoxes_}) {
+        for (const auto& entry : *boxes) showPicker(*entry.box, tab_.assignmentPicker(entry.key, entry.ultrawide));
     }
     showPicker(*ultrawideDefault_, tab_.defaultPicker(DisplaysTab::DefaultKind::ultrawide));
     showPicker(*otherDefault_, tab_.defaultPicker(DisplaysTab::DefaultKind::other));

@@ -17,35 +17,35 @@ class QVBoxLayout;
 namespace tessadex::views {
 
 class DisplaysPage : public QWidget {
-  public:
-    explicit DisplaysPage(DisplaysTab &tab, QWidget *parent = nullptr);
+public:
+    explicit DisplaysPage(DisplaysTab& tab, QWidget* parent = nullptr);
     ~DisplaysPage() override;
 
-  private:
+private:
     struct AssignmentBox {
-        QComboBox *box;
+        QComboBox* box;
         std::string key;
         bool ultrawide;
-        QWidget *forget = nullptr; // a remembered display's Forget button
+        QWidget* forget = nullptr; // a remembered display's Forget button
     };
     void redraw();
     // Rows are made again only when the displays they show change, so that a
     // control keeps the keyboard focus across the edits it makes.
-    void buildConnected(const std::vector<DisplaysTab::DisplayRow> &rows);
-    void buildRemembered(const std::vector<DisplaysTab::RememberedDisplay> &rows);
-    QComboBox *assignmentBox(const std::string &key, bool ultrawide, std::vector<AssignmentBox> &into);
-    QComboBox *defaultBox(DisplaysTab::DefaultKind kind);
+    void buildConnected(const std::vector<DisplaysTab::DisplayRow>& rows);
+    void buildRemembered(const std::vector<DisplaysTab::RememberedDisplay>& rows);
+    QComboBox* assignmentBox(const std::string& key, bool ultrawide, std::vector<AssignmentBox>& into);
+    QComboBox* defaultBox(DisplaysTab::DefaultKind kind);
     // The keyboard goes through the controls in the order they show.
     void orderFocus();
 
-    DisplaysTab &tab_;
+    DisplaysTab& tab_;
     RedrawScheduler scheduler_;
-    QGroupBox *connectedGroup_;
-    QGroupBox *rememberedGroup_;
-    QWidget *connectedRows_ = nullptr;
-    QWidget *rememberedRows_ = nullptr;
-    QComboBox *ultrawideDefault_;
-    QComboBox *otherDefault_;
+    QGroupBox* connectedGroup_;
+    QGroupBox* rememberedGroup_;
+    QWidget* connectedRows_ = nullptr;
+    QWidget* rememberedRows_ = nullptr;
+    QComboBox* ultrawideDefault_;
+    QComboBox* otherDefault_;
     std::vector<DisplaysTab::DisplayRow> shownConnected_;
     std::vector<DisplaysTab::RememberedDisplay> shownRemembered_;
     std::vector<AssignmentBox> connectedBoxes_;

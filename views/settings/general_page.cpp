@@ -58,17 +58,17 @@ QPixmap permissionSymbol(bool trusted, qreal scale) {
     return pixmap;
 }
 
-QGroupBox *section(std::string_view title) { return new QGroupBox(text(title)); }
+QGroupBox* section(std::string_view title) { return new QGroupBox(text(title)); }
 
 // A form whose pop-up choices keep their own width, as pop-up buttons do.
-QFormLayout *formIn(QGroupBox *box) {
-    auto *form = new QFormLayout(box);
+QFormLayout* formIn(QGroupBox* box) {
+    auto* form = new QFormLayout(box);
     form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     return form;
 }
 
 // The caption font in the secondary text colour.
-void makeCaption(QLabel *label) {
+void makeCaption(QLabel* label) {
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     label->setFont(font);
@@ -77,9 +77,9 @@ void makeCaption(QLabel *label) {
 
 } // namespace
 
-GeneralPage::GeneralPage(GeneralTab &tab, QWidget *parent) : QWidget(parent), tab_(tab) {
-    auto *form = new QWidget;
-    auto *sections = new QVBoxLayout(form);
+GeneralPage::GeneralPage(GeneralTab& tab, QWidget* parent) : QWidget(parent), tab_(tab) {
+    auto* form = new QWidget;
+    auto* sections = new QVBoxLayout(form);
     sections->addWidget(permissionSection());
     sections->addWidget(draggingSection());
     sections->addWidget(zonesSection());
@@ -89,13 +89,13 @@ GeneralPage::GeneralPage(GeneralTab &tab, QWidget *parent) : QWidget(parent), ta
     sections->addStretch();
 
     // The form is taller than the smallest window: it scrolls.
-    auto *scroll = new QScrollArea;
+    auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     // Tab goes from control to control, not to the scrolling area itself.
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(form);
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
 
@@ -108,14 +108,14 @@ GeneralPage::~GeneralPage() {
     tab_.disappear();
 }
 
-QWidget *GeneralPage::permissionSection() {
-    auto *box = section(GeneralTab::Section::permission);
-    auto *row = new QHBoxLayout(box);
+QWidget* GeneralPage::permissionSection() {
+    auto* box = section(GeneralTab::Section::permission);
+    auto* row = new QHBoxLayout(box);
     row->setSpacing(10);
     permissionIcon_ = new QLabel;
     permissionIcon_->setFixedSize(symbolSize, symbolSize);
     row->addWidget(permissionIcon_, 0, Qt::AlignVCenter);
-    auto *column = new QVBoxLayout;
+    auto* column = new QVBoxLayout;
     column->setSpacing(2);
     permissionHeadline_ = new QLabel;
     permissionDetail_ = new QLabel;
@@ -127,44 +127,42 @@ QWidget *GeneralPage::permissionSection() {
     return box;
 }
 
-QWidget *GeneralPage::draggingSection() {
-    auto *box = section(GeneralTab::Section::dragging);
-    auto *layout = formIn(box);
+QWidget* GeneralPage::draggingSection() {
+    auto* box = section(GeneralTab::Section::dragging);
+    auto* layout = formIn(box);
     dragEnabled_ = new QCheckBox(text(GeneralTab::Label::dragEnabled));
     QObject::connect(dragEnabled_, &QCheckBox::clicked, this, [this](bool on) { tab_.setDragEnabled(on); });
     layout->addRow(dragEnabled_);
     dragModifier_ = new QComboBox;
-    for (const auto &title : GeneralTab::dragModifierTitles())
-        dragModifier_->addItem(QString::fromStdString(title));
+    for (const auto& title : GeneralTab::dragModifierTitles()) dragModifier_->addItem(QString::fromStdString(title));
     QObject::connect(dragModifier_, &QComboBox::activated, this,
                      [this](int index) { tab_.chooseDragModifier(static_cast<std::size_t>(index)); });
     layout->addRow(text(GeneralTab::Label::dragModifier), dragModifier_);
     return box;
 }
 
-QWidget *GeneralPage::zonesSection() {
-    auto *box = section(GeneralTab::Section::zones);
-    auto *layout = formIn(box);
+QWidget* GeneralPage::zonesSection() {
+    auto* box = section(GeneralTab::Section::zones);
+    auto* layout = formIn(box);
     gap_ = new QComboBox;
-    for (const auto &entry : GeneralTab::gapEntries())
-        gap_->addItem(QString::fromStdString(entry.title));
+    for (const auto& entry : GeneralTab::gapEntries()) gap_->addItem(QString::fromStdString(entry.title));
     QObject::connect(gap_, &QComboBox::activated, this,
                      [this](int index) { tab_.chooseGap(static_cast<std::size_t>(index)); });
     layout->addRow(text(GeneralTab::Label::gap), gap_);
     return box;
 }
 
-QWidget *GeneralPage::shortcutsSection() {
-    auto *box = section(GeneralTab::Section::shortcuts);
-    auto *layout = new QVBoxLayout(box);
+QWidget* GeneralPage::shortcutsSection() {
+    auto* box = section(GeneralTab::Section::shortcuts);
+    auto* layout = new QVBoxLayout(box);
     const QFont monospaced = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    for (const auto &shortcut : GeneralTab::shortcuts) {
-        auto *row = new QHBoxLayout;
-        auto *keys = new QLabel(text(shortcut.keys));
+    for (const auto& shortcut : GeneralTab::shortcuts) {
+        auto* row = new QHBoxLayout;
+        auto* keys = new QLabel(text(shortcut.keys));
         keys->setFont(monospaced);
         // Wide enough for the longest key names here, Ctrl+Alt+Shift+1 … 9.
         keys->setFixedWidth(QFontMetrics(monospaced).horizontalAdvance(QStringLiteral("Ctrl+Alt+Shift+1 … 9  ")));
-        auto *description = new QLabel(text(shortcut.description));
+        auto* description = new QLabel(text(shortcut.description));
         description->setForegroundRole(QPalette::PlaceholderText);
         row->addWidget(keys, 0, Qt::AlignVCenter);
         row->addWidget(description, 1, Qt::AlignVCenter);
@@ -173,20 +171,20 @@ QWidget *GeneralPage::shortcutsSection() {
     return box;
 }
 
-QWidget *GeneralPage::updatesSection() {
-    auto *box = section(GeneralTab::Section::updates);
-    auto *layout = new QVBoxLayout(box);
+QWidget* GeneralPage::updatesSection() {
+    auto* box = section(GeneralTab::Section::updates);
+    auto* layout = new QVBoxLayout(box);
     autoCheck_ = new QCheckBox(text(GeneralTab::Label::autoCheck));
     QObject::connect(autoCheck_, &QCheckBox::clicked, this, [this](bool on) { tab_.setAutoCheck(on); });
     autoInstall_ = new QCheckBox(text(GeneralTab::Label::autoInstall));
     QObject::connect(autoInstall_, &QCheckBox::clicked, this, [this](bool on) { tab_.setAutoInstall(on); });
     layout->addWidget(autoCheck_);
     layout->addWidget(autoInstall_);
-    auto *row = new QHBoxLayout;
-    auto *note = new QLabel(text(GeneralTab::Label::updatesNote));
+    auto* row = new QHBoxLayout;
+    auto* note = new QLabel(text(GeneralTab::Label::updatesNote));
     note->setWordWrap(true);
     makeCaption(note);
-    auto *checkNow = new QPushButton(text(GeneralTab::Label::checkNow));
+    auto* checkNow = new QPushButton(text(GeneralTab::Label::checkNow));
     QObject::connect(checkNow, &QPushButton::clicked, this, [this] { tab_.checkNow(); });
     row->addWidget(note, 1, Qt::AlignVCenter);
     row->addWidget(checkNow, 0, Qt::AlignVCenter);
@@ -194,9 +192,9 @@ QWidget *GeneralPage::updatesSection() {
     return box;
 }
 
-QWidget *GeneralPage::appSection() {
-    auto *box = section(GeneralTab::Section::app);
-    auto *layout = new QVBoxLayout(box);
+QWidget* GeneralPage::appSection() {
+    auto* box = section(GeneralTab::Section::app);
+    auto* layout = new QVBoxLayout(box);
     launchAtLogin_ = new QCheckBox(text(GeneralTab::Label::launchAtLogin));
     QObject::connect(launchAtLogin_, &QCheckBox::clicked, this, [this](bool on) { tab_.setLoginEnabled(on); });
     layout->addWidget(launchAtLogin_);
@@ -208,12 +206,12 @@ QWidget *GeneralPage::appSection() {
     loginError_->setPalette(red);
     loginError_->setForegroundRole(QPalette::WindowText);
     layout->addWidget(loginError_);
-    auto *row = new QHBoxLayout;
-    auto *showFile = new QPushButton(text(GeneralTab::Label::showConfigFile));
+    auto* row = new QHBoxLayout;
+    auto* showFile = new QPushButton(text(GeneralTab::Label::showConfigFile));
     QObject::connect(showFile, &QPushButton::clicked, this, [this] { tab_.showConfigFile(); });
-    auto *reset = new QPushButton(text(GeneralTab::Label::reset));
+    auto* reset = new QPushButton(text(GeneralTab::Label::reset));
     QObject::connect(reset, &QPushButton::clicked, this, [this] { askToReset(); });
-    auto *version = new QLabel(QString::fromStdString(tab_.versionText()));
+    auto* version = new QLabel(QString::fromStdString(tab_.versionText()));
     version->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(showFile);
     row->addWidget(reset);
@@ -246,13 +244,13 @@ void GeneralPage::render() {
 
 void GeneralPage::askToReset() {
     tab_.askToReset();
-    const auto &question = GeneralTab::resetConfirmation;
-    confirmation_ = new QMessageBox(QMessageBox::Warning, text(question.title), text(question.title),
-                                    QMessageBox::NoButton, this);
+    const auto& question = GeneralTab::resetConfirmation;
+    confirmation_ =
+        new QMessageBox(QMessageBox::Warning, text(question.title), text(question.title), QMessageBox::NoButton, this);
     confirmation_->setAttribute(Qt::WA_DeleteOnClose);
     confirmation_->setInformativeText(text(question.message));
-    QPushButton *reset = confirmation_->addButton(text(question.destructiveButton), QMessageBox::DestructiveRole);
-    QPushButton *cancel = confirmation_->addButton(text(question.cancelButton), QMessageBox::RejectRole);
+    QPushButton* reset = confirmation_->addButton(text(question.destructiveButton), QMessageBox::DestructiveRole);
+    QPushButton* cancel = confirmation_->addButton(text(question.cancelButton), QMessageBox::RejectRole);
     confirmation_->setDefaultButton(cancel);
     confirmation_->setEscapeButton(cancel);
     QObject::connect(confirmation_, &QMessageBox::finished, this, [this, reset] {
@@ -263,12 +261,12 @@ void GeneralPage::askToReset() {
     confirmation_->open();
 }
 
-void GeneralPage::showEvent(QShowEvent *event) {
+void GeneralPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     tab_.appear();
 }
 
-void GeneralPage::hideEvent(QHideEvent *event) {
+void GeneralPage::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     tab_.disappear();
 }

@@ -16,41 +16,41 @@ class QPushButton;
 namespace tessadex::views {
 
 class GeneralPage : public QWidget {
-  public:
-    explicit GeneralPage(GeneralTab &tab, QWidget *parent = nullptr);
+public:
+    explicit GeneralPage(GeneralTab& tab, QWidget* parent = nullptr);
     ~GeneralPage() override;
-    GeneralPage(const GeneralPage &) = delete;
-    GeneralPage &operator=(const GeneralPage &) = delete;
+    GeneralPage(const GeneralPage&) = delete;
+    GeneralPage& operator=(const GeneralPage&) = delete;
 
     // The reset confirmation while it shows, else none.
-    QMessageBox *resetConfirmation() const { return confirmation_; }
+    QMessageBox* resetConfirmation() const { return confirmation_; }
 
-  protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
-  private:
-    QWidget *permissionSection();
-    QWidget *draggingSection();
-    QWidget *zonesSection();
-    QWidget *shortcutsSection();
-    QWidget *updatesSection();
-    QWidget *appSection();
+private:
+    QWidget* permissionSection();
+    QWidget* draggingSection();
+    QWidget* zonesSection();
+    QWidget* shortcutsSection();
+    QWidget* updatesSection();
+    QWidget* appSection();
     void render();
     void askToReset();
 
-    GeneralTab &tab_;
-    QLabel *permissionIcon_ = nullptr;
-    QLabel *permissionHeadline_ = nullptr;
-    QLabel *permissionDetail_ = nullptr;
-    QCheckBox *dragEnabled_ = nullptr;
-    QComboBox *dragModifier_ = nullptr;
-    QComboBox *gap_ = nullptr;
-    QCheckBox *autoCheck_ = nullptr;
-    QCheckBox *autoInstall_ = nullptr;
-    QCheckBox *launchAtLogin_ = nullptr;
-    QLabel *loginError_ = nullptr;
-    QMessageBox *confirmation_ = nullptr;
+    GeneralTab& tab_;
+    QLabel* permissionIcon_ = nullptr;
+    QLabel* permissionHeadline_ = nullptr;
+    QLabel* permissionDetail_ = nullptr;
+    QCheckBox* dragEnabled_ = nullptr;
+    QComboBox* dragModifier_ = nullptr;
+    QComboBox* gap_ = nullptr;
+    QCheckBox* autoCheck_ = nullptr;
+    QCheckBox* autoInstall_ = nullptr;
+    QCheckBox* launchAtLogin_ = nullptr;
+    QLabel* loginError_ = nullptr;
+    QMessageBox* confirmation_ = nullptr;
 };
 
 } // namespace tessadex::views

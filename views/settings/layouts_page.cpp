@@ -31,13 +31,12 @@ constexpr int zoneCountRole = Qt::UserRole + 1;
 // The desktop theme's icon for a control's symbol, or one we draw: a plus, two
 // overlapping squares with a plus, a minus.
 QIcon controlIcon(std::string_view symbol) {
-    const char *themeName = symbol == "plus" ? "list-add" : symbol == "minus" ? "list-remove" : "edit-copy";
+    const char* themeName = symbol == "plus" ? "list-add" : symbol == "minus" ? "list-remove" : "edit-copy";
     QPixmap drawn(16, 16);
     drawn.fill(Qt::transparent);
     QPainter painter(&drawn);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(
-        QPen(QApplication::palette().color(QPalette::WindowText), 1.5, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(QApplication::palette().color(QPalette::WindowText), 1.5, Qt::SolidLine, Qt::RoundCap));
     if (symbol == "plus.square.on.square") {
         painter.drawRoundedRect(QRectF(1.5, 1.5, 9, 9), 2, 2);
         painter.drawRoundedRect(QRectF(5.5, 5.5, 9, 9), 2, 2);
@@ -45,15 +44,14 @@ QIcon controlIcon(std::string_view symbol) {
         painter.drawLine(QPointF(7.5, 10), QPointF(12.5, 10));
     } else {
         painter.drawLine(QPointF(3, 8), QPointF(13, 8));
-        if (symbol == "plus")
-            painter.drawLine(QPointF(8, 3), QPointF(8, 13));
+        if (symbol == "plus") painter.drawLine(QPointF(8, 3), QPointF(8, 13));
     }
     painter.end();
     return QIcon::fromTheme(QString::fromLatin1(themeName), QIcon(drawn));
 }
 
-QToolButton *controlButton(const LayoutsTab::Control &control) {
-    auto *button = new QToolButton;
+QToolButton* controlButton(const LayoutsTab::Control& control) {
+    auto* button = new QToolButton;
     button->setAutoRaise(true); // borderless
     button->setIcon(controlIcon(control.image));
     button->setToolTip(qtext(control.tooltip));
@@ -64,17 +62,16 @@ QToolButton *controlButton(const LayoutsTab::Control &control) {
 // A row of the list: the layout's name on one line, cut off when too long, and the
 // number of its zones at the right in the small caption font and secondary colour.
 class LayoutRowDelegate : public QStyledItemDelegate {
-  public:
+public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyleOptionViewItem row = option;
         initStyleOption(&row, index);
         const QString count = index.data(zoneCountRole).toString();
         row.text.clear();
-        const QWidget *widget = option.widget;
-        QStyle *style = widget ? widget->style() : QApplication::style();
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &row, painter, widget);
 
         const QRect inner = option.rect.adjusted(6, 0, -6, 0);
@@ -89,46 +86,43 @@ class LayoutRowDelegate : public QStyledItemDelegate {
         painter->setFont(option.font);
         painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         const QRect nameRect = inner.adjusted(0, 0, -(countWidth + 8), 0);
-        painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
-                                                        Qt::ElideRight, nameRect.width()));
+        painter->drawText(
+            nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+            option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, nameRect.width()));
         painter->restore();
     }
 };
 
 } // namespace
 
-LayoutsPage::LayoutsPage(ConfigStore &store, platform::NotificationCenter &notifications, QWidget *parent)
+LayoutsPage::LayoutsPage(ConfigStore& store, platform::NotificationCenter& notifications, QWidget* parent)
     : QWidget(parent), tab_(store), notifications_(notifications), list_(new QListWidget),
-      newLayout_(controlButton(LayoutsTab::newLayoutControl)),
-      duplicate_(controlButton(LayoutsTab::duplicateControl)),
+      newLayout_(controlButton(LayoutsTab::newLayoutControl)), duplicate_(controlButton(LayoutsTab::duplicateControl)),
       delete_(controlButton(LayoutsTab::deleteControl)), editorArea_(new QStackedWidget),
       noSelection_(new QLabel(qtext(LayoutsTab::noSelectionText))), editorView_(new LayoutEditorView) {
-    auto *row = new QHBoxLayout(this);
+    auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
 
-    auto *left = new QVBoxLayout;
+    auto* left = new QVBoxLayout;
     left->setSpacing(8);
     list_->setFixedWidth(listWidth);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setItemDelegate(new LayoutRowDelegate(list_));
     list_->setUniformItemSizes(true);
     left->addWidget(list_, 1);
-    auto *controls = new QHBoxLayout;
+    auto* controls = new QHBoxLayout;
     controls->setSpacing(6);
-    auto *templates = new QMenu(newLayout_);
-    for (const auto &t : LayoutTemplates::all()) {
-        QObject::connect(templates->addAction(QString::fromStdString(t.name)), &QAction::triggered, this,
-                         [this, &t] {
-                             tab_.addLayout(t);
-                             refresh();
-                         });
+    auto* templates = new QMenu(newLayout_);
+    for (const auto& t : LayoutTemplates::all()) {
+        QObject::connect(templates->addAction(QString::fromStdString(t.name)), &QAction::triggered, this, [this, &t] {
+            tab_.addLayout(t);
+            refresh();
+        });
     }
     newLayout_->setMenu(templates);
     newLayout_->setPopupMode(QToolButton::InstantPopup);
-    for (QToolButton *control : {newLayout_, duplicate_, delete_})
-        controls->addWidget(control);
+    for (QToolButton* control : {newLayout_, duplicate_, delete_}) controls->addWidget(control);
     controls->addStretch(1);
     left->addLayout(controls);
     row->addLayout(left);
@@ -141,9 +135,8 @@ LayoutsPage::LayoutsPage(ConfigStore &store, platform::NotificationCenter &notif
 
     QObject::connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
         const auto chosen = list_->selectedItems();
-        tab_.selectLayout(chosen.isEmpty()
-                              ? std::nullopt
-                              : Uuid::parse(chosen.front()->data(idRole).toString().toStdString()));
+        tab_.selectLayout(chosen.isEmpty() ? std::nullopt
+                                           : Uuid::parse(chosen.front()->data(idRole).toString().toStdString()));
         refresh();
     });
     QObject::connect(duplicate_, &QToolButton::clicked, this, [this] {
@@ -155,19 +148,17 @@ LayoutsPage::LayoutsPage(ConfigStore &store, platform::NotificationCenter &notif
     configSubscription_ = notifications_.observe(tessadexConfigChanged, [this] { refreshSoon(); });
 }
 
-void LayoutsPage::showEvent(QShowEvent *event) {
+void LayoutsPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     tab_.appear();
     refresh();
     // A window that opens on this page starts with the list, for the arrow keys.
-    if (!window()->focusWidget())
-        list_->setFocus();
+    if (!window()->focusWidget()) list_->setFocus();
 }
 
 void LayoutsPage::refreshSoon() {
     // Edits come in bursts (a drag, a split): the page catches up once after them.
-    if (refreshQueued_)
-        return;
+    if (refreshQueued_) return;
     refreshQueued_ = true;
     QMetaObject::invokeMethod(
         this, [this] { refresh(); }, Qt::QueuedConnection);
@@ -178,9 +169,9 @@ void LayoutsPage::refresh() {
     showRows();
     duplicate_->setEnabled(tab_.canDuplicate());
     delete_->setEnabled(tab_.canDelete());
-    LayoutEditor *editor = tab_.editor();
+    LayoutEditor* editor = tab_.editor();
     editorView_->setEditor(editor);
-    editorArea_->setCurrentWidget(editor ? static_cast<QWidget *>(editorView_) : noSelection_);
+    editorArea_->setCurrentWidget(editor ? static_cast<QWidget*>(editorView_) : noSelection_);
 }
 
 void LayoutsPage::showRows() {
@@ -190,15 +181,14 @@ void LayoutsPage::showRows() {
     if (rows != rows_) {
         rows_ = std::move(rows);
         list_->clear();
-        for (const auto &shown : rows_) {
-            auto *item = new QListWidgetItem(QString::fromStdString(shown.name), list_);
+        for (const auto& shown : rows_) {
+            auto* item = new QListWidgetItem(QString::fromStdString(shown.name), list_);
             item->setData(idRole, QString::fromStdString(shown.id.string()));
             item->setData(zoneCountRole, QString::fromStdString(shown.zoneCount));
         }
     }
-    const auto &selected = tab_.selectedLayoutID();
-    const auto found =
-        std::find_if(rows_.begin(), rows_.end(), [&](const auto &r) { return r.id == selected; });
+    const auto& selected = tab_.selectedLayoutID();
+    const auto found = std::find_if(rows_.begin(), rows_.end(), [&](const auto& r) { return r.id == selected; });
     if (found == rows_.end()) {
         list_->clearSelection();
         list_->setCurrentRow(-1);
@@ -209,17 +199,16 @@ void LayoutsPage::showRows() {
 
 void LayoutsPage::askToDelete() {
     tab_.askToDelete();
-    if (!tab_.confirmDelete() || question_)
-        return;
-    const auto &texts = LayoutsTab::deleteConfirmation;
+    if (!tab_.confirmDelete() || question_) return;
+    const auto& texts = LayoutsTab::deleteConfirmation;
     question_ = new QMessageBox(this);
     question_->setWindowModality(Qt::WindowModal);
     question_->setIcon(QMessageBox::Warning);
     question_->setWindowTitle(qtext(texts.title));
     question_->setText(qtext(texts.title));
     question_->setInformativeText(qtext(texts.message));
-    QPushButton *confirm = question_->addButton(qtext(texts.destructiveButton), QMessageBox::DestructiveRole);
-    QPushButton *cancel = question_->addButton(qtext(texts.cancelButton), QMessageBox::RejectRole);
+    QPushButton* confirm = question_->addButton(qtext(texts.destructiveButton), QMessageBox::DestructiveRole);
+    QPushButton* cancel = question_->addButton(qtext(texts.cancelButton), QMessageBox::RejectRole);
     question_->setDefaultButton(cancel);
     question_->setEscapeButton(cancel);
     QObject::connect(question_, &QMessageBox::finished, this, [this, confirm] {

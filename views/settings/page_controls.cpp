@@ -14,7 +14,7 @@ namespace {
 
 struct ThemedSymbol {
     std::string_view symbol;
-    const char *themeName;
+    const char* themeName;
 };
 constexpr std::array<ThemedSymbol, 4> themedSymbols{{
     {"display", "video-display"},
@@ -23,64 +23,58 @@ constexpr std::array<ThemedSymbol, 4> themedSymbols{{
     {"app.badge.checkmark", "application-x-executable"},
 }};
 
-constexpr const char *genericApplication = "application-x-executable";
+constexpr const char* genericApplication = "application-x-executable";
 
 } // namespace
 
-void showPicker(QComboBox &box, const Picker &picker) {
+void showPicker(QComboBox& box, const Picker& picker) {
     const QSignalBlocker quiet(&box);
     box.clear();
     int selected = -1;
-    for (const auto &item : picker.items) {
+    for (const auto& item : picker.items) {
         if (item.divider) {
             box.insertSeparator(box.count());
             continue;
         }
-        if (picker.selected == item.value)
-            selected = box.count();
+        if (picker.selected == item.value) selected = box.count();
         box.addItem(QString::fromStdString(item.title), QString::fromStdString(item.value));
     }
     box.setCurrentIndex(selected);
-    if (picker.width > 0)
-        box.setFixedWidth(qRound(picker.width));
+    if (picker.width > 0) box.setFixedWidth(qRound(picker.width));
     box.setAccessibleName(QString::fromStdString(picker.label));
 }
 
-std::string pickedValue(const QComboBox &box, int index) { return box.itemData(index).toString().toStdString(); }
+std::string pickedValue(const QComboBox& box, int index) { return box.itemData(index).toString().toStdString(); }
 
 QIcon symbolIcon(std::string_view symbol) {
-    for (const auto &themed : themedSymbols) {
+    for (const auto& themed : themedSymbols) {
         if (themed.symbol == symbol)
             return QIcon::fromTheme(QString::fromLatin1(themed.themeName), qt::tabIcon(std::string(symbol)));
     }
     return qt::tabIcon(std::string(symbol));
 }
 
-QIcon applicationIcon(const std::string &icon) {
+QIcon applicationIcon(const std::string& icon) {
     const QString name = QString::fromStdString(icon);
     if (QFileInfo(name).isAbsolute()) {
         if (QFileInfo(name).isFile()) {
             const QIcon fromFile(name);
-            if (!fromFile.availableSizes().isEmpty() || !fromFile.pixmap(32).isNull())
-                return fromFile;
+            if (!fromFile.availableSizes().isEmpty() || !fromFile.pixmap(32).isNull()) return fromFile;
         }
     } else if (!name.isEmpty()) {
-        if (QIcon::hasThemeIcon(name))
-            return QIcon::fromTheme(name);
+        if (QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
         // Where the icon-theme lookup ends: the legacy pixmaps folder (xterm's
         // "mini.xterm" is there).
-        for (const char *suffix : {".png", ".svg", ".xpm"}) {
+        for (const char* suffix : {".png", ".svg", ".xpm"}) {
             const QString file = QStringLiteral("/usr/share/pixmaps/") + name + QLatin1String(suffix);
-            if (QFileInfo(file).isFile())
-                return QIcon(file);
+            if (QFileInfo(file).isFile()) return QIcon(file);
         }
     }
     return QIcon::fromTheme(QString::fromLatin1(genericApplication), qt::tabIcon("app.badge.checkmark"));
 }
 
 void RedrawScheduler::request() {
-    if (pending_)
-        return;
+    if (pending_) return;
     pending_ = true;
     QTimer::singleShot(0, &owner_, [this] {
         pending_ = false;

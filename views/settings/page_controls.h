@@ -18,27 +18,27 @@ namespace tessadex::views {
 
 // Items, dividers, width and selection of the picker; emits no signal. A picker
 // without a selected value shows no item.
-void showPicker(QComboBox &box, const Picker &picker);
+void showPicker(QComboBox& box, const Picker& picker);
 // The value of the item at `index` of a box filled by showPicker.
-std::string pickedValue(const QComboBox &box, int index);
+std::string pickedValue(const QComboBox& box, int index);
 
 // The theme's icon for one of the tabs' symbols ("display", "laptopcomputer",
 // "trash", …), or one drawn when the theme has none.
 QIcon symbolIcon(std::string_view symbol);
 // An application's icon: a theme name or an absolute path; the generic application
 // icon when empty or when neither the theme nor the file has it.
-QIcon applicationIcon(const std::string &icon);
+QIcon applicationIcon(const std::string& icon);
 
 // Runs `redraw` once, after the current event, however often it is asked for: a
 // change made from one of the page's own controls is drawn after that control's
 // signal has returned.
 class RedrawScheduler {
-  public:
-    RedrawScheduler(QObject &owner, std::function<void()> redraw) : owner_(owner), redraw_(std::move(redraw)) {}
+public:
+    RedrawScheduler(QObject& owner, std::function<void()> redraw) : owner_(owner), redraw_(std::move(redraw)) {}
     void request();
 
-  private:
-    QObject &owner_;
+private:
+    QObject& owner_;
     std::function<void()> redraw_;
     bool pending_ = false;
 };

@@ -19,28 +19,28 @@ namespace {
 
 QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-QLabel *secondaryLabel(const QString &s) {
-    auto *label = new QLabel(s);
+QLabel* secondaryLabel(const QString& s) {
+    auto* label = new QLabel(s);
     label->setForegroundRole(QPalette::PlaceholderText);
     label->setWordWrap(true);
     return label;
 }
 
-QWidget *emptyState() {
-    auto *empty = new QWidget;
-    auto *layout = new QVBoxLayout(empty);
+QWidget* emptyState() {
+    auto* empty = new QWidget;
+    auto* layout = new QVBoxLayout(empty);
     layout->setSpacing(qRound(RulesTab::emptySpacing));
     layout->addStretch();
-    auto *image = new QLabel;
+    auto* image = new QLabel;
     const int size = QFontInfo(QFont()).pixelSize() * 3;
     image->setPixmap(symbolIcon(RulesTab::emptyImage).pixmap(size, size, QIcon::Disabled));
-    auto *title = secondaryLabel(text(RulesTab::emptyTitle));
+    auto* title = secondaryLabel(text(RulesTab::emptyTitle));
     title->setObjectName("emptyTitle");
-    auto *hint = secondaryLabel(text(RulesTab::emptyHint));
+    auto* hint = secondaryLabel(text(RulesTab::emptyHint));
     QFont caption = hint->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     hint->setFont(caption);
-    for (QLabel *label : {image, title, hint}) {
+    for (QLabel* label : {image, title, hint}) {
         label->setAlignment(Qt::AlignCenter);
         layout->addWidget(label);
     }
@@ -48,9 +48,9 @@ QWidget *emptyState() {
     return empty;
 }
 
-QComboBox *titledPicker(QHBoxLayout *row, std::string_view title, const QString &name) {
+QComboBox* titledPicker(QHBoxLayout* row, std::string_view title, const QString& name) {
     row->addWidget(new QLabel(text(title)));
-    auto *box = new QComboBox;
+    auto* box = new QComboBox;
     box->setObjectName(name);
     row->addWidget(box);
     return box;
@@ -58,17 +58,17 @@ QComboBox *titledPicker(QHBoxLayout *row, std::string_view title, const QString 
 
 } // namespace
 
-RulesPage::RulesPage(RulesTab &tab, QWidget *parent)
+RulesPage::RulesPage(RulesTab& tab, QWidget* parent)
     : QWidget(parent), tab_(tab), scheduler_(*this, [this] { redraw(); }), listOrEmpty_(new QStackedWidget),
       runningMenu_(new QMenu(this)), addRunning_(new QPushButton(text(RulesTab::addRunningTitle))),
       applySwitch_(new QCheckBox(text(RulesTab::applySwitchTitle))),
       arrangeSwitch_(new QCheckBox(text(RulesTab::arrangeSwitchTitle))) {
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setSpacing(qRound(RulesTab::spacing));
-    auto *intro = secondaryLabel(text(RulesTab::introText));
+    auto* intro = secondaryLabel(text(RulesTab::introText));
     layout->addWidget(intro);
 
-    auto *scroll = new QScrollArea;
+    auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setObjectName("ruleList");
     // The controls inside take the keyboard focus, not the area around them.
@@ -77,12 +77,12 @@ RulesPage::RulesPage(RulesTab &tab, QWidget *parent)
     listOrEmpty_->addWidget(emptyState());
     layout->addWidget(listOrEmpty_, 1);
 
-    auto *buttons = new QHBoxLayout;
+    auto* buttons = new QHBoxLayout;
     addRunning_->setObjectName("addRunningApp");
     addRunning_->setMenu(runningMenu_);
-    auto *choose = new QPushButton(text(RulesTab::chooseTitle));
+    auto* choose = new QPushButton(text(RulesTab::chooseTitle));
     choose->setObjectName("chooseApp");
-    auto *arrange = new QPushButton(text(RulesTab::arrangeTitle));
+    auto* arrange = new QPushButton(text(RulesTab::arrangeTitle));
     arrange->setObjectName("arrangeNow");
     arrange->setToolTip(text(RulesTab::arrangeTooltip));
     buttons->addWidget(addRunning_);
@@ -104,30 +104,29 @@ RulesPage::RulesPage(RulesTab &tab, QWidget *parent)
 
 RulesPage::~RulesPage() { tab_.onChange(nullptr); }
 
-void RulesPage::showEvent(QShowEvent *event) {
+void RulesPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     tab_.appear();
 }
 
-void RulesPage::hideEvent(QHideEvent *event) {
+void RulesPage::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     tab_.disappear();
 }
 
 void RulesPage::chooseApp() {
     AppChooserDialog dialog(tab_.installedApplications(), this);
-    if (dialog.exec() == QDialog::Accepted)
-        tab_.addChosen(dialog.chosen());
+    if (dialog.exec() == QDialog::Accepted) tab_.addChosen(dialog.chosen());
 }
 
 void RulesPage::buildRows() {
     controls_.clear();
-    auto *scroll = static_cast<QScrollArea *>(listOrEmpty_->widget(0));
+    auto* scroll = static_cast<QScrollArea*>(listOrEmpty_->widget(0));
     list_ = new QWidget;
-    auto *lines = new QVBoxLayout(list_);
+    auto* lines = new QVBoxLayout(list_);
     for (std::size_t index = 0; index < rows_.size(); ++index) {
-        auto *row = new QWidget;
-        auto *layout = new QHBoxLayout(row);
+        auto* row = new QWidget;
+        auto* layout = new QHBoxLayout(row);
         layout->setSpacing(qRound(RuleRow::spacing));
         const int padding = qRound(RuleRow::verticalPadding);
         layout->setContentsMargins(0, padding, 0, padding);
@@ -152,9 +151,8 @@ void RulesPage::buildRows() {
         layout->addWidget(c.remove);
 
         connect(c.enabled, &QCheckBox::toggled, this, [this, index](bool on) { rows_.at(index).setEnabled(on); });
-        connect(c.display, &QComboBox::activated, this, [this, index, box = c.display](int item) {
-            rows_.at(index).chooseDisplay(pickedValue(*box, item));
-        });
+        connect(c.display, &QComboBox::activated, this,
+                [this, index, box = c.display](int item) { rows_.at(index).chooseDisplay(pickedValue(*box, item)); });
         connect(c.zone, &QComboBox::activated, this, [this, index, box = c.zone](int item) {
             rows_.at(index).chooseZone(std::stoll(pickedValue(*box, item)));
         });
@@ -165,10 +163,10 @@ void RulesPage::buildRows() {
     lines->addStretch();
     scroll->setWidget(list_); // deletes the previous list
     // The keyboard goes through the rows in the order they show, before the buttons.
-    QWidget *previous = addRunning_->previousInFocusChain();
-    for (const RowControls &c : controls_) {
-        for (QWidget *control : {static_cast<QWidget *>(c.enabled), static_cast<QWidget *>(c.display),
-                                 static_cast<QWidget *>(c.zone), static_cast<QWidget *>(c.remove)}) {
+    QWidget* previous = addRunning_->previousInFocusChain();
+    for (const RowControls& c : controls_) {
+        for (QWidget* control : {static_cast<QWidget*>(c.enabled), static_cast<QWidget*>(c.display),
+                                 static_cast<QWidget*>(c.zone), static_cast<QWidget*>(c.remove)}) {
             setTabOrder(previous, control);
             previous = control;
         }
@@ -177,8 +175,8 @@ void RulesPage::buildRows() {
 }
 
 void RulesPage::showRow(std::size_t index) {
-    const RuleRow &row = rows_[index];
-    const RowControls &c = controls_[index];
+    const RuleRow& row = rows_[index];
+    const RowControls& c = controls_[index];
     const AppRule rule = row.rule();
     {
         const QSignalBlocker quiet(c.enabled);
@@ -195,18 +193,16 @@ void RulesPage::showRow(std::size_t index) {
 void RulesPage::redraw() {
     rows_ = tab_.rows();
     std::vector<Uuid> ids;
-    for (const auto &row : rows_)
-        ids.push_back(row.rule().id);
+    for (const auto& row : rows_) ids.push_back(row.rule().id);
     if (!list_ || ids != shownRuleIDs_) {
         buildRows();
         shownRuleIDs_ = ids;
     }
-    for (std::size_t index = 0; index < rows_.size(); ++index)
-        showRow(index);
+    for (std::size_t index = 0; index < rows_.size(); ++index) showRow(index);
     listOrEmpty_->setCurrentIndex(tab_.hasRules() ? 0 : 1);
 
     runningMenu_->clear();
-    for (const auto &app : tab_.runningApps()) {
+    for (const auto& app : tab_.runningApps()) {
         connect(runningMenu_->addAction(QString::fromStdString(RulesTab::menuTitle(app))), &QAction::triggered, this,
                 [this, app] { tab_.addRunningApp(app); });
     }

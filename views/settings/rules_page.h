@@ -22,22 +22,22 @@ class QToolButton;
 namespace tessadex::views {
 
 class RulesPage : public QWidget {
-  public:
-    explicit RulesPage(RulesTab &tab, QWidget *parent = nullptr);
+public:
+    explicit RulesPage(RulesTab& tab, QWidget* parent = nullptr);
     ~RulesPage() override;
 
-  protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
-  private:
+private:
     struct RowControls {
-        QCheckBox *enabled;
-        QLabel *icon;
-        QLabel *name;
-        QComboBox *display;
-        QComboBox *zone;
-        QToolButton *remove;
+        QCheckBox* enabled;
+        QLabel* icon;
+        QLabel* name;
+        QComboBox* display;
+        QComboBox* zone;
+        QToolButton* remove;
     };
     void redraw();
     // Rows are made again only when the rules they show change identity, so that a
@@ -46,17 +46,17 @@ class RulesPage : public QWidget {
     void showRow(std::size_t index);
     void chooseApp();
 
-    RulesTab &tab_;
+    RulesTab& tab_;
     RedrawScheduler scheduler_;
     std::vector<RuleRow> rows_;
     std::vector<Uuid> shownRuleIDs_;
     std::vector<RowControls> controls_;
-    QStackedWidget *listOrEmpty_;
-    QWidget *list_ = nullptr;
-    QMenu *runningMenu_;
-    QPushButton *addRunning_;
-    QCheckBox *applySwitch_;
-    QCheckBox *arrangeSwitch_;
+    QStackedWidget* listOrEmpty_;
+    QWidget* list_ = nullptr;
+    QMenu* runningMenu_;
+    QPushButton* addRunning_;
+    QCheckBox* applySwitch_;
+    QCheckBox* arrangeSwitch_;
 };
 
 } // namespace tessadex::views

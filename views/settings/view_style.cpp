@@ -6,11 +6,9 @@
 
 namespace tessadex::views {
 
-QFont captionFont() {
-    return QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont);
-}
+QFont captionFont() { return QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont); }
 
-void useSecondaryText(QWidget &widget) {
+void useSecondaryText(QWidget& widget) {
     QPalette palette = widget.palette();
     palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
     palette.setColor(QPalette::Text, palette.color(QPalette::PlaceholderText));

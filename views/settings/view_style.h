@@ -19,6 +19,6 @@ inline QString qtext(std::string_view text) {
 // The desktop's small font, for captions and status lines.
 QFont captionFont();
 // Shows the widget's text in the secondary text colour.
-void useSecondaryText(QWidget &widget);
+void useSecondaryText(QWidget& widget);
 
 } // namespace tessadex::views

@@ -13,44 +13,34 @@ namespace {
 constexpr qreal panelRadius = 10;
 constexpr qreal zoneRadius = 7;
 
-QRectF toQt(const Rect &r) {
-    return {r.minX(), r.minY(), r.w(), r.h()};
-}
+QRectF toQt(const Rect& r) { return {r.minX(), r.minY(), r.w(), r.h()}; }
 
-Point toPoint(const QPointF &p) {
-    return {p.x(), p.y()};
-}
+Point toPoint(const QPointF& p) { return {p.x(), p.y()}; }
 
-QColor white(qreal opacity) {
-    return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity));
-}
+QColor white(qreal opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
 
 } // namespace
 
-ZoneCanvasWidget::ZoneCanvasWidget(QWidget *parent) : QWidget(parent) {}
+ZoneCanvasWidget::ZoneCanvasWidget(QWidget* parent) : QWidget(parent) {}
 
-void ZoneCanvasWidget::setCanvas(ZoneCanvas *canvas) {
-    if (canvas == canvas_)
-        return;
+void ZoneCanvasWidget::setCanvas(ZoneCanvas* canvas) {
+    if (canvas == canvas_) return;
     canvas_ = canvas;
     shown_.clear();
     update();
 }
 
-Size ZoneCanvasWidget::canvasSize() const {
-    return {static_cast<double>(width()), static_cast<double>(height())};
-}
+Size ZoneCanvasWidget::canvasSize() const { return {static_cast<double>(width()), static_cast<double>(height())}; }
 
 std::vector<ZoneCanvas::ZoneView> ZoneCanvasWidget::currentViews() const {
     return canvas_ ? canvas_->zoneViews(canvasSize()) : std::vector<ZoneCanvas::ZoneView>{};
 }
 
 void ZoneCanvasWidget::refresh() {
-    if (currentViews() != shown_)
-        update();
+    if (currentViews() != shown_) update();
 }
 
-void ZoneCanvasWidget::paintEvent(QPaintEvent *) {
+void ZoneCanvasWidget::paintEvent(QPaintEvent*) {
     ++paints_;
     shown_ = currentViews();
     QPainter painter(this);
@@ -64,7 +54,7 @@ void ZoneCanvasWidget::paintEvent(QPaintEvent *) {
     QPen gridPen(white(0.05), 1);
     gridPen.setMiterLimit(10);
     painter.setPen(gridPen);
-    for (const auto &line : ZoneCanvas::gridLines(canvasSize()))
+    for (const auto& line : ZoneCanvas::gridLines(canvasSize()))
         painter.drawLine(QPointF(line.from.x, line.from.y), QPointF(line.to.x, line.to.y));
 
     const QColor accent = palette().color(QPalette::Highlight);
@@ -72,7 +62,7 @@ void ZoneCanvasWidget::paintEvent(QPaintEvent *) {
     accentFill.setAlphaF(0.45f);
     QFont numberFont = font();
     numberFont.setWeight(QFont::DemiBold);
-    for (const auto &zone : shown_) {
+    for (const auto& zone : shown_) {
         const QRectF body = toQt(zone.body);
         QPainterPath shape;
         shape.addRoundedRect(body, zoneRadius, zoneRadius);
@@ -95,42 +85,38 @@ void ZoneCanvasWidget::paintEvent(QPaintEvent *) {
     }
 }
 
-void ZoneCanvasWidget::mousePressEvent(QMouseEvent *event) {
-    if (!canvas_ || event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
+void ZoneCanvasWidget::mousePressEvent(QMouseEvent* event) {
+    if (!canvas_ || event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     canvas_->pointerDown(toPoint(event->position()), canvasSize());
     interacted();
 }
 
-void ZoneCanvasWidget::mouseMoveEvent(QMouseEvent *event) {
-    if (!canvas_ || !(event->buttons() & Qt::LeftButton))
-        return QWidget::mouseMoveEvent(event);
+void ZoneCanvasWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (!canvas_ || !(event->buttons() & Qt::LeftButton)) return QWidget::mouseMoveEvent(event);
     canvas_->pointerMoved(toPoint(event->position()), canvasSize());
     interacted();
 }
 
-void ZoneCanvasWidget::mouseReleaseEvent(QMouseEvent *event) {
-    if (!canvas_ || event->button() != Qt::LeftButton)
-        return QWidget::mouseReleaseEvent(event);
+void ZoneCanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (!canvas_ || event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
     canvas_->pointerUp(toPoint(event->position()), canvasSize());
     interacted();
 }
 
 void ZoneCanvasWidget::interacted() {
     refresh();
-    if (interacted_)
-        interacted_();
+    if (interacted_) interacted_();
 }
 
-bool ZoneCanvasWidget::event(QEvent *event) {
+bool ZoneCanvasWidget::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
-        const auto *help = static_cast<QHelpEvent *>(event);
-        const bool overHandle = canvas_ && canvas_->hitTest(toPoint(help->pos()), canvasSize()).kind ==
-                                               ZoneCanvas::Hit::Kind::handle;
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const bool overHandle =
+            canvas_ && canvas_->hitTest(toPoint(help->pos()), canvasSize()).kind == ZoneCanvas::Hit::Kind::handle;
         if (overHandle)
-            QToolTip::showText(
-                help->globalPos(),
-                QString::fromUtf8(ZoneCanvas::handleTooltip.data(), ZoneCanvas::handleTooltip.size()), this);
+            QToolTip::showText(help->globalPos(),
+                               QString::fromUtf8(ZoneCanvas::handleTooltip.data(), ZoneCanvas::handleTooltip.size()),
+                               this);
         else
             QToolTip::hideText();
         return true;

@@ -14,11 +14,11 @@
 namespace tessadex::views {
 
 class ZoneCanvasWidget : public QWidget {
-  public:
-    explicit ZoneCanvasWidget(QWidget *parent = nullptr);
+public:
+    explicit ZoneCanvasWidget(QWidget* parent = nullptr);
 
     // The canvas shown; none shows the empty panel.
-    void setCanvas(ZoneCanvas *canvas);
+    void setCanvas(ZoneCanvas* canvas);
     // Repaints if a zone, its number or the selection has changed since the last paint.
     void refresh();
     // Runs after each press, move and release: the selection may have changed.
@@ -27,19 +27,19 @@ class ZoneCanvasWidget : public QWidget {
     // The paints so far, for telling what a change cost.
     int paintCount() const { return paints_; }
 
-  protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    bool event(QEvent *event) override;
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
 
-  private:
+private:
     Size canvasSize() const;
     std::vector<ZoneCanvas::ZoneView> currentViews() const;
     void interacted();
 
-    ZoneCanvas *canvas_ = nullptr;
+    ZoneCanvas* canvas_ = nullptr;
     std::vector<ZoneCanvas::ZoneView> shown_; // what the last paint drew
     std::function<void()> interacted_;
     int paints_ = 0;

@@ -43,49 +43,44 @@ const platform::Screen wide = display({1920, 0, 3440, 1440}, {1920, 0, 3440, 141
 // Lets queued redraws run.
 void settle() { QApplication::processEvents(); }
 
-QStringList visibleTexts(const QWidget &page) {
+QStringList visibleTexts(const QWidget& page) {
     QStringList texts;
-    for (const QLabel *label : page.findChildren<QLabel *>()) {
-        if (label->isVisibleTo(&page) && !label->text().isEmpty())
-            texts << label->text();
+    for (const QLabel* label : page.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&page) && !label->text().isEmpty()) texts << label->text();
     }
-    for (const QGroupBox *group : page.findChildren<QGroupBox *>()) {
-        if (group->isVisibleTo(&page))
-            texts << group->title();
+    for (const QGroupBox* group : page.findChildren<QGroupBox*>()) {
+        if (group->isVisibleTo(&page)) texts << group->title();
     }
-    for (const QAbstractButton *button : page.findChildren<QAbstractButton *>()) {
-        if (button->isVisibleTo(&page) && !button->text().isEmpty())
-            texts << button->text();
+    for (const QAbstractButton* button : page.findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(&page) && !button->text().isEmpty()) texts << button->text();
     }
     return texts;
 }
 
-QStringList items(const QComboBox &box) {
+QStringList items(const QComboBox& box) {
     QStringList result;
-    for (int i = 0; i < box.count(); ++i)
-        result << (box.itemText(i).isEmpty() ? QStringLiteral("—") : box.itemText(i));
+    for (int i = 0; i < box.count(); ++i) result << (box.itemText(i).isEmpty() ? QStringLiteral("—") : box.itemText(i));
     return result;
 }
 
-template <typename T> T &child(const QWidget &page, const QString &name) {
-    auto *found = page.findChild<T *>(name);
-    if (!found)
-        throw std::runtime_error("no child " + name.toStdString());
+template <typename T> T& child(const QWidget& page, const QString& name) {
+    auto* found = page.findChild<T*>(name);
+    if (!found) throw std::runtime_error("no child " + name.toStdString());
     return *found;
 }
 
 class PagesTest : public ::testing::Test {
-  protected:
+protected:
     PagesTest() {
         desktop.displays.set({side, wide});
         store.rememberConnectedDisplays();
         entries.entries = {{"debian-xterm.desktop", "XTerm", "XTerm", "mini.xterm"},
                            {"vim.desktop", "Vim", "Vim", "gvim"}};
     }
-    const TessadexConfig &config() const { return store.config(); }
+    const TessadexConfig& config() const { return store.config(); }
 
     testing_support::SimSystem system;
-    sim::SimDesktop &desktop = system.desktop;
+    sim::SimDesktop& desktop = system.desktop;
     ConfigStore store{desktop.platform};
     RuleEngine engine{desktop.platform, store, system.ax, system.displays, system.coords};
     sim::SimDesktopEntries entries;
@@ -96,17 +91,17 @@ class PagesTest : public ::testing::Test {
 TEST_F(PagesTest, TheDisplaysPageShowsTheSectionsRowsAndPickers) {
     DisplaysPage page(displaysTab);
     const QStringList texts = visibleTexts(page);
-    for (const char *expected : {"Connected displays", "Displays you haven't set", "Side", "Wide",
-                                 "1920 × 1080 pt · 1.78:1", "3440 × 1440 pt · 2.39:1 · ultrawide",
-                                 "Ultrawide displays", "Other displays"})
-        EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected << " in " << texts.join(" | ").toStdString();
+    for (const char* expected :
+         {"Connected displays", "Displays you haven't set", "Side", "Wide", "1920 × 1080 pt · 1.78:1",
+          "3440 × 1440 pt · 2.39:1 · ultrawide", "Ultrawide displays", "Other displays"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(expected)))
+            << expected << " in " << texts.join(" | ").toStdString();
     EXPECT_FALSE(texts.contains("Not connected")) << "every remembered display is connected";
 
-    auto &sideBox = child<QComboBox>(page, "assignment:16-1-1");
-    auto &wideBox = child<QComboBox>(page, "assignment:16-2-2");
+    auto& sideBox = child<QComboBox>(page, "assignment:16-1-1");
+    auto& wideBox = child<QComboBox>(page, "assignment:16-2-2");
     QStringList expected{"Default (Off)", "Off", "—"};
-    for (const auto &layout : config().layouts)
-        expected << QString::fromStdString(layout.name);
+    for (const auto& layout : config().layouts) expected << QString::fromStdString(layout.name);
     EXPECT_EQ(items(sideBox), expected);
     EXPECT_EQ(sideBox.width(), 260);
     EXPECT_EQ(sideBox.currentIndex(), 0);
@@ -118,7 +113,7 @@ TEST_F(PagesTest, TheDisplaysPageShowsTheSectionsRowsAndPickers) {
 
 TEST_F(PagesTest, ChoosingInTheDisplaysPageEditsTheConfigurationAndKeepsTheControl) {
     DisplaysPage page(displaysTab);
-    auto *sideBox = &child<QComboBox>(page, "assignment:16-1-1");
+    auto* sideBox = &child<QComboBox>(page, "assignment:16-1-1");
     const int halves = sideBox->findText("Halves");
     ASSERT_GE(halves, 0);
     sideBox->setCurrentIndex(halves);
@@ -128,7 +123,7 @@ TEST_F(PagesTest, ChoosingInTheDisplaysPageEditsTheConfigurationAndKeepsTheContr
     EXPECT_EQ(&child<QComboBox>(page, "assignment:16-1-1"), sideBox) << "the same control, so it keeps the focus";
     EXPECT_EQ(sideBox->currentText(), "Halves");
 
-    auto &other = child<QComboBox>(page, "otherDefault");
+    auto& other = child<QComboBox>(page, "otherDefault");
     const int thirds = other.findText("Thirds");
     emit other.activated(thirds);
     settle();
@@ -141,20 +136,20 @@ TEST_F(PagesTest, ADisconnectedDisplayShowsUnderNotConnectedUntilForgotten) {
     desktop.notifications.post(platform::screenParametersChanged);
     settle();
     EXPECT_TRUE(visibleTexts(page).contains("Not connected"));
-    EXPECT_FALSE(page.findChild<QComboBox *>("assignment:16-2-2") == nullptr);
-    auto &forget = child<QPushButton>(page, "forget:16-2-2");
+    EXPECT_FALSE(page.findChild<QComboBox*>("assignment:16-2-2") == nullptr);
+    auto& forget = child<QPushButton>(page, "forget:16-2-2");
     EXPECT_EQ(forget.text(), "Forget");
     forget.click();
     settle();
     EXPECT_FALSE(config().knownDisplays.contains("16-2-2"));
     EXPECT_FALSE(visibleTexts(page).contains("Not connected"));
-    EXPECT_EQ(page.findChild<QPushButton *>("forget:16-2-2"), nullptr);
+    EXPECT_EQ(page.findChild<QPushButton*>("forget:16-2-2"), nullptr);
 }
 
 // The controls that take the keyboard focus, in the order Tab reaches them.
-QStringList focusOrder(QWidget &window) {
+QStringList focusOrder(QWidget& window) {
     QStringList names;
-    for (QWidget *w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain()) {
+    for (QWidget* w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain()) {
         if (w->focusPolicy() & Qt::TabFocus && w->isVisibleTo(&window))
             names << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
     }
@@ -173,13 +168,13 @@ TEST_F(PagesTest, TheKeyboardReachesTheDisplaysThenTheDefaultsThenTheDisconnecte
     delete window.widget(2);
     window.setCurrentIndex(1);
     settle();
-    EXPECT_EQ(focusOrder(window), (QStringList{"qt_tabwidget_tabbar", "assignment:16-1-1", "ultrawideDefault", "otherDefault",
-                                               "assignment:16-2-2", "forget:16-2-2"}));
+    EXPECT_EQ(focusOrder(window), (QStringList{"qt_tabwidget_tabbar", "assignment:16-1-1", "ultrawideDefault",
+                                               "otherDefault", "assignment:16-2-2", "forget:16-2-2"}));
 }
 
 TEST_F(PagesTest, TheDisplaysPageRedrawsForAnEditMadeElsewhere) {
     DisplaysPage page(displaysTab);
-    store.update([](TessadexConfig &c) { c.layouts[0].name = "Desk"; });
+    store.update([](TessadexConfig& c) { c.layouts[0].name = "Desk"; });
     settle();
     EXPECT_EQ(child<QComboBox>(page, "assignment:16-2-2").currentText(), "Default (Desk)");
 }
@@ -191,16 +186,17 @@ TEST_F(PagesTest, TheRulesPageShowsTheEmptyStateThenTheRuleAddedFromTheRunningAp
     page.show();
     settle();
     QStringList texts = visibleTexts(page);
-    for (const char *expected :
+    for (const char* expected :
          {"Send an app's windows to a zone automatically. Each new window is placed once; you can move it afterwards.",
           "No rules yet", "Add an app below, or use “Always Open … In” from the menu bar.", "Add Running App",
           "Choose App…", "Arrange Now", "Place new windows of these apps automatically",
           "Re-arrange when displays connect or disconnect"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected;
-    EXPECT_EQ(child<QPushButton>(page, "arrangeNow").toolTip(), "Put every window of these apps in its zone (Ctrl+Alt+0)");
+    EXPECT_EQ(child<QPushButton>(page, "arrangeNow").toolTip(),
+              "Put every window of these apps in its zone (Ctrl+Alt+0)");
     EXPECT_FALSE(child<QWidget>(page, "ruleList").isVisible());
 
-    QMenu *menu = child<QPushButton>(page, "addRunningApp").menu();
+    QMenu* menu = child<QPushButton>(page, "addRunningApp").menu();
     ASSERT_EQ(menu->actions().size(), 1) << "the program itself is never offered";
     EXPECT_EQ(menu->actions()[0]->text(), "XTerm");
     menu->actions()[0]->trigger();
@@ -211,11 +207,11 @@ TEST_F(PagesTest, TheRulesPageShowsTheEmptyStateThenTheRuleAddedFromTheRunningAp
     EXPECT_TRUE(child<QWidget>(page, "ruleList").isVisible());
     EXPECT_FALSE(visibleTexts(page).contains("No rules yet"));
     EXPECT_TRUE(menu->actions().isEmpty());
-    auto &zone = child<QComboBox>(page, "ruleZone");
+    auto& zone = child<QComboBox>(page, "ruleZone");
     EXPECT_EQ(zone.width(), 110);
     EXPECT_EQ(zone.currentText(), "1");
     EXPECT_EQ(zone.count(), 3) << "the ultrawide display's default layout, the first with zones";
-    auto &displayBox = child<QComboBox>(page, "ruleDisplay");
+    auto& displayBox = child<QComboBox>(page, "ruleDisplay");
     EXPECT_EQ(displayBox.width(), 250);
     EXPECT_EQ(items(displayBox), (QStringList{"First display with zones", "Side", "Wide"}));
     EXPECT_EQ(child<QToolButton>(page, "ruleRemove").toolTip(), "Remove rule");
@@ -230,18 +226,18 @@ TEST_F(PagesTest, RuleRowControlsWriteTheRuleAndTheTrashButtonRemovesIt) {
     AppRule rule;
     rule.bundleID = "XTerm";
     rule.appName = "XTerm";
-    store.update([&](TessadexConfig &c) { c.rules = {rule}; });
+    store.update([&](TessadexConfig& c) { c.rules = {rule}; });
     RulesPage page(rulesTab);
     page.show();
     settle();
 
-    auto *zone = &child<QComboBox>(page, "ruleZone");
+    auto* zone = &child<QComboBox>(page, "ruleZone");
     emit zone->activated(2);
     settle();
     EXPECT_EQ(config().rules[0].zoneNumber, 3);
     EXPECT_EQ(&child<QComboBox>(page, "ruleZone"), zone) << "the same control, so it keeps the focus";
 
-    auto &displayBox = child<QComboBox>(page, "ruleDisplay");
+    auto& displayBox = child<QComboBox>(page, "ruleDisplay");
     emit displayBox.activated(displayBox.findText("Wide"));
     settle();
     EXPECT_EQ(config().rules[0].displayKey, "16-2-2");
@@ -258,21 +254,19 @@ TEST_F(PagesTest, RuleRowControlsWriteTheRuleAndTheTrashButtonRemovesIt) {
 }
 
 TEST_F(PagesTest, TheSwitchesShowAndWriteTheRuleEngineSettings) {
-    store.update([](TessadexConfig &c) { c.arrangeOnDisplayChange = false; });
+    store.update([](TessadexConfig& c) { c.arrangeOnDisplayChange = false; });
     RulesPage page(rulesTab);
     QCheckBox *applySwitch = nullptr, *arrangeSwitch = nullptr;
-    for (QCheckBox *box : page.findChildren<QCheckBox *>()) {
-        if (box->text() == "Place new windows of these apps automatically")
-            applySwitch = box;
-        if (box->text() == "Re-arrange when displays connect or disconnect")
-            arrangeSwitch = box;
+    for (QCheckBox* box : page.findChildren<QCheckBox*>()) {
+        if (box->text() == "Place new windows of these apps automatically") applySwitch = box;
+        if (box->text() == "Re-arrange when displays connect or disconnect") arrangeSwitch = box;
     }
     ASSERT_TRUE(applySwitch && arrangeSwitch);
     EXPECT_TRUE(applySwitch->isChecked());
     EXPECT_FALSE(arrangeSwitch->isChecked());
     applySwitch->click();
     EXPECT_FALSE(config().applyRulesToNewWindows);
-    store.update([](TessadexConfig &c) { c.arrangeOnDisplayChange = true; });
+    store.update([](TessadexConfig& c) { c.arrangeOnDisplayChange = true; });
     settle();
     EXPECT_TRUE(arrangeSwitch->isChecked()) << "an edit from elsewhere shows at once";
 }
@@ -299,7 +293,7 @@ TEST_F(PagesTest, TheChooserListsTheApplicationsAndAddsOnlyWhenSomethingIsSelect
 } // namespace
 } // namespace tessadex::views
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

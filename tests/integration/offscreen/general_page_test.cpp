@@ -26,42 +26,38 @@ namespace tessadex::views {
 namespace {
 
 class GeneralPageTest : public ::testing::Test {
-  protected:
+protected:
     GeneralPageTest() {
         sim.desktop.workspace.windowManager = "Openbox";
         sim.updates.start();
         page = std::make_unique<GeneralPage>(tab);
     }
 
-    template <typename Widget> Widget &named(const QString &text) {
-        for (Widget *widget : page->findChildren<Widget *>()) {
-            if (widget->text() == text)
-                return *widget;
+    template <typename Widget> Widget& named(const QString& text) {
+        for (Widget* widget : page->findChildren<Widget*>()) {
+            if (widget->text() == text) return *widget;
         }
         throw std::runtime_error("no widget reads " + text.toStdString());
     }
-    QComboBox &comboAfter(const QString &label) {
-        auto &caption = named<QLabel>(label);
-        auto *combo = qobject_cast<QComboBox *>(caption.buddy());
-        if (!combo)
-            throw std::runtime_error("no choice beside " + label.toStdString());
+    QComboBox& comboAfter(const QString& label) {
+        auto& caption = named<QLabel>(label);
+        auto* combo = qobject_cast<QComboBox*>(caption.buddy());
+        if (!combo) throw std::runtime_error("no choice beside " + label.toStdString());
         return *combo;
     }
-    static QStringList items(const QComboBox &combo) {
+    static QStringList items(const QComboBox& combo) {
         QStringList result;
-        for (int i = 0; i < combo.count(); ++i)
-            result << combo.itemText(i);
+        for (int i = 0; i < combo.count(); ++i) result << combo.itemText(i);
         return result;
     }
     QStringList labels() const {
         QStringList result;
-        for (const QLabel *label : page->findChildren<QLabel *>())
-            result << label->text();
+        for (const QLabel* label : page->findChildren<QLabel*>()) result << label->text();
         return result;
     }
     GeneralTab::Services services() {
-        return {sim.ax,          sim.permission,         sim.updates,      loginItem,
-                fileManager,     sim.desktop.workspace,  sim.desktop.queue, sim.desktop.notifications};
+        return {sim.ax,      sim.permission,        sim.updates,       loginItem,
+                fileManager, sim.desktop.workspace, sim.desktop.queue, sim.desktop.notifications};
     }
 
     testing_support::SimSystem sim;
@@ -74,12 +70,11 @@ class GeneralPageTest : public ::testing::Test {
 
 TEST_F(GeneralPageTest, ShowsTheSectionsInOrderWithTheirTexts) {
     QStringList sections;
-    for (const QGroupBox *box : page->findChildren<QGroupBox *>())
-        sections << box->title();
+    for (const QGroupBox* box : page->findChildren<QGroupBox*>()) sections << box->title();
     EXPECT_EQ(sections, (QStringList{"Permission", "Dragging", "Zones", "Keyboard shortcuts", "Updates", "App"}));
 
     const QStringList shown = labels();
-    for (const char *expected :
+    for (const char* expected :
          {"Tessadex can move windows", "Window manager: Openbox", "Key to hold", "Gap between windows",
           "Ctrl+Alt+1 … 9", "Move the active window to zone 1–9 on its display", "Ctrl+Alt+Return", "Fill the display",
           "Ctrl+Alt+0", "Arrange all windows that have app rules", "Ctrl+Alt+Shift+1 … 9",
@@ -90,24 +85,23 @@ TEST_F(GeneralPageTest, ShowsTheSectionsInOrderWithTheirTexts) {
     EXPECT_EQ(items(comboAfter("Gap between windows")),
               (QStringList{"None", "4 pt", "8 pt", "12 pt", "16 pt", "24 pt"}));
     EXPECT_EQ(comboAfter("Gap between windows").currentText(), "8 pt");
-    EXPECT_EQ(items(comboAfter("Key to hold")),
-              (QStringList{"Shift", "Alt", "Ctrl", "Super"}));
-    for (const char *button : {"Check Now", "Show Config File", "Reset to Defaults…"})
+    EXPECT_EQ(items(comboAfter("Key to hold")), (QStringList{"Shift", "Alt", "Ctrl", "Super"}));
+    for (const char* button : {"Check Now", "Show Config File", "Reset to Defaults…"})
         EXPECT_NO_THROW(named<QPushButton>(button)) << button;
-    for (const char *box : {"Snap windows when dragging with a key held", "Check for updates automatically",
+    for (const char* box : {"Snap windows when dragging with a key held", "Check for updates automatically",
                             "Download and install updates automatically", "Launch at login"})
         EXPECT_NO_THROW(named<QCheckBox>(box)) << box;
 }
 
 TEST_F(GeneralPageTest, SwitchesEnableTheirDependentChoicesAndChoicesReachTheConfiguration) {
     page->show();
-    QComboBox &key = comboAfter("Key to hold");
+    QComboBox& key = comboAfter("Key to hold");
     EXPECT_TRUE(key.isEnabled());
     named<QCheckBox>("Snap windows when dragging with a key held").click();
     EXPECT_FALSE(store.config().dragEnabled);
     EXPECT_FALSE(key.isEnabled());
 
-    QComboBox &gap = comboAfter("Gap between windows");
+    QComboBox& gap = comboAfter("Gap between windows");
     gap.setCurrentIndex(3);
     emit gap.activated(3);
     EXPECT_EQ(store.config().gap, 12);
@@ -115,7 +109,7 @@ TEST_F(GeneralPageTest, SwitchesEnableTheirDependentChoicesAndChoicesReachTheCon
     sim.desktop.updates.state.automaticDownloads = true;
     page->hide();
     page->show(); // the switches are read each time the page shows
-    QCheckBox &install = named<QCheckBox>("Download and install updates automatically");
+    QCheckBox& install = named<QCheckBox>("Download and install updates automatically");
     EXPECT_TRUE(install.isChecked());
     named<QCheckBox>("Check for updates automatically").click();
     EXPECT_FALSE(sim.desktop.updates.state.automaticChecks);
@@ -132,9 +126,9 @@ TEST_F(GeneralPageTest, CheckNowAndShowConfigFileReachTheirServices) {
 }
 
 TEST_F(GeneralPageTest, AnEditFromElsewhereShowsAtOnceAndAnUnlistedGapChoosesNoEntry) {
-    store.update([](TessadexConfig &c) { c.gap = 16; });
+    store.update([](TessadexConfig& c) { c.gap = 16; });
     EXPECT_EQ(comboAfter("Gap between windows").currentText(), "16 pt");
-    store.update([](TessadexConfig &c) { c.gap = 10; });
+    store.update([](TessadexConfig& c) { c.gap = 10; });
     EXPECT_EQ(comboAfter("Gap between windows").currentIndex(), -1);
     EXPECT_EQ(store.config().gap, 10) << "the stored gap stays";
 }
@@ -145,8 +139,7 @@ TEST_F(GeneralPageTest, ThePollRunsOnlyWhileThePageShowsAndTurnsThePermissionSec
     GeneralPage shown(untrusted);
     auto texts = [&] {
         QStringList result;
-        for (const QLabel *label : shown.findChildren<QLabel *>())
-            result << label->text();
+        for (const QLabel* label : shown.findChildren<QLabel*>()) result << label->text();
         return result;
     };
     EXPECT_TRUE(texts().contains("Tessadex needs a window manager to move windows"));
@@ -165,13 +158,12 @@ TEST_F(GeneralPageTest, ThePollRunsOnlyWhileThePageShowsAndTurnsThePermissionSec
 TEST_F(GeneralPageTest, AFailedLoginChangeShowsARedLineAndTheRealState) {
     page->show();
     loginItem.failure = "cannot create folder /x/autostart: Permission denied";
-    QCheckBox &launch = named<QCheckBox>("Launch at login");
+    QCheckBox& launch = named<QCheckBox>("Launch at login");
     launch.click();
     EXPECT_FALSE(launch.isChecked());
-    QLabel *line = nullptr;
-    for (QLabel *label : page->findChildren<QLabel *>()) {
-        if (label->text().startsWith("Couldn't change: "))
-            line = label;
+    QLabel* line = nullptr;
+    for (QLabel* label : page->findChildren<QLabel*>()) {
+        if (label->text().startsWith("Couldn't change: ")) line = label;
     }
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->isVisible());
@@ -184,21 +176,21 @@ TEST_F(GeneralPageTest, AFailedLoginChangeShowsARedLineAndTheRealState) {
 }
 
 TEST_F(GeneralPageTest, ResetAsksWithItsTitleMessageAndDestructiveButton) {
-    store.update([](TessadexConfig &c) {
+    store.update([](TessadexConfig& c) {
         c.knownDisplays["builtin"] = "Built-in Display";
         c.gap = 24;
     });
     page->show();
     named<QPushButton>("Reset to Defaults…").click();
-    QMessageBox *question = page->resetConfirmation();
+    QMessageBox* question = page->resetConfirmation();
     ASSERT_NE(question, nullptr);
     EXPECT_TRUE(tab.confirmReset());
     EXPECT_EQ(question->text(), "Reset Tessadex to defaults?");
     EXPECT_EQ(question->informativeText(), "This removes your layouts, display settings and app rules.");
     ASSERT_EQ(question->buttons().size(), 2);
-    QAbstractButton *reset = nullptr;
-    QAbstractButton *cancel = nullptr;
-    for (QAbstractButton *button : question->buttons()) {
+    QAbstractButton* reset = nullptr;
+    QAbstractButton* cancel = nullptr;
+    for (QAbstractButton* button : question->buttons()) {
         if (button->text() == "Reset")
             reset = button;
         else if (button->text() == "Cancel")
@@ -221,7 +213,7 @@ TEST_F(GeneralPageTest, ResetAsksWithItsTitleMessageAndDestructiveButton) {
 } // namespace
 } // namespace tessadex::views
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);

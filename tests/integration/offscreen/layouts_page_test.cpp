@@ -38,7 +38,7 @@ namespace tessadex::views {
 namespace {
 
 class LayoutsPageTest : public ::testing::Test {
-  protected:
+protected:
     LayoutsPageTest() {
         counting = desktop.notifications.observe(tessadexConfigChanged, [this] { ++edits; });
         page.resize(900, 560);
@@ -48,16 +48,14 @@ class LayoutsPageTest : public ::testing::Test {
 
     // Lets queued refreshes and repaints run.
     static void settle() {
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
     }
 
     // Makes the store hold one layout of zones with these rectangles, selected in the list.
-    void useLayout(const std::vector<Rect> &rects) {
+    void useLayout(const std::vector<Rect>& rects) {
         ZoneLayout layout{Uuid::random(), "Under test", {}};
-        for (const Rect &r : rects)
-            layout.zones.push_back({Uuid::random(), r});
-        store.update([&](TessadexConfig &c) { c.layouts = {layout}; });
+        for (const Rect& r : rects) layout.zones.push_back({Uuid::random(), r});
+        store.update([&](TessadexConfig& c) { c.layouts = {layout}; });
         page.tab().selectLayout(layout.id);
         page.refresh();
         settle();
@@ -66,12 +64,11 @@ class LayoutsPageTest : public ::testing::Test {
 
     std::vector<Rect> rects() const {
         std::vector<Rect> result;
-        for (const auto &zone : store.config().layouts.at(0).zones)
-            result.push_back(zone.rect);
+        for (const auto& zone : store.config().layouts.at(0).zones) result.push_back(zone.rect);
         return result;
     }
 
-    ZoneCanvasWidget &canvas() { return page.editorView().canvas(); }
+    ZoneCanvasWidget& canvas() { return page.editorView().canvas(); }
     // A point of the canvas given in unit coordinates.
     QPointF at(double x, double y) { return {x * canvas().width(), y * canvas().height()}; }
 
@@ -82,8 +79,7 @@ class LayoutsPageTest : public ::testing::Test {
     // Presses at `from`, moves to `to` in `steps` equal moves, and lets go there.
     void drag(QPointF from, QPointF to, int steps = 10) {
         send(QEvent::MouseButtonPress, from, Qt::LeftButton);
-        for (int i = 1; i <= steps; ++i)
-            send(QEvent::MouseMove, from + (to - from) * i / steps, Qt::LeftButton);
+        for (int i = 1; i <= steps; ++i) send(QEvent::MouseMove, from + (to - from) * i / steps, Qt::LeftButton);
         send(QEvent::MouseButtonRelease, to, Qt::NoButton);
         settle();
     }
@@ -97,7 +93,7 @@ class LayoutsPageTest : public ::testing::Test {
 };
 
 TEST_F(LayoutsPageTest, ListsTheLayoutsWithTheirZoneCountsAndSelectsTheFirst) {
-    const auto &layouts = store.config().layouts;
+    const auto& layouts = store.config().layouts;
     ASSERT_EQ(page.list().count(), static_cast<int>(layouts.size()));
     for (std::size_t i = 0; i < layouts.size(); ++i) {
         EXPECT_EQ(page.list().item(static_cast<int>(i))->text().toStdString(), layouts[i].name);
@@ -111,7 +107,7 @@ TEST_F(LayoutsPageTest, ListsTheLayoutsWithTheirZoneCountsAndSelectsTheFirst) {
     EXPECT_EQ(page.newLayoutButton().toolTip(), "New layout from a template");
     EXPECT_EQ(page.duplicateButton().toolTip(), "Duplicate layout");
     EXPECT_EQ(page.deleteButton().toolTip(), "Delete layout");
-    for (QToolButton *control : {&page.newLayoutButton(), &page.duplicateButton(), &page.deleteButton()}) {
+    for (QToolButton* control : {&page.newLayoutButton(), &page.duplicateButton(), &page.deleteButton()}) {
         EXPECT_TRUE(control->autoRaise());
         EXPECT_FALSE(control->icon().isNull());
     }
@@ -120,7 +116,7 @@ TEST_F(LayoutsPageTest, ListsTheLayoutsWithTheirZoneCountsAndSelectsTheFirst) {
 }
 
 TEST_F(LayoutsPageTest, ANewLayoutFromATemplateGoesToTheEndSelectedWithNoZoneSelected) {
-    QMenu *templates = page.newLayoutButton().menu();
+    QMenu* templates = page.newLayoutButton().menu();
     ASSERT_NE(templates, nullptr);
     const auto choices = templates->actions();
     ASSERT_EQ(choices.size(), static_cast<qsizetype>(LayoutTemplates::all().size()));
@@ -151,26 +147,24 @@ TEST_F(LayoutsPageTest, DeletingAsksFirstAndOnlyTheDestructiveButtonDeletes) {
     ASSERT_EQ(page.tab().selectedLayoutID(), chosen);
 
     struct Row {
-        const char *answer;
+        const char* answer;
         int layoutsAfter;
     };
     for (const Row row : {Row{"Cancel", before}, Row{"Delete", before - 1}}) {
         SCOPED_TRACE(row.answer);
         page.deleteButton().click();
         settle();
-        QMessageBox *question = page.deleteQuestion();
+        QMessageBox* question = page.deleteQuestion();
         ASSERT_NE(question, nullptr);
         EXPECT_EQ(question->windowTitle(), "Delete this layout?");
         EXPECT_EQ(question->text(), "Delete this layout?");
         EXPECT_EQ(question->informativeText(),
                   "Displays using it go back to their default layout. App rules keep their zone numbers.");
-        QAbstractButton *destructive = nullptr;
-        QAbstractButton *answer = nullptr;
-        for (QAbstractButton *button : question->buttons()) {
-            if (question->buttonRole(button) == QMessageBox::DestructiveRole)
-                destructive = button;
-            if (button->text() == row.answer)
-                answer = button;
+        QAbstractButton* destructive = nullptr;
+        QAbstractButton* answer = nullptr;
+        for (QAbstractButton* button : question->buttons()) {
+            if (question->buttonRole(button) == QMessageBox::DestructiveRole) destructive = button;
+            if (button->text() == row.answer) answer = button;
         }
         ASSERT_NE(destructive, nullptr);
         EXPECT_EQ(destructive->text(), "Delete");
@@ -194,7 +188,7 @@ TEST_F(LayoutsPageTest, TheLastLayoutCannotBeDeletedAndNoSelectionShowsSelectALa
     page.list().clearSelection();
     settle();
     EXPECT_EQ(page.tab().selectedLayoutID(), std::nullopt);
-    auto *area = dynamic_cast<QStackedWidget *>(page.noSelection().parentWidget());
+    auto* area = dynamic_cast<QStackedWidget*>(page.noSelection().parentWidget());
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(area->currentWidget(), &page.noSelection());
     EXPECT_EQ(page.noSelection().text(), "Select a layout");
@@ -205,15 +199,14 @@ TEST_F(LayoutsPageTest, TheLastLayoutCannotBeDeletedAndNoSelectionShowsSelectALa
 TEST_F(LayoutsPageTest, AResetWhileALayoutIsSelectedShowsSelectALayout) {
     store.resetToDefaults();
     settle();
-    EXPECT_EQ(dynamic_cast<QStackedWidget *>(page.noSelection().parentWidget())->currentWidget(),
-              &page.noSelection());
+    EXPECT_EQ(dynamic_cast<QStackedWidget*>(page.noSelection().parentWidget())->currentWidget(), &page.noSelection());
     EXPECT_EQ(page.list().count(), static_cast<int>(store.config().layouts.size()));
     EXPECT_EQ(page.list().selectedItems().size(), 0);
 }
 
 TEST_F(LayoutsPageTest, TheEditorsControlsFollowTheSelection) {
     useLayout({{0, 0, 1, 1}});
-    LayoutEditorView &editor = page.editorView();
+    LayoutEditorView& editor = page.editorView();
     EXPECT_EQ(editor.nameField().placeholderText(), "Layout name");
     EXPECT_EQ(editor.nameField().maximumWidth(), 280);
     const std::vector<QString> segments{"16:10", "16:9", "21:9", "32:9"};
@@ -278,7 +271,7 @@ TEST_F(LayoutsPageTest, ThePreviewShapeSetsTheCanvasProportionsOnly) {
 
 // Drags on the canvas, from a point to a point in unit coordinates of the canvas.
 struct DragRow {
-    const char *name;
+    const char* name;
     std::vector<Rect> zones;
     QPointF from;
     QPointF to;
@@ -325,7 +318,7 @@ TEST_F(LayoutsPageTest, DragsOnTheCanvasEndAsSnappedUnitRectangles) {
          {{0, 0, 0.5, 0.5}, {0.35, 0.25, 0.5, 0.5}},
          false},
     };
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         useLayout(row.zones);
         QPointF from = at(row.from.x(), row.from.y());
@@ -381,7 +374,7 @@ TEST_F(LayoutsPageTest, ADragWritesOncePerGridStepAndRepaintsOnlyThen) {
 TEST_F(LayoutsPageTest, AnEditFromElsewhereShowsAtOnce) {
     useLayout({{0, 0, 0.5, 1}});
     const int paintsBefore = canvas().paintCount();
-    store.update([](TessadexConfig &c) {
+    store.update([](TessadexConfig& c) {
         c.layouts.at(0).zones.push_back({Uuid::random(), {0.5, 0, 0.5, 1}});
         c.layouts.at(0).name = "Changed on disk";
     });
@@ -395,7 +388,7 @@ TEST_F(LayoutsPageTest, AnEditFromElsewhereShowsAtOnce) {
 } // namespace
 } // namespace tessadex::views
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);

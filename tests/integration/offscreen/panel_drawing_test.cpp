@@ -21,22 +21,21 @@ using platform::ColourName;
 
 constexpr QSize canvas(120, 100);
 
-QColor at(const QImage &image, int x, int y) { return image.pixelColor(x, y); }
+QColor at(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
 
 // Colours that went through premultiplied alpha differ from the original by rounding.
-void expectNear(const QColor &actual, const QColor &expected, int tolerance) {
+void expectNear(const QColor& actual, const QColor& expected, int tolerance) {
     EXPECT_NEAR(actual.red(), expected.red(), tolerance);
     EXPECT_NEAR(actual.green(), expected.green(), tolerance);
     EXPECT_NEAR(actual.blue(), expected.blue(), tolerance);
 }
 
 // Painted pixels (any alpha) inside and outside a rectangle of the image.
-std::pair<int, int> paintedInsideOutside(const QImage &image, const QRect &box) {
+std::pair<int, int> paintedInsideOutside(const QImage& image, const QRect& box) {
     int inside = 0, outside = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) > 0)
-                ++(box.contains(x, y) ? inside : outside);
+            if (qAlpha(image.pixel(x, y)) > 0) ++(box.contains(x, y) ? inside : outside);
     return {inside, outside};
 }
 
@@ -47,17 +46,20 @@ TEST(PanelDrawing, AFilledRoundedRectangleHasItsColourInsideAndNothingOutside) {
     ASSERT_EQ(image.size(), canvas);
 
     struct Row {
-        const char *name;
+        const char* name;
         QPoint pixel;
         int alpha;
     };
     const std::vector<Row> rows{
-        {"centre", {60, 60}, 255},         {"just inside the bottom edge", {60, 88}, 255},
-        {"above", {60, 25}, 0},            {"below", {60, 95}, 0},
-        {"left of it", {15, 60}, 0},       {"in the rounded-off corner", {21, 31}, 0},
+        {"centre", {60, 60}, 255},
+        {"just inside the bottom edge", {60, 88}, 255},
+        {"above", {60, 25}, 0},
+        {"below", {60, 95}, 0},
+        {"left of it", {15, 60}, 0},
+        {"in the rounded-off corner", {21, 31}, 0},
         {"along the top edge", {60, 31}, 255},
     };
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(at(image, row.pixel.x(), row.pixel.y()).alpha(), row.alpha);
     }
@@ -82,8 +84,7 @@ TEST(PanelDrawing, TranslucentFillsComposeSourceOverInOrder) {
 }
 
 TEST(PanelDrawing, AStrokeIsCentredOnTheOutlineWithItsWidth) {
-    const platform::Drawing drawing{
-        {platform::Stroke{Rect{10, 10, 100, 80}, 0, {ColourName::systemRed, 1}, 4}}};
+    const platform::Drawing drawing{{platform::Stroke{Rect{10, 10, 100, 80}, 0, {ColourName::systemRed, 1}, 4}}};
     const QImage image = renderDrawing(drawing, canvas);
     // The left edge is at x = 10: the line covers 8 to 12.
     for (int x : {8, 9, 10, 11}) {
@@ -125,14 +126,14 @@ TEST(PanelDrawing, TheMeasurerGrowsWithTheTextTheSizeAndTheWeight) {
 
 TEST(PanelDrawing, WithoutACompositorOnlyOutlinesLabelsAndSolidFillsShowAndOpaquely) {
     const platform::Drawing drawing{{
-        platform::Fill{Rect{0, 0, 120, 100}, 0, {ColourName::black, 0.12}}, // dimming: left out
+        platform::Fill{Rect{0, 0, 120, 100}, 0, {ColourName::black, 0.12}},  // dimming: left out
         platform::Fill{Rect{20, 20, 80, 60}, 10, {ColourName::white, 0.06}}, // tint: left out
         platform::Stroke{Rect{20, 20, 80, 60}, 10, {ColourName::white, 0.45}, 2},
         platform::Fill{Rect{40, 40, 20, 10}, 5, {ColourName::systemRed, 0.9}}, // a pill: kept
     }};
     const ShapedPicture shaped = renderShaped(drawing, canvas);
     struct Row {
-        const char *name;
+        const char* name;
         QPoint pixel;
         bool shown;
     };
@@ -142,7 +143,7 @@ TEST(PanelDrawing, WithoutACompositorOnlyOutlinesLabelsAndSolidFillsShowAndOpaqu
         {"zone outline, left edge", {20, 50}, true},
         {"pill", {50, 55}, true},
     };
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(shaped.region.contains(row.pixel), row.shown);
         EXPECT_EQ(at(shaped.image, row.pixel.x(), row.pixel.y()).alpha(), row.shown ? 255 : 0);
@@ -153,7 +154,7 @@ TEST(PanelDrawing, WithoutACompositorOnlyOutlinesLabelsAndSolidFillsShowAndOpaqu
 
 TEST(PanelDrawing, ScreenFramesLandOnTheRootWindowFlippedAboutThePrimaryMonitor) {
     struct Row {
-        const char *name;
+        const char* name;
         Rect primary; // root coordinates
         Rect screen;  // screen space
         QRect root;
@@ -161,11 +162,10 @@ TEST(PanelDrawing, ScreenFramesLandOnTheRootWindowFlippedAboutThePrimaryMonitor)
     const std::vector<Row> rows{
         {"the primary monitor itself", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}},
         {"a panel low on the primary", {0, 0, 1920, 1080}, {100, 50, 300, 200}, {100, 830, 300, 200}},
-        {"primary right of and lower than another", {1920, 200, 1920, 880}, {-1920, 0, 1920, 1080},
-         {0, 0, 1920, 1080}},
+        {"primary right of and lower than another", {1920, 200, 1920, 880}, {-1920, 0, 1920, 1080}, {0, 0, 1920, 1080}},
         {"fractional points round", {0, 0, 1000, 800}, {10.4, 10.6, 99.6, 50.2}, {10, 739, 100, 50}},
     };
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(rootRect(row.screen, row.primary), row.root);
     }
@@ -173,22 +173,21 @@ TEST(PanelDrawing, ScreenFramesLandOnTheRootWindowFlippedAboutThePrimaryMonitor)
 
 // A picture held the way the capture holds one.
 class SolidPicture : public platform::FrameSurface {
-  public:
+public:
     SolidPicture(int width, int height, QRgb colour)
         : width_(width), height_(height), pixels_(std::size_t(width * height), colour) {}
     std::optional<platform::Pixels> pixels() const override {
-        return platform::Pixels{reinterpret_cast<const std::uint8_t *>(pixels_.data()), width_, height_, width_ * 4};
+        return platform::Pixels{reinterpret_cast<const std::uint8_t*>(pixels_.data()), width_, height_, width_ * 4};
     }
 
-  private:
+private:
     int width_, height_;
     std::vector<QRgb> pixels_;
 };
 
-QWidget *topLevelTitled(const QString &title) {
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (widget->windowTitle() == title && widget->isVisible())
-            return widget;
+QWidget* topLevelTitled(const QString& title) {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->windowTitle() == title && widget->isVisible()) return widget;
     return nullptr;
 }
 
@@ -200,7 +199,7 @@ TEST(MirrorWindow, ShowsThePictureFittedOnBlackAndClosesOnce) {
     window->setTitle("Tessadex Share — Zone 1");
     window->setFrame(window->frameRectForContentRect(Rect{0, 0, 200, 100}));
     window->orderFrontRegardless();
-    QWidget *widget = topLevelTitled(QString::fromUtf8("Tessadex Share — Zone 1"));
+    QWidget* widget = topLevelTitled(QString::fromUtf8("Tessadex Share — Zone 1"));
     ASSERT_NE(widget, nullptr);
     ASSERT_EQ(widget->size(), QSize(200, 100));
 
@@ -230,7 +229,7 @@ TEST(MirrorWindow, ShowsThePictureFittedOnBlackAndClosesOnce) {
 } // namespace
 } // namespace tessadex::qt
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);

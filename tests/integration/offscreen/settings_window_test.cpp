@@ -40,21 +40,19 @@ namespace {
 const platform::SettingsWindowLook look{"Tessadex", 15, {900, 600}, {820, 520}, SettingsView::tabView()};
 
 class SettingsWindowTest : public ::testing::Test {
-  protected:
+protected:
     SettingsWindowTest() {
         shell.setMainMenu(makeMainMenu());
         shell.onTerminate([this] { ++terminations; });
         made = shell.createSettingsWindow(look);
     }
 
-    QtSettingsWindow &window() { return dynamic_cast<QtSettingsWindow &>(*made); }
-    QAction &menuAction(const QString &menu, const QString &title) {
-        for (QAction *submenu : window().widget().menuBar()->actions()) {
-            if (submenu->text() != menu)
-                continue;
-            for (QAction *action : submenu->menu()->actions()) {
-                if (action->text() == title)
-                    return *action;
+    QtSettingsWindow& window() { return dynamic_cast<QtSettingsWindow&>(*made); }
+    QAction& menuAction(const QString& menu, const QString& title) {
+        for (QAction* submenu : window().widget().menuBar()->actions()) {
+            if (submenu->text() != menu) continue;
+            for (QAction* action : submenu->menu()->actions()) {
+                if (action->text() == title) return *action;
             }
         }
         throw std::runtime_error("no menu entry " + title.toStdString());
@@ -67,7 +65,7 @@ class SettingsWindowTest : public ::testing::Test {
 
 TEST_F(SettingsWindowTest, HoldsTheFourTabsInOrderWithTheirIcons) {
     const QStringList labels{"Layouts", "Displays", "App Rules", "General"};
-    QTabWidget &tabs = window().tabs();
+    QTabWidget& tabs = window().tabs();
     ASSERT_EQ(tabs.count(), labels.size());
     for (int i = 0; i < tabs.count(); ++i) {
         SCOPED_TRACE(labels[i].toStdString());
@@ -88,15 +86,11 @@ TEST_F(SettingsWindowTest, TheMenuBarHoldsTheMainMenuWithItsShortcuts) {
         QString keys;
     };
     const std::vector<Row> rows{
-        {"Tessadex", "Hide Tessadex", "Ctrl+H"},
-        {"Tessadex", "Quit Tessadex", "Ctrl+Q"},
-        {"Edit", "Undo", "Ctrl+Z"},
-        {"Edit", "Redo", "Ctrl+Shift+Z"},
-        {"Edit", "Select All", "Ctrl+A"},
-        {"Window", "Close", "Ctrl+W"},
+        {"Tessadex", "Hide Tessadex", "Ctrl+H"}, {"Tessadex", "Quit Tessadex", "Ctrl+Q"}, {"Edit", "Undo", "Ctrl+Z"},
+        {"Edit", "Redo", "Ctrl+Shift+Z"},        {"Edit", "Select All", "Ctrl+A"},        {"Window", "Close", "Ctrl+W"},
         {"Window", "Minimise", "Ctrl+M"},
     };
-    for (const auto &row : rows) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.title.toStdString());
         EXPECT_EQ(menuAction(row.menu, row.title).shortcut(), QKeySequence(row.keys));
     }
@@ -144,8 +138,8 @@ TEST_F(SettingsWindowTest, QuitRunsTheTerminationAndAccessoryWithdrawsTheWindow)
 }
 
 TEST_F(SettingsWindowTest, EditEntriesActOnTheFocusedControl) {
-    auto *field = new QLineEdit(QStringLiteral("zones"));
-    auto *layout = new QVBoxLayout(window().tabs().widget(0));
+    auto* field = new QLineEdit(QStringLiteral("zones"));
+    auto* layout = new QVBoxLayout(window().tabs().widget(0));
     layout->addWidget(field);
     window().makeKeyAndOrderFront();
     QApplication::setActiveWindow(&window().widget());
@@ -163,19 +157,18 @@ TEST_F(SettingsWindowTest, EditEntriesActOnTheFocusedControl) {
 TEST(SettingsWindowPagesTest, EachTabHoldsThePageTheFactoryMadeForItOrAnEmptyOne) {
     QtApplicationShell shell;
     std::vector<std::size_t> asked;
-    shell.setPageFactory([&](std::size_t index) -> QWidget * {
+    shell.setPageFactory([&](std::size_t index) -> QWidget* {
         asked.push_back(index);
-        if (index == 2)
-            return nullptr;
+        if (index == 2) return nullptr;
         return new QLabel(QString::number(index));
     });
     const auto made = shell.createSettingsWindow(look);
-    QTabWidget &tabs = dynamic_cast<QtSettingsWindow &>(*made).tabs();
+    QTabWidget& tabs = dynamic_cast<QtSettingsWindow&>(*made).tabs();
     EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1, 2, 3}));
     ASSERT_EQ(tabs.count(), 4);
     for (int i = 0; i < tabs.count(); ++i) {
         SCOPED_TRACE(i);
-        const auto *label = qobject_cast<QLabel *>(tabs.widget(i));
+        const auto* label = qobject_cast<QLabel*>(tabs.widget(i));
         if (i == 2) {
             EXPECT_EQ(label, nullptr);
             EXPECT_TRUE(tabs.widget(i)->children().isEmpty());
@@ -188,15 +181,14 @@ TEST(SettingsWindowPagesTest, EachTabHoldsThePageTheFactoryMadeForItOrAnEmptyOne
 
 TEST(SingleInstanceTest, NamesTheSocketForTheDisplayWithoutItsScreen) {
     struct Row {
-        const char *display;
-        const char *name;
+        const char* display;
+        const char* name;
     };
-    for (const Row &row : {Row{":1", "tessadex-:1.socket"}, Row{":1.0", "tessadex-:1.socket"},
-                           Row{"host.example:10.2", "tessadex-host.example:10.socket"},
-                           Row{"a/b:0", "tessadex-a_b:0.socket"}}) {
+    for (const Row& row :
+         {Row{":1", "tessadex-:1.socket"}, Row{":1.0", "tessadex-:1.socket"},
+          Row{"host.example:10.2", "tessadex-host.example:10.socket"}, Row{"a/b:0", "tessadex-a_b:0.socket"}}) {
         SCOPED_TRACE(row.display);
-        EXPECT_EQ(SingleInstance::socketName(QString::fromLatin1(row.display)),
-                  QString::fromLatin1(row.name));
+        EXPECT_EQ(SingleInstance::socketName(QString::fromLatin1(row.display)), QString::fromLatin1(row.name));
     }
 }
 
@@ -209,7 +201,7 @@ TEST(SingleInstanceTest, ASocketLeftByACrashedProgramDoesNotStopTheNext) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.toLocal8Bit().constData(), sizeof address.sun_path - 1);
-    ASSERT_EQ(::bind(left, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::bind(left, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ::close(left);
 
     SingleInstance instance(path);
@@ -224,12 +216,11 @@ TEST(SingleInstanceTest, ASocketLeftByACrashedProgramDoesNotStopTheNext) {
 
 // Runs the event loop, for both ends of a socket in this process, until `done` or
 // the deadline.
-bool pumpUntil(const std::function<bool()> &done) {
+bool pumpUntil(const std::function<bool()>& done) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() > 2 * SingleInstance::deadlineMs)
-            return false;
+        if (clock.elapsed() > 2 * SingleInstance::deadlineMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
@@ -246,7 +237,7 @@ struct Listening {
 };
 
 // What a peer gets back for one request line: the answer, then the end of the connection.
-QByteArray answerTo(const QString &path, const QByteArray &request) {
+QByteArray answerTo(const QString& path, const QByteArray& request) {
     QLocalSocket client;
     client.connectToServer(path);
     EXPECT_TRUE(client.waitForConnected(SingleInstance::deadlineMs));
@@ -255,7 +246,8 @@ QByteArray answerTo(const QString &path, const QByteArray &request) {
     EXPECT_TRUE(pumpUntil([&] {
         answer += client.readAll();
         return client.state() == QLocalSocket::UnconnectedState;
-    })) << "the connection ends after " << request.toStdString();
+    })) << "the connection ends after "
+        << request.toStdString();
     return answer;
 }
 
@@ -264,17 +256,17 @@ TEST(SingleInstanceTest, AnswersReopenAndEndsAnyOtherRequestUnanswered) {
     int reopened = 0;
     listening.instance.onReopen([&] { ++reopened; });
     struct Row {
-        const char *request;
-        const char *answer;
+        const char* request;
+        const char* answer;
         int reopened;
     } rows[] = {
         {"reopen\n", "ok\n", 1},
         {"quit\n", "", 0},
         {"sync\n", "", 0}, // nobody handles sync here
-        {"reopen", "", 0},  // never a whole line
+        {"reopen", "", 0}, // never a whole line
         {"0123456789abcdefghij", "", 0},
     };
-    for (const Row &row : rows) {
+    for (const Row& row : rows) {
         reopened = 0;
         EXPECT_EQ(answerTo(listening.path, row.request), QByteArray(row.answer)) << row.request;
         EXPECT_EQ(reopened, row.reopened) << row.request;
@@ -289,11 +281,11 @@ TEST(SingleInstanceTest, AnswersSyncOnlyOnceTheProgramHasCaughtUp) {
         asked = depth;
         catchUp = std::move(done);
     });
-    const std::pair<const char *, SingleInstance::SyncDepth> rows[] = {
+    const std::pair<const char*, SingleInstance::SyncDepth> rows[] = {
         {"sync\n", SingleInstance::SyncDepth::delayedWork},
         {"sync events\n", SingleInstance::SyncDepth::events},
     };
-    for (const auto &[request, depth] : rows) {
+    for (const auto& [request, depth] : rows) {
         catchUp = nullptr;
         QLocalSocket client;
         client.connectToServer(listening.path);
@@ -329,7 +321,7 @@ TEST(SingleInstanceTest, TheSocketFolderIsTheRuntimeFolderWhenThereIsOne) {
 } // namespace
 } // namespace tessadex::qt
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessadex"));

@@ -20,8 +20,8 @@ using platform::DesktopEntry;
 const std::filesystem::path samples = DESKTOP_ENTRY_SAMPLES;
 
 TEST(XdgDesktopEntries, ListsUsableShownApplicationsByNameWithTheirIdentifiers) {
-    const XdgDesktopEntries entries({samples / "home/applications", samples / "system/applications",
-                                     samples / "no-such-folder/applications"});
+    const XdgDesktopEntries entries(
+        {samples / "home/applications", samples / "system/applications", samples / "no-such-folder/applications"});
     const std::vector<DesktopEntry> expected{
         {"badicon.desktop", "Tool", "Broken Icon", "no-such-icon-anywhere"},
         {"editor.desktop", "Gedit", "Editor", "accessories-text-editor"},
@@ -98,8 +98,9 @@ TEST(XdgDesktopEntries, StandardFoldersFollowTheEnvironmentWithItsDefaults) {
     };
     const Row rows[] = {
         {"/home/u/data", "/a:/b/", {"/home/u/data/applications", "/a/applications", "/b/applications"}},
-        {nullptr, nullptr, {"/home/u/.local/share/applications", "/usr/local/share/applications",
-                            "/usr/share/applications"}},
+        {nullptr,
+         nullptr,
+         {"/home/u/.local/share/applications", "/usr/local/share/applications", "/usr/share/applications"}},
         {"relative", "relative:/c", {"/home/u/.local/share/applications", "/c/applications"}},
     };
     const auto keep = [](const char* name) -> std::optional<std::string> {
