@@ -32,10 +32,11 @@ class Screenshots(unittest.TestCase):
         window = desktop.choose_settings(desktop.tray_icon())
         _, _, width, height = desktop.inner_frame(window)
         pictures = []
+        # From the layouts list, which has the focus, back to the tab bar.
+        desktop.key("shift+Tab")
         for index, tab in enumerate(TABS):
             if index:
-                # The tab widget's own shortcut for the next tab.
-                desktop.key("ctrl+Tab")
+                desktop.key("Right")
             program.sync()
             path = os.path.join(folder, f"settings-{tab}.png")
             desktop.run("import", "-window", str(window), path)

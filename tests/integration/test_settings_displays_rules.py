@@ -61,9 +61,9 @@ class DisplaysAndRules(unittest.TestCase):
         self.assertNotIn(key, config["displayAssignments"])
 
         window = self.open_settings()
-        # From the Layouts tab to Displays, into the display's layout picker, and
-        # down past "Default (…)", "Off" and the divider to "Halves".
-        self.keys("ctrl+Tab", "Tab", *["Down"] * (2 + names.index("Halves")))
+        # From the layouts list back to the tab bar, on to Displays, into the display's
+        # layout picker, and down past "Default (…)", "Off" and the divider to "Halves".
+        self.keys("shift+Tab", "ctrl+Tab", "Tab", *["Down"] * (2 + names.index("Halves")))
         config = self.saved(lambda c: c["displayAssignments"].get(key) == halves, "the display assigned Halves")
 
         desktop.activate(xterm)

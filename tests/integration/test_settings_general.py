@@ -46,7 +46,9 @@ class GeneralTab(unittest.TestCase):
     def setUpClass(cls):
         cls.window = desktop.choose_settings(desktop.tray_icon())
         desktop.activate(cls.window)
-        # Layouts is first and showing: three tabs on is General.
+        # Layouts is first and showing, its list has the focus: back to the tab bar,
+        # and three tabs on is General.
+        desktop.key("shift+Tab")
         for _ in range(3):
             desktop.key("Right")
         program.sync()
