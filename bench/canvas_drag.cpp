@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     desktop.queue.advance(1); // the set-up's save
     int edits = 0;
-    desktop.notifications.observe(tessadexConfigChanged, [&] { ++edits; });
+    const auto counting = desktop.notifications.observe(tessadexConfigChanged, [&] { ++edits; });
     const int writesBefore = desktop.files.writes;
 
     views::ZoneCanvasWidget& canvas = page.editorView().canvas();
