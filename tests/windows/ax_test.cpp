@@ -133,7 +133,7 @@ TEST(AXHitTest, ResolvesTheWindowUnderTheScreenPoint) {
     }
 }
 
-TEST_F(AXTest, HitTestSetsTheTimeoutBeforeAskingAndStopsAtTheWindowRole) {
+TEST_F(AXTest, HitTestAsksTheSystemAndStopsAtTheWindowRole) {
     const Element window = ax.addWindow(appPid, windowFrame);
     const Element button = ax.addChild(window, "AXButton", {120, 120, 80, 40});
     ax.requests.clear();
