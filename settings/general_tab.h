@@ -13,6 +13,7 @@
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
 #include "platform/workspace.h"
+#include "settings/confirmation.h"
 
 #include <array>
 #include <cstddef>
@@ -54,12 +55,6 @@ public:
         static constexpr std::string_view launchAtLogin = "Launch at login";
         static constexpr std::string_view showConfigFile = "Show Config File";
         static constexpr std::string_view reset = "Reset to Defaults…";
-    };
-    struct Confirmation {
-        std::string_view title;
-        std::string_view message;
-        std::string_view destructiveButton;
-        std::string_view cancelButton;
     };
     static constexpr Confirmation resetConfirmation{
         "Reset Tessadex to defaults?",

@@ -8,6 +8,7 @@
 #include "config/config_store.h"
 #include "config/layout_templates.h"
 #include "config/model.h"
+#include "settings/confirmation.h"
 #include "settings/layout_editor.h"
 
 #include <memory>
@@ -30,12 +31,6 @@ public:
     static constexpr std::string_view noSelectionText = "Select a layout";
     static constexpr std::string_view copySuffix = " Copy";
 
-    struct Confirmation {
-        std::string_view title;
-        std::string_view message;
-        std::string_view destructiveButton;
-        std::string_view cancelButton;
-    };
     static constexpr Confirmation deleteConfirmation{
         "Delete this layout?",
         "Displays using it go back to their default layout. App rules keep their zone numbers.",

@@ -1,4 +1,5 @@
 #include "views/settings/displays_page.h"
+#include "views/settings/view_style.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -13,8 +14,6 @@
 namespace tessadex::views {
 
 namespace {
-
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // A symbol in a box of the tabs' icon width, at the size of a second-level title.
 QLabel* iconLabel(std::string_view symbol, bool secondary) {
@@ -57,21 +56,21 @@ DisplaysPage::DisplaysPage(DisplaysTab& tab, QWidget* parent)
     auto* sections = new QVBoxLayout(content);
 
     // Made in the order they show, which is the order the keyboard goes through them.
-    connectedGroup_ = new QGroupBox(text(DisplaysTab::connectedHeader));
+    connectedGroup_ = new QGroupBox(qtext(DisplaysTab::connectedHeader));
     new QVBoxLayout(connectedGroup_);
     sections->addWidget(connectedGroup_);
     shownConnected_ = tab_.connected();
     buildConnected(shownConnected_);
 
-    auto* defaults = new QGroupBox(text(DisplaysTab::defaultsHeader));
+    auto* defaults = new QGroupBox(qtext(DisplaysTab::defaultsHeader));
     auto* form = new QFormLayout(defaults);
     ultrawideDefault_ = defaultBox(DisplaysTab::DefaultKind::ultrawide);
     otherDefault_ = defaultBox(DisplaysTab::DefaultKind::other);
-    form->addRow(text(DisplaysTab::ultrawideDefaultTitle), ultrawideDefault_);
-    form->addRow(text(DisplaysTab::otherDefaultTitle), otherDefault_);
+    form->addRow(qtext(DisplaysTab::ultrawideDefaultTitle), ultrawideDefault_);
+    form->addRow(qtext(DisplaysTab::otherDefaultTitle), otherDefault_);
     sections->addWidget(defaults);
 
-    rememberedGroup_ = new QGroupBox(text(DisplaysTab::notConnectedHeader));
+    rememberedGroup_ = new QGroupBox(qtext(DisplaysTab::notConnectedHeader));
     new QVBoxLayout(rememberedGroup_);
     sections->addWidget(rememberedGroup_);
     shownRemembered_ = tab_.remembered();
@@ -122,7 +121,7 @@ void DisplaysPage::buildConnected(const std::vector<DisplaysTab::DisplayRow>& ro
         lines->setSpacing(qRound(DisplaysTab::lineSpacing));
         lines->addWidget(new QLabel(QString::fromStdString(display.name)));
         auto* detail = secondaryLabel(QString::fromStdString(display.detail) +
-                                      (display.ultrawide ? text(DisplaysTab::ultrawideSuffix) : QString()));
+                                      (display.ultrawide ? qtext(DisplaysTab::ultrawideSuffix) : QString()));
         QFont caption = detail->font();
         caption.setPointSizeF(caption.pointSizeF() * 0.85);
         detail->setFont(caption);
@@ -145,7 +144,7 @@ void DisplaysPage::buildRemembered(const std::vector<DisplaysTab::RememberedDisp
         layout->addStretch();
         // The shape of a display that is not connected is unknown.
         layout->addWidget(assignmentBox(display.key, false, rememberedBoxes_));
-        auto* forget = new QPushButton(text(DisplaysTab::forgetTitle));
+        auto* forget = new QPushButton(qtext(DisplaysTab::forgetTitle));
         rememberedBoxes_.back().forget = forget;
         forget->setObjectName(QString::fromStdString("forget:" + display.key));
         const std::string key = display.key;

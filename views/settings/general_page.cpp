@@ -1,4 +1,6 @@
 #include "views/settings/general_page.h"
+#include "views/settings/page_controls.h"
+#include "views/settings/view_style.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -7,7 +9,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -18,8 +19,6 @@
 namespace tessadex::views {
 
 namespace {
-
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 const QColor green(52, 199, 89);
 const QColor orange(255, 149, 0);
@@ -58,7 +57,7 @@ QPixmap permissionSymbol(bool trusted, qreal scale) {
     return pixmap;
 }
 
-QGroupBox* section(std::string_view title) { return new QGroupBox(text(title)); }
+QGroupBox* section(std::string_view title) { return new QGroupBox(qtext(title)); }
 
 // A form whose pop-up choices keep their own width, as pop-up buttons do.
 QFormLayout* formIn(QGroupBox* box) {
@@ -130,14 +129,14 @@ QWidget* GeneralPage::permissionSection() {
 QWidget* GeneralPage::draggingSection() {
     auto* box = section(GeneralTab::Section::dragging);
     auto* layout = formIn(box);
-    dragEnabled_ = new QCheckBox(text(GeneralTab::Label::dragEnabled));
+    dragEnabled_ = new QCheckBox(qtext(GeneralTab::Label::dragEnabled));
     QObject::connect(dragEnabled_, &QCheckBox::clicked, this, [this](bool on) { tab_.setDragEnabled(on); });
     layout->addRow(dragEnabled_);
     dragModifier_ = new QComboBox;
     for (const auto& title : GeneralTab::dragModifierTitles()) dragModifier_->addItem(QString::fromStdString(title));
     QObject::connect(dragModifier_, &QComboBox::activated, this,
                      [this](int index) { tab_.chooseDragModifier(static_cast<std::size_t>(index)); });
-    layout->addRow(text(GeneralTab::Label::dragModifier), dragModifier_);
+    layout->addRow(qtext(GeneralTab::Label::dragModifier), dragModifier_);
     return box;
 }
 
@@ -148,7 +147,7 @@ QWidget* GeneralPage::zonesSection() {
     for (const auto& entry : GeneralTab::gapEntries()) gap_->addItem(QString::fromStdString(entry.title));
     QObject::connect(gap_, &QComboBox::activated, this,
                      [this](int index) { tab_.chooseGap(static_cast<std::size_t>(index)); });
-    layout->addRow(text(GeneralTab::Label::gap), gap_);
+    layout->addRow(qtext(GeneralTab::Label::gap), gap_);
     return box;
 }
 
@@ -158,11 +157,11 @@ QWidget* GeneralPage::shortcutsSection() {
     const QFont monospaced = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     for (const auto& shortcut : GeneralTab::shortcuts) {
         auto* row = new QHBoxLayout;
-        auto* keys = new QLabel(text(shortcut.keys));
+        auto* keys = new QLabel(qtext(shortcut.keys));
         keys->setFont(monospaced);
         // Wide enough for the longest key names here, Ctrl+Alt+Shift+1 … 9.
         keys->setFixedWidth(QFontMetrics(monospaced).horizontalAdvance(QStringLiteral("Ctrl+Alt+Shift+1 … 9  ")));
-        auto* description = new QLabel(text(shortcut.description));
+        auto* description = new QLabel(qtext(shortcut.description));
         description->setForegroundRole(QPalette::PlaceholderText);
         row->addWidget(keys, 0, Qt::AlignVCenter);
         row->addWidget(description, 1, Qt::AlignVCenter);
@@ -174,17 +173,17 @@ QWidget* GeneralPage::shortcutsSection() {
 QWidget* GeneralPage::updatesSection() {
     auto* box = section(GeneralTab::Section::updates);
     auto* layout = new QVBoxLayout(box);
-    autoCheck_ = new QCheckBox(text(GeneralTab::Label::autoCheck));
+    autoCheck_ = new QCheckBox(qtext(GeneralTab::Label::autoCheck));
     QObject::connect(autoCheck_, &QCheckBox::clicked, this, [this](bool on) { tab_.setAutoCheck(on); });
-    autoInstall_ = new QCheckBox(text(GeneralTab::Label::autoInstall));
+    autoInstall_ = new QCheckBox(qtext(GeneralTab::Label::autoInstall));
     QObject::connect(autoInstall_, &QCheckBox::clicked, this, [this](bool on) { tab_.setAutoInstall(on); });
     layout->addWidget(autoCheck_);
     layout->addWidget(autoInstall_);
     auto* row = new QHBoxLayout;
-    auto* note = new QLabel(text(GeneralTab::Label::updatesNote));
+    auto* note = new QLabel(qtext(GeneralTab::Label::updatesNote));
     note->setWordWrap(true);
     makeCaption(note);
-    auto* checkNow = new QPushButton(text(GeneralTab::Label::checkNow));
+    auto* checkNow = new QPushButton(qtext(GeneralTab::Label::checkNow));
     QObject::connect(checkNow, &QPushButton::clicked, this, [this] { tab_.checkNow(); });
     row->addWidget(note, 1, Qt::AlignVCenter);
     row->addWidget(checkNow, 0, Qt::AlignVCenter);
@@ -195,7 +194,7 @@ QWidget* GeneralPage::updatesSection() {
 QWidget* GeneralPage::appSection() {
     auto* box = section(GeneralTab::Section::app);
     auto* layout = new QVBoxLayout(box);
-    launchAtLogin_ = new QCheckBox(text(GeneralTab::Label::launchAtLogin));
+    launchAtLogin_ = new QCheckBox(qtext(GeneralTab::Label::launchAtLogin));
     QObject::connect(launchAtLogin_, &QCheckBox::clicked, this, [this](bool on) { tab_.setLoginEnabled(on); });
     layout->addWidget(launchAtLogin_);
     loginError_ = new QLabel;
@@ -207,9 +206,9 @@ QWidget* GeneralPage::appSection() {
     loginError_->setForegroundRole(QPalette::WindowText);
     layout->addWidget(loginError_);
     auto* row = new QHBoxLayout;
-    auto* showFile = new QPushButton(text(GeneralTab::Label::showConfigFile));
+    auto* showFile = new QPushButton(qtext(GeneralTab::Label::showConfigFile));
     QObject::connect(showFile, &QPushButton::clicked, this, [this] { tab_.showConfigFile(); });
-    auto* reset = new QPushButton(text(GeneralTab::Label::reset));
+    auto* reset = new QPushButton(qtext(GeneralTab::Label::reset));
     QObject::connect(reset, &QPushButton::clicked, this, [this] { askToReset(); });
     auto* version = new QLabel(QString::fromStdString(tab_.versionText()));
     version->setForegroundRole(QPalette::PlaceholderText);
@@ -223,7 +222,7 @@ QWidget* GeneralPage::appSection() {
 
 void GeneralPage::render() {
     permissionIcon_->setPixmap(permissionSymbol(tab_.trusted(), devicePixelRatioF()));
-    permissionHeadline_->setText(text(tab_.permissionHeadline()));
+    permissionHeadline_->setText(qtext(tab_.permissionHeadline()));
     permissionDetail_->setText(QString::fromStdString(tab_.permissionDetail()));
 
     // Drawing the state is not the user's choice: no signal goes back.
@@ -244,21 +243,10 @@ void GeneralPage::render() {
 
 void GeneralPage::askToReset() {
     tab_.askToReset();
-    const auto& question = GeneralTab::resetConfirmation;
-    confirmation_ =
-        new QMessageBox(QMessageBox::Warning, text(question.title), text(question.title), QMessageBox::NoButton, this);
-    confirmation_->setAttribute(Qt::WA_DeleteOnClose);
-    confirmation_->setInformativeText(text(question.message));
-    QPushButton* reset = confirmation_->addButton(text(question.destructiveButton), QMessageBox::DestructiveRole);
-    QPushButton* cancel = confirmation_->addButton(text(question.cancelButton), QMessageBox::RejectRole);
-    confirmation_->setDefaultButton(cancel);
-    confirmation_->setEscapeButton(cancel);
-    QObject::connect(confirmation_, &QMessageBox::finished, this, [this, reset] {
-        const bool confirmed = confirmation_->clickedButton() == reset;
+    confirmation_ = askToConfirm(*this, GeneralTab::resetConfirmation, [this](bool confirmed) {
         confirmation_ = nullptr;
         tab_.answerReset(confirmed);
     });
-    confirmation_->open();
 }
 
 void GeneralPage::showEvent(QShowEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "config/layout_templates.h"
 #include "views/settings/layout_editor_view.h"
+#include "views/settings/page_controls.h"
 #include "views/settings/view_style.h"
 
 #include <QApplication>
@@ -9,9 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -200,24 +199,11 @@ void LayoutsPage::showRows() {
 void LayoutsPage::askToDelete() {
     tab_.askToDelete();
     if (!tab_.confirmDelete() || question_) return;
-    const auto& texts = LayoutsTab::deleteConfirmation;
-    question_ = new QMessageBox(this);
-    question_->setWindowModality(Qt::WindowModal);
-    question_->setIcon(QMessageBox::Warning);
-    question_->setWindowTitle(qtext(texts.title));
-    question_->setText(qtext(texts.title));
-    question_->setInformativeText(qtext(texts.message));
-    QPushButton* confirm = question_->addButton(qtext(texts.destructiveButton), QMessageBox::DestructiveRole);
-    QPushButton* cancel = question_->addButton(qtext(texts.cancelButton), QMessageBox::RejectRole);
-    question_->setDefaultButton(cancel);
-    question_->setEscapeButton(cancel);
-    QObject::connect(question_, &QMessageBox::finished, this, [this, confirm] {
-        tab_.answerDelete(question_->clickedButton() == confirm);
-        question_->deleteLater();
+    question_ = askToConfirm(*this, LayoutsTab::deleteConfirmation, [this](bool confirmed) {
         question_ = nullptr;
+        tab_.answerDelete(confirmed);
         refresh();
     });
-    question_->open();
 }
 
 } // namespace tessadex::views

@@ -1,9 +1,12 @@
 #include "views/settings/page_controls.h"
 
 #include "platform/qt/settings_window.h"
+#include "views/settings/view_style.h"
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <array>
@@ -71,6 +74,23 @@ QIcon applicationIcon(const std::string& icon) {
         }
     }
     return QIcon::fromTheme(QString::fromLatin1(genericApplication), qt::tabIcon("app.badge.checkmark"));
+}
+
+QMessageBox* askToConfirm(QWidget& parent, const Confirmation& question, std::function<void(bool)> answered) {
+    auto* box = new QMessageBox(QMessageBox::Warning, qtext(question.title), qtext(question.title),
+                                QMessageBox::NoButton, &parent);
+    box->setWindowModality(Qt::WindowModal);
+    box->setInformativeText(qtext(question.message));
+    QPushButton* confirm = box->addButton(qtext(question.destructiveButton), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(qtext(question.cancelButton), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    QObject::connect(box, &QMessageBox::finished, box, [box, confirm, answered = std::move(answered)] {
+        box->deleteLater();
+        answered(box->clickedButton() == confirm);
+    });
+    box->open();
+    return box;
 }
 
 void RedrawScheduler::request() {

@@ -1,8 +1,9 @@
 #pragma once
 // What the settings pages share: pickers filled from the tabs' values, the icons
-// that stand for the tabs' symbols and for applications, and redrawing once per
-// burst of changes.
+// that stand for the tabs' symbols and for applications, the question asked before
+// a change that cannot be undone, and redrawing once per burst of changes.
 
+#include "settings/confirmation.h"
 #include "settings/picker.h"
 
 #include <QIcon>
@@ -13,6 +14,8 @@
 #include <string_view>
 
 class QComboBox;
+class QMessageBox;
+class QWidget;
 
 namespace tessadex::views {
 
@@ -28,6 +31,11 @@ QIcon symbolIcon(std::string_view symbol);
 // An application's icon: a theme name or an absolute path; the generic application
 // icon when empty or when neither the theme nor the file has it.
 QIcon applicationIcon(const std::string& icon);
+
+// Opens the question as a window-modal box over `parent`, Cancel the default, and
+// calls `answered` with whether the change was confirmed once the box closes; the
+// box deletes itself after that.
+QMessageBox* askToConfirm(QWidget& parent, const Confirmation& question, std::function<void(bool)> answered);
 
 // Runs `redraw` once, after the current event, however often it is asked for: a
 // change made from one of the page's own controls is drawn after that control's

@@ -1,4 +1,5 @@
 #include "views/settings/rules_page.h"
+#include "views/settings/view_style.h"
 
 #include "views/settings/app_chooser_dialog.h"
 
@@ -17,8 +18,6 @@ namespace tessadex::views {
 
 namespace {
 
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
 QLabel* secondaryLabel(const QString& s) {
     auto* label = new QLabel(s);
     label->setForegroundRole(QPalette::PlaceholderText);
@@ -34,9 +33,9 @@ QWidget* emptyState() {
     auto* image = new QLabel;
     const int size = QFontInfo(QFont()).pixelSize() * 3;
     image->setPixmap(symbolIcon(RulesTab::emptyImage).pixmap(size, size, QIcon::Disabled));
-    auto* title = secondaryLabel(text(RulesTab::emptyTitle));
+    auto* title = secondaryLabel(qtext(RulesTab::emptyTitle));
     title->setObjectName("emptyTitle");
-    auto* hint = secondaryLabel(text(RulesTab::emptyHint));
+    auto* hint = secondaryLabel(qtext(RulesTab::emptyHint));
     QFont caption = hint->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     hint->setFont(caption);
@@ -49,7 +48,7 @@ QWidget* emptyState() {
 }
 
 QComboBox* titledPicker(QHBoxLayout* row, std::string_view title, const QString& name) {
-    row->addWidget(new QLabel(text(title)));
+    row->addWidget(new QLabel(qtext(title)));
     auto* box = new QComboBox;
     box->setObjectName(name);
     row->addWidget(box);
@@ -60,12 +59,12 @@ QComboBox* titledPicker(QHBoxLayout* row, std::string_view title, const QString&
 
 RulesPage::RulesPage(RulesTab& tab, QWidget* parent)
     : QWidget(parent), tab_(tab), scheduler_(*this, [this] { redraw(); }), listOrEmpty_(new QStackedWidget),
-      runningMenu_(new QMenu(this)), addRunning_(new QPushButton(text(RulesTab::addRunningTitle))),
-      applySwitch_(new QCheckBox(text(RulesTab::applySwitchTitle))),
-      arrangeSwitch_(new QCheckBox(text(RulesTab::arrangeSwitchTitle))) {
+      runningMenu_(new QMenu(this)), addRunning_(new QPushButton(qtext(RulesTab::addRunningTitle))),
+      applySwitch_(new QCheckBox(qtext(RulesTab::applySwitchTitle))),
+      arrangeSwitch_(new QCheckBox(qtext(RulesTab::arrangeSwitchTitle))) {
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(qRound(RulesTab::spacing));
-    auto* intro = secondaryLabel(text(RulesTab::introText));
+    auto* intro = secondaryLabel(qtext(RulesTab::introText));
     layout->addWidget(intro);
 
     auto* scroll = new QScrollArea;
@@ -80,11 +79,11 @@ RulesPage::RulesPage(RulesTab& tab, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     addRunning_->setObjectName("addRunningApp");
     addRunning_->setMenu(runningMenu_);
-    auto* choose = new QPushButton(text(RulesTab::chooseTitle));
+    auto* choose = new QPushButton(qtext(RulesTab::chooseTitle));
     choose->setObjectName("chooseApp");
-    auto* arrange = new QPushButton(text(RulesTab::arrangeTitle));
+    auto* arrange = new QPushButton(qtext(RulesTab::arrangeTitle));
     arrange->setObjectName("arrangeNow");
-    arrange->setToolTip(text(RulesTab::arrangeTooltip));
+    arrange->setToolTip(qtext(RulesTab::arrangeTooltip));
     buttons->addWidget(addRunning_);
     buttons->addWidget(choose);
     buttons->addStretch();
@@ -147,7 +146,7 @@ void RulesPage::buildRows() {
         c.remove->setObjectName("ruleRemove");
         c.remove->setAutoRaise(true);
         c.remove->setIcon(symbolIcon(RuleRow::deleteImage));
-        c.remove->setToolTip(text(RuleRow::deleteTooltip));
+        c.remove->setToolTip(qtext(RuleRow::deleteTooltip));
         layout->addWidget(c.remove);
 
         connect(c.enabled, &QCheckBox::toggled, this, [this, index](bool on) { rows_.at(index).setEnabled(on); });

@@ -28,7 +28,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -292,10 +291,3 @@ TEST_F(PagesTest, TheChooserListsTheApplicationsAndAddsOnlyWhenSomethingIsSelect
 
 } // namespace
 } // namespace tessadex::views
-
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -9,7 +9,6 @@
 #include "platform/sim/sim_login_item.h"
 #include "support/sim_system.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -19,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <stdexcept>
 
 namespace tessadex::views {
@@ -212,10 +210,3 @@ TEST_F(GeneralPageTest, ResetAsksWithItsTitleMessageAndDestructiveButton) {
 
 } // namespace
 } // namespace tessadex::views
-
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

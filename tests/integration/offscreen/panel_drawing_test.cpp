@@ -11,7 +11,6 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 namespace tessadex::qt {
@@ -228,10 +227,3 @@ TEST(MirrorWindow, ShowsThePictureFittedOnBlackAndClosesOnce) {
 
 } // namespace
 } // namespace tessadex::qt
-
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
