@@ -29,7 +29,7 @@ import uuid
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "integration"))
 
-from desktop import Desktop, Tessadex  # noqa: E402
+from desktop import START_TIMEOUT, Desktop, Tessadex  # noqa: E402
 
 EXTRA_LAYOUTS = 150
 SCENARIOS = ("start", "edit", "terminate")
@@ -106,6 +106,14 @@ class Run:
         self.counts["temporary files removed by the next start"] += len(left)
         return program
 
+    def end(self, program):
+        """SIGTERM; a sanitizer build on a busy machine may take a while to exit."""
+        program.process.send_signal(signal.SIGTERM)
+        status = program.process.wait(START_TIMEOUT)
+        program.__exit__()
+        if status != 0:
+            raise Failure(f"the program ended with {status} on SIGTERM")
+
     def kill(self, program, old):
         program.process.send_signal(signal.SIGKILL)
         program.process.wait()
@@ -149,12 +157,7 @@ class Run:
 
     def prepare(self):
         """A first start writes the file; it is made large, and a clean start rewrites it."""
-        program = self.start()
-        program.sync()
-        status = program.terminate()
-        program.__exit__()
-        if status != 0:
-            raise Failure(f"the first start ended with {status}")
+        self.end(self.start())
         with open(self.path, encoding="utf-8") as f:
             config = json.load(f)
         for n in range(EXTRA_LAYOUTS):
@@ -166,9 +169,7 @@ class Run:
             config["layouts"].append(layout)
         with open(self.path, "w", encoding="utf-8") as f:
             json.dump(config, f)
-        program = self.start()
-        program.terminate()
-        program.__exit__()
+        self.end(self.start())
 
     def iterate(self, iterations):
         scenarios = {"start": self.kill_during_start, "edit": self.kill_during_edit,
@@ -183,9 +184,7 @@ class Run:
         # The last kill may have left temporary files: a clean start removes them.
         program = self.start()
         self.check_after_kill(self.content())
-        if program.terminate() != 0:
-            raise Failure("the last start did not end cleanly")
-        program.__exit__()
+        self.end(program)
 
 
 def main():
@@ -202,7 +201,7 @@ def main():
         run.prepare()
         size = len(run.content())
         run.iterate(args.iterations)
-    except Failure as failure:
+    except AssertionError as failure:  # a Failure, or a wait that gave up
         print(f"FAILED with seed {args.seed}: {failure}")
         return 1
     finally:
