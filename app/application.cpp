@@ -52,6 +52,9 @@ void Application::applicationDidFinishLaunching() {
     });
     delegate_.registerHotKeys();
     shareObserver_ = platform_.notifications.observe(tessadexShareChanged, [this] { showShareState(); });
+    // The store's first save ran before anyone listened.
+    saveObserver_ = platform_.notifications.observe(tessadexSaveStateChanged, [this] { showSaveState(); });
+    if (store_.saveProblem()) showSaveState();
     store_.rememberConnectedDisplays();
     snapper_.start();
     updates_.start();
@@ -81,6 +84,16 @@ void Application::showShareState() {
         platform_.statusItem.setSymbol(sharingSymbol, accessibilityDescription, true);
     else
         platform_.statusItem.setSymbol(idleSymbol, accessibilityDescription, false);
+}
+
+void Application::showSaveState() {
+    const std::string file = store_.fileURL().string();
+    if (const auto& problem = store_.saveProblem())
+        platform_.statusItem.showNotice("Tessadex cannot save its settings",
+                                        "Saving " + file + " failed: " + *problem +
+                                            ". Your changes stay in effect; saving is tried again at the next change.");
+    else
+        platform_.statusItem.showNotice("Tessadex settings are saved again", file + " holds your current settings.");
 }
 
 void Application::logLaunch() const {

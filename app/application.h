@@ -49,6 +49,8 @@ public:
 
 private:
     void showShareState();
+    // Tells the user when saving the configuration fails, and when it works again.
+    void showSaveState();
     void logLaunch() const;
     void trustTick();
 
@@ -65,6 +67,7 @@ private:
     StatusMenu menu_;
     platform::TaskHandle trustTimer_;
     platform::Subscription shareObserver_;
+    platform::Subscription saveObserver_;
 };
 
 } // namespace tessadex

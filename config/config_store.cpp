@@ -26,6 +26,8 @@ ConfigStore::ConfigStore(platform::Platform& platform) : platform_(platform) {
     folderURL_ = support / "Tessadex";
     fileURL_ = folderURL_ / "config.json";
     config_ = TessadexConfig();
+    if (const int removed = platform_.files.removeLeftoverTemporaryFiles(fileURL_))
+        Debug::log([&] { return "removed " + std::to_string(removed) + " temporary files of an interrupted save"; });
     config_ = loadOrCreate();
     ensureValid();
     saveNow();
@@ -52,10 +54,10 @@ TessadexConfig ConfigStore::loadOrCreate() {
     if (file.data) {
         auto decoded = ConfigJSON::decode(*file.data);
         if (auto* config = std::get_if<TessadexConfig>(&decoded)) return *config;
-        protectUnmovedFile_ = !quarantine(std::get<ConfigJSON::DecodeError>(decoded).description);
+        protectUnmovedFile_ = quarantine(std::get<ConfigJSON::DecodeError>(decoded).description).has_value();
     } else if (platform_.files.exists(fileURL_)) {
         // There but unreadable: replacing it with defaults would lose the user's settings.
-        protectUnmovedFile_ = !quarantine(file.error);
+        protectUnmovedFile_ = quarantine(file.error).has_value();
     }
 
     const platform::ReadResult former = platform_.files.read(folderURL_.parent_path() / "Velto" / "config.json");
@@ -71,7 +73,7 @@ TessadexConfig ConfigStore::loadOrCreate() {
 
 // Moves an unreadable configuration file aside under a free backup name. When that is
 // impossible the file stays where it is; the caller then protects it.
-bool ConfigStore::quarantine(const std::string& reason) {
+platform::FileError ConfigStore::quarantine(const std::string& reason) {
     const auto stamp = std::to_string(static_cast<long long>(std::floor(platform_.clock.now())));
     platform::FileError error;
     for (int attempt = 0; attempt < backupAttempts; ++attempt) {
@@ -82,16 +84,17 @@ bool ConfigStore::quarantine(const std::string& reason) {
         error = platform_.files.move(fileURL_, backup);
         if (!error) {
             Debug::log([&] { return "config unreadable (" + reason + "); moved to " + backup.filename().string(); });
-            return true;
+            return std::nullopt;
         }
         if (platform_.files.exists(backup)) continue; // taken meanwhile: try the next name
         break;
     }
+    if (!error) error = "no free backup name";
     Debug::log([&] {
-        return "config unreadable (" + reason + "); could not move it aside (" + error.value_or("no free backup name") +
+        return "config unreadable (" + reason + "); could not move it aside (" + *error +
                "); it is kept and will not be written over";
     });
-    return false;
+    return error;
 }
 
 TessadexConfig ConfigStore::migrateFromV2() {
@@ -157,16 +160,30 @@ TessadexConfig ConfigStore::normalized(TessadexConfig c) {
 void ConfigStore::saveNow() {
     if (pendingSave_) pendingSave_->cancel();
     pendingSave_.reset();
+    setSaveProblem(write());
+}
 
-    if (protectUnmovedFile_ && platform_.files.exists(fileURL_) && !quarantine("kept unreadable since start")) {
-        Debug::log([] { return std::string("save skipped: the unreadable configuration file is kept as it is"); });
-        return;
+// Writes the file; answers why not when that fails.
+platform::FileError ConfigStore::write() {
+    if (protectUnmovedFile_ && platform_.files.exists(fileURL_)) {
+        if (auto error = quarantine("kept unreadable since start")) {
+            Debug::log([] { return std::string("save skipped: the unreadable configuration file is kept as it is"); });
+            return "the file is unreadable and could not be moved aside (" + *error +
+                   "); saving is suspended so that it is not written over until it is moved, repaired or removed";
+        }
     }
     protectUnmovedFile_ = false;
 
     platform::FileError error = platform_.files.createFolder(folderURL_);
     if (!error) error = platform_.files.writeAtomically(fileURL_, ConfigJSON::encode(config_));
     if (error) Debug::log([&] { return "save failed: " + *error; });
+    return error;
+}
+
+void ConfigStore::setSaveProblem(platform::FileError problem) {
+    if (problem == saveProblem_) return;
+    saveProblem_ = std::move(problem);
+    platform_.notifications.post(tessadexSaveStateChanged);
 }
 
 void ConfigStore::scheduleSave() {

@@ -14,6 +14,8 @@
 namespace tessadex {
 
 inline constexpr const char* tessadexConfigChanged = "au.morvek.tessadex.configChanged";
+// Posted when saving starts failing, fails for another reason, or works again.
+inline constexpr const char* tessadexSaveStateChanged = "au.morvek.tessadex.saveStateChanged";
 
 // A two-way binding: get reads the current value, set writes through the store.
 template <typename T> struct Binding {
@@ -35,6 +37,9 @@ public:
     const std::filesystem::path& folderURL() const { return folderURL_; }
     const std::filesystem::path& fileURL() const { return fileURL_; }
     bool hasPendingSave() const { return pendingSave_ != nullptr; }
+    // Why the last save did not reach the file; none when it did. The edits stay in
+    // force meanwhile, and every later save tries again.
+    const std::optional<std::string>& saveProblem() const { return saveProblem_; }
 
     // Observers told just before every assignment to the configuration.
     platform::ObserverToken observeWillChange(std::function<void()> observer);
@@ -70,8 +75,11 @@ private:
     TessadexConfig migrateFromV2();
     void ensureValid();
     void assign(TessadexConfig c);
-    void commit(TessadexConfig c);              // compare, then assign, save and notify
-    bool quarantine(const std::string& reason); // true when moved aside
+    void commit(TessadexConfig c); // compare, then assign, save and notify
+    // Moves an unreadable file aside; none when it did, otherwise why not.
+    platform::FileError quarantine(const std::string& reason);
+    platform::FileError write(); // none when the file holds the configuration now
+    void setSaveProblem(platform::FileError problem);
 
     platform::Platform& platform_;
     TessadexConfig config_;
@@ -80,6 +88,7 @@ private:
     platform::TaskHandle pendingSave_;
     // An unreadable file that could not be moved aside: never written over.
     bool protectUnmovedFile_ = false;
+    std::optional<std::string> saveProblem_;
     std::vector<std::pair<platform::ObserverToken, std::function<void()>>> willChange_;
     platform::ObserverToken nextObserver_ = 1;
 };

@@ -27,8 +27,12 @@ public:
     // Creates the folder and its parents; succeeds when it exists already.
     virtual FileError createFolder(const std::filesystem::path& path) = 0;
     // Durable and atomic: afterwards the file holds either its old content or all of
-    // the new, whatever happens meanwhile.
+    // the new, whatever happens meanwhile. A symbolic link is written through: its
+    // target gets the new content and keeps its mode, the link stays.
     virtual FileError writeAtomically(const std::filesystem::path& path, const std::string& data) = 0;
+    // Removes the temporary files that writeAtomically of this file left behind when
+    // it was interrupted, if they are older than this process; answers their number.
+    virtual int removeLeftoverTemporaryFiles(const std::filesystem::path& path) = 0;
     // Fails when the target exists.
     virtual FileError move(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
 };

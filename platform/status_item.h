@@ -1,6 +1,6 @@
 #pragma once
 // The program's item in the status bar (the system tray): an image named by a
-// symbol, and a menu asked for afresh each time the user opens it.
+// symbol, a menu asked for afresh each time the user opens it, and notices.
 
 #include "platform/menu.h"
 
@@ -23,6 +23,8 @@ public:
     // in the bar's own colours or tinted red; the item shows from the first call on.
     virtual void setSymbol(const std::string& name, const std::string& accessibilityDescription, bool redTint) = 0;
     virtual void setMenu(MenuProvider provider) = 0;
+    // A short notice that does not wait for the user: a title and one or two sentences.
+    virtual void showNotice(const std::string& title, const std::string& text) = 0;
 };
 
 } // namespace tessadex::platform

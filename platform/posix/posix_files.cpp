@@ -1,5 +1,7 @@
 #include "platform/posix/posix_files.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,14 @@
 namespace tessadex::platform {
 
 namespace {
+
+// Temporary files written after this are this process's own.
+const auto processStart = std::filesystem::file_time_type::clock::now();
+// As the kernel's limit on the links followed in one path.
+constexpr int maximumLinkHops = 40;
+// mkostemp replaces the six X of a template.
+constexpr std::size_t temporarySuffixLength = 6;
+constexpr mode_t newFileMode = 0644;
 
 std::string describe(const std::string& what, const std::filesystem::path& path, int err) {
     return what + " " + path.string() + ": " + std::strerror(err);
@@ -38,6 +48,28 @@ bool writeAll(int fd, const std::string& data) {
         left -= static_cast<size_t>(n);
     }
     return true;
+}
+
+// The file a path names once the symbolic links in its last part are followed: the
+// path itself unless it is a link. None for a loop of links.
+std::optional<std::filesystem::path> followLinks(std::filesystem::path path) {
+    for (int hop = 0; hop < maximumLinkHops; ++hop) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(path, ec)) return path;
+        const auto target = std::filesystem::read_symlink(path, ec);
+        if (ec) return path;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return std::nullopt;
+}
+
+// The name mkostemp gives a temporary file for `file`: "." + its name + "." + six letters or digits.
+std::string temporaryPrefix(const std::filesystem::path& file) { return "." + file.filename().string() + "."; }
+
+bool isTemporaryName(const std::string& name, const std::string& prefix) {
+    return name.size() == prefix.size() + temporarySuffixLength && name.starts_with(prefix) &&
+           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
 } // namespace
@@ -84,11 +116,16 @@ FileError PosixFileService::createFolder(const std::filesystem::path& path) {
     return std::nullopt;
 }
 
-FileError PosixFileService::writeAtomically(const std::filesystem::path& path, const std::string& data) {
+FileError PosixFileService::writeAtomically(const std::filesystem::path& link, const std::string& data) {
+    // Through a link the target is replaced, beside itself, so the rename stays atomic
+    // and the link (someone's dotfiles) stays as it is.
+    const auto target = followLinks(link);
+    if (!target) return describe("cannot write", link, ELOOP);
+    const auto& path = *target;
     const auto folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-    std::string name = ".";
-    name.append(path.filename().string()).append(".XXXXXX");
-    std::string temp = (folder / name).string();
+    struct stat existing {};
+    const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? existing.st_mode & 07777 : newFileMode;
+    std::string temp = (folder / (temporaryPrefix(path) + std::string(temporarySuffixLength, 'X'))).string();
     Descriptor d{::mkostemp(temp.data(), O_CLOEXEC)};
     if (d.fd < 0) return describe("cannot create a temporary file in", folder, errno);
     auto fail = [&](const char* what) {
@@ -96,7 +133,7 @@ FileError PosixFileService::writeAtomically(const std::filesystem::path& path, c
         ::unlink(temp.c_str());
         return describe(what, path, err);
     };
-    if (::fchmod(d.fd, 0644) != 0) return fail("cannot set permissions for");
+    if (::fchmod(d.fd, mode) != 0) return fail("cannot set permissions for");
     if (!writeAll(d.fd, data)) return fail("cannot write");
     // Flush the content before the rename so a crash cannot leave an empty file.
     if (::fsync(d.fd) != 0) return fail("cannot flush");
@@ -110,6 +147,23 @@ FileError PosixFileService::writeAtomically(const std::filesystem::path& path, c
     Descriptor dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (dir.fd >= 0) ::fsync(dir.fd);
     return std::nullopt;
+}
+
+int PosixFileService::removeLeftoverTemporaryFiles(const std::filesystem::path& link) {
+    const auto path = followLinks(link).value_or(link);
+    const auto prefix = temporaryPrefix(path);
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(path.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        // Only plain files of our own pattern; a newer one belongs to a writer running now.
+        std::error_code entryError;
+        if (!isTemporaryName(it->path().filename().string(), prefix) || !it->is_regular_file(entryError) ||
+            it->is_symlink(entryError))
+            continue;
+        const auto written = std::filesystem::last_write_time(it->path(), entryError);
+        if (!entryError && written < processStart && ::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 FileError PosixFileService::move(const std::filesystem::path& from, const std::filesystem::path& to) {

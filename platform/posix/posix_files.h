@@ -13,6 +13,7 @@ public:
     ReadResult read(const std::filesystem::path& path) const override;
     FileError createFolder(const std::filesystem::path& path) override;
     FileError writeAtomically(const std::filesystem::path& path, const std::string& data) override;
+    int removeLeftoverTemporaryFiles(const std::filesystem::path& path) override;
     FileError move(const std::filesystem::path& from, const std::filesystem::path& to) override;
 };
 

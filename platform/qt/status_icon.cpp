@@ -3,6 +3,9 @@
 #include "platform/keys.h"
 
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QPainter>
 #include <QPixmap>
 
@@ -110,6 +113,28 @@ void StatusIcon::setMenu(platform::MenuProvider provider) {
     provider_ = std::move(provider);
     // A menu that is empty until it opens would not open: give it its content now too.
     rebuild();
+}
+
+void StatusIcon::showNotice(const std::string& title, const std::string& text) {
+    const QString summary = QString::fromStdString(title);
+    const QString body = QString::fromStdString(text);
+    auto balloon = [this, summary, body] {
+        if (icon_.isVisible()) icon_.showMessage(summary, body, QSystemTrayIcon::Warning);
+    };
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return balloon();
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    constexpr int serverDefaultTimeout = -1;
+    call << QStringLiteral("Tessadex") << 0u << QString() << summary << body << QStringList() << QVariantMap()
+         << serverDefaultTimeout;
+    // Asynchronous: a notification service that is slow to answer must not stall the program.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), &icon_);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [watcher, balloon] {
+        if (watcher->isError()) balloon();
+        watcher->deleteLater();
+    });
 }
 
 void StatusIcon::rebuild() {

@@ -28,6 +28,9 @@ public:
 
     void setSymbol(const std::string& name, const std::string& accessibilityDescription, bool redTint) override;
     void setMenu(platform::MenuProvider provider) override;
+    // A desktop notification, which shows without a tray too; the tray's balloon when
+    // no notification service answers.
+    void showNotice(const std::string& title, const std::string& text) override;
 
     static bool trayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 

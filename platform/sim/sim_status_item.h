@@ -1,10 +1,11 @@
 #pragma once
-// Simulated status item: keeps the image it was given, and lets a test open the
-// menu and choose an item as the user would.
+// Simulated status item: keeps the image it was given and the notices it showed, and
+// lets a test open the menu and choose an item as the user would.
 
 #include "platform/status_item.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessadex::sim {
@@ -17,6 +18,7 @@ public:
         red = redTint;
     }
     void setMenu(platform::MenuProvider provider) override { provider_ = std::move(provider); }
+    void showNotice(const std::string& title, const std::string& text) override { notices.push_back({title, text}); }
 
     // The menu as it opens now; empty while none is attached.
     std::vector<platform::MenuItem> open() const {
@@ -29,6 +31,7 @@ public:
     std::string symbol; // empty until one is set
     std::string description;
     bool red = false;
+    std::vector<std::pair<std::string, std::string>> notices; // title and text, in order
 
 private:
     platform::MenuProvider provider_;

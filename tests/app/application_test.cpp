@@ -151,6 +151,34 @@ TEST_F(ApplicationTest, TerminationStopsTheShareAndSavesAnEditStillWaitingForIts
     EXPECT_EQ(reloaded.config().gap, 21);
 }
 
+TEST_F(ApplicationTest, AFailedSaveIsToldOnceWithTheFileAndSoIsSavingAgain) {
+    app->applicationDidFinishLaunching();
+    desktop.queue.advance(1);
+    desktop.files.failWrites = true;
+    for (const double gap : {3, 4}) {
+        store.update([&](TessadexConfig& c) { c.gap = gap; });
+        desktop.queue.advance(1);
+    }
+    ASSERT_EQ(desktop.statusItem.notices.size(), 1u);
+    EXPECT_EQ(desktop.statusItem.notices[0].first, "Tessadex cannot save its settings");
+    EXPECT_NE(desktop.statusItem.notices[0].second.find(store.fileURL().string()), std::string::npos);
+    EXPECT_NE(desktop.statusItem.notices[0].second.find("No space left on device"), std::string::npos);
+
+    desktop.files.failWrites = false;
+    store.update([](TessadexConfig& c) { c.gap = 5; });
+    desktop.queue.advance(1);
+    ASSERT_EQ(desktop.statusItem.notices.size(), 2u);
+    EXPECT_EQ(desktop.statusItem.notices[1].first, "Tessadex settings are saved again");
+}
+
+TEST_F(ApplicationTest, ASaveThatFailedBeforeLaunchIsToldAtLaunch) {
+    desktop.files.failWrites = true;
+    store.saveNow();
+    app->applicationDidFinishLaunching();
+    ASSERT_EQ(desktop.statusItem.notices.size(), 1u);
+    EXPECT_EQ(desktop.statusItem.notices[0].first, "Tessadex cannot save its settings");
+}
+
 TEST_F(ApplicationTest, ReopeningBringsUpTheSettingsWindowAsItWas) {
     app->applicationDidFinishLaunching();
     EXPECT_TRUE(app->applicationShouldHandleReopen(false));

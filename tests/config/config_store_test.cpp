@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,6 +28,11 @@ protected:
     void put(const fs::path& path, const std::string& content) {
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << content;
+    }
+    // A file as an earlier run of the program left it: older than this process.
+    void putLeftover(const fs::path& path, const std::string& content) {
+        put(path, content);
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
     }
     static std::string slurp(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
@@ -296,6 +302,93 @@ TEST_F(ConfigStoreTest, FailedSaveKeepsTheConfigurationInMemory) {
     EXPECT_EQ(onDisk().gap, 8) << "the file keeps what it had";
     EXPECT_EQ(store.config().gap, 30);
     EXPECT_EQ(desktop.queue.pendingCount(), 0u); // no retry
+}
+
+TEST_F(ConfigStoreTest, FailedSavesAreAnnouncedOncePerCauseAndSoIsSavingAgain) {
+    ConfigStore store(desktop.platform);
+    int announced = 0;
+    const auto observing = desktop.notifications.observe(tessadexSaveStateChanged, [&] { ++announced; });
+    EXPECT_FALSE(store.saveProblem());
+
+    desktop.files.failWrites = true;
+    for (const double gap : {30, 31}) { // the same cause twice: one announcement
+        store.update([&](TessadexConfig& c) { c.gap = gap; });
+        desktop.queue.advance(1);
+    }
+    EXPECT_EQ(announced, 1);
+    EXPECT_THAT(store.saveProblem().value_or(""), ::testing::HasSubstr("No space left on device"));
+
+    desktop.files.failWrites = false;
+    store.update([](TessadexConfig& c) { c.gap = 32; });
+    desktop.queue.advance(1);
+    EXPECT_EQ(announced, 2);
+    EXPECT_FALSE(store.saveProblem());
+    EXPECT_EQ(onDisk().gap, 32) << "the edits made meanwhile reach the file";
+}
+
+TEST_F(ConfigStoreTest, UnmovableUnreadableFileSuspendsSavingWithAReason) {
+    put(file, "{broken");
+    desktop.files.failMoves = true;
+    ConfigStore store(desktop.platform);
+    EXPECT_THAT(store.saveProblem().value_or(""),
+                ::testing::AllOf(::testing::HasSubstr("could not be moved aside"),
+                                 ::testing::HasSubstr("Operation not permitted"), ::testing::HasSubstr("suspended")));
+
+    desktop.files.failMoves = false;
+    store.update([](TessadexConfig& c) { c.gap = 5; });
+    desktop.queue.advance(1);
+    EXPECT_FALSE(store.saveProblem());
+}
+
+TEST_F(ConfigStoreTest, StaleTemporaryFilesOfAnInterruptedSaveAreRemovedAtStart) {
+    putLeftover(folder / ".config.json.Ab12Cd", "{\"gap\": ");
+    putLeftover(folder / ".config.json.Ab12C", "not ours: five letters");
+    putLeftover(folder / ".other.json.Ab12Cd", "not ours: another file's");
+    put(folder / ".config.json.Xy34Zw", "newer than this process: another writer's");
+    ConfigStore store(desktop.platform);
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{".config.json.Ab12C", ".config.json.Xy34Zw",
+                                                         ".other.json.Ab12Cd", "config.json"}));
+}
+
+TEST_F(ConfigStoreTest, LinkedFileIsWrittenThroughItsLinkAndKeepsItsMode) {
+    const fs::path target = desktop.root / "dotfiles" / "tessadex.json";
+    put(target, "{}");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::group_read);
+    putLeftover(folder / ".tessadex.json.Ab12Cd", "{\"gap\": "); // beside the link: not where its saves go
+    putLeftover(target.parent_path() / ".tessadex.json.Ab12Cd", "{\"gap\": ");
+    fs::create_symlink("../../dotfiles/tessadex.json", file);
+
+    ConfigStore store(desktop.platform);
+    store.update([](TessadexConfig& c) { c.gap = 12; });
+    desktop.queue.advance(1);
+
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(fs::read_symlink(file), "../../dotfiles/tessadex.json");
+    EXPECT_EQ(onDisk().gap, 12);
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{".tessadex.json.Ab12Cd", "config.json"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1)
+        << "the temporary file beside the target is gone";
+}
+
+TEST_F(ConfigStoreTest, DanglingLinkIsAnUnreadableFileAndIsMovedAside) {
+    fs::create_directories(folder);
+    fs::create_symlink("nowhere.json", file);
+    ConfigStore store(desktop.platform);
+    EXPECT_TRUE(fs::is_symlink(folder / ("config.unreadable-" + stamp + ".json")));
+    EXPECT_FALSE(fs::is_symlink(file));
+    EXPECT_EQ(onDisk().layouts.size(), 6u);
+}
+
+TEST_F(ConfigStoreTest, LoopOfLinksFailsTheSaveInsteadOfReplacingALink) {
+    ConfigStore store(desktop.platform);
+    fs::remove(file);
+    fs::create_symlink("loop.json", file);
+    fs::create_symlink("config.json", folder / "loop.json");
+    store.update([](TessadexConfig& c) { c.gap = 3; });
+    desktop.queue.advance(1);
+    EXPECT_THAT(store.saveProblem().value_or(""), ::testing::HasSubstr("Too many levels of symbolic links"));
+    EXPECT_EQ(fs::read_symlink(file), "loop.json");
 }
 
 TEST_F(ConfigStoreTest, DestroyedStoreNeverRunsItsPendingSave) {
