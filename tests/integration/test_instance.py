@@ -238,13 +238,14 @@ class HostilePeers(unittest.TestCase):
             wait_until(lambda: len(select.select(flood, [], [], 0)[0]) >= 2, "connections beyond the limit to end")
             for connection in flood:
                 connection.close()
-            self.program.sync()
-            self.assertTrue(os.path.exists(self.program.socket_path))
-            second = start_again()
-            self.assertEqual(second.returncode, 0, second.stderr)
-            self.assertIn("already running", second.stdout)
         finally:
+            # The sanitizers need descriptors of their own to check the program's work.
             resource.prlimit(pid, resource.RLIMIT_NOFILE, limit)
+        self.program.sync()
+        self.assertTrue(os.path.exists(self.program.socket_path))
+        second = start_again()
+        self.assertEqual(second.returncode, 0, second.stderr)
+        self.assertIn("already running", second.stdout)
 
 
 if __name__ == "__main__":
