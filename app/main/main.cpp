@@ -12,11 +12,12 @@
 #include "config/displays.h"
 #include "diagnostics/debug.h"
 #include "geometry/coords.h"
+#include "platform/posix/local_socket.h"
 #include "platform/posix/xdg_autostart.h"
 #include "platform/qt/dbus_file_manager.h"
 #include "platform/qt/diagnostics.h"
+#include "platform/qt/instance_guard.h"
 #include "platform/qt/linux_desktop.h"
-#include "platform/qt/single_instance.h"
 #include "platform/qt/status_icon.h"
 #include "platform/qt/termination_signals.h"
 #include "platform/qt/xdg_desktop_entries.h"
@@ -34,7 +35,6 @@
 #include "windows/hot_key_center.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QWidget>
 
 #include <algorithm>
@@ -126,26 +126,31 @@ int main(int argc, char** argv) {
 
     // Before anything is grabbed or written: a program already running on this
     // display opens its settings window instead.
-    QString instanceError;
-    std::optional<qt::SingleInstance> instance;
-    if (const auto folder = qt::SingleInstance::socketFolder(instanceError)) {
-        instance.emplace(QDir(*folder).filePath(qt::SingleInstance::socketName(qEnvironmentVariable("DISPLAY"))));
+    std::string instanceError;
+    std::optional<qt::InstanceGuard> instance;
+    if (const auto folder = platform::privateRuntimeFolder(instanceError)) {
+        instance.emplace(*folder, qEnvironmentVariable("DISPLAY").toStdString());
         switch (instance->claim(instanceError)) {
-        case qt::SingleInstance::Claim::reopenedRunning:
+        case qt::InstanceGuard::Claim::reopenedRunning:
             std::puts("tessadex: already running on this display; its settings window is opening");
             return 0;
-        case qt::SingleInstance::Claim::unanswered:
-            std::fputs("tessadex: already running on this display, but it does not answer\n", stderr);
+        case qt::InstanceGuard::Claim::unanswered:
+            std::fprintf(stderr, "tessadex: already running on this display, but it does not answer (%s)\n",
+                         instanceError.c_str());
             return 1;
-        case qt::SingleInstance::Claim::first:
+        case qt::InstanceGuard::Claim::failed:
+            std::fprintf(stderr, "tessadex: cannot make sure no other copy runs on this display (%s)\n",
+                         instanceError.c_str());
+            return 1;
+        case qt::InstanceGuard::Claim::first:
             break;
         }
     }
+    if (!instanceError.empty())
+        std::fprintf(stderr, "tessadex: a second start cannot reach this one (%s)\n", instanceError.c_str());
 
     qt::LinuxDesktop desktop(std::move(connection));
     platform::Platform& platform = desktop.platform();
-    if (!instanceError.isEmpty())
-        Debug::log([&] { return "a second start cannot reach this one: " + instanceError.toStdString(); });
     platform.shell.setMainMenu(makeMainMenu());
     platform.shell.setActivationPolicy(platform::ActivationPolicy::accessory);
 
@@ -197,8 +202,8 @@ int main(int argc, char** argv) {
     desktop.onTerminate([&] { terminate(0); });
     if (instance) {
         instance->onReopen([&] { program.applicationShouldHandleReopen(hasVisibleWindows()); });
-        instance->onSync([&](qt::SingleInstance::SyncDepth depth, std::function<void()> done) {
-            desktop.sync(depth == qt::SingleInstance::SyncDepth::delayedWork, std::move(done));
+        instance->onSync([&](qt::InstanceGuard::SyncDepth depth, std::function<void()> done) {
+            desktop.sync(depth == qt::InstanceGuard::SyncDepth::delayedWork, std::move(done));
         });
     }
     storeToSaveAtExit = &store;

@@ -470,6 +470,8 @@ class Tessadex:
         self.log_path = os.path.join(desktop.folder, f"tessadex-{time.monotonic_ns()}.log")
         self._log = open(self.log_path, "wb")
         self.process = desktop.spawn([BINARY], env={"TESSADEX_DEBUG": "1"}, stderr=self._log)
+        # Where the program keeps its socket: the runtime folder, unless it found that folder unsafe.
+        self.socket_folder = desktop.env["XDG_RUNTIME_DIR"]
 
     def __enter__(self):
         return self
@@ -493,7 +495,7 @@ class Tessadex:
     @property
     def socket_path(self):
         display = re.sub(r"[^A-Za-z0-9:._-]", "_", self.desktop.display)
-        return os.path.join(self.desktop.env["XDG_RUNTIME_DIR"], f"tessadex-{display}.socket")
+        return os.path.join(self.socket_folder, f"tessadex-{display}.socket")
 
     def sync(self, timeout=ACTION_TIMEOUT, delayed_work=True):
         """Asks the program to catch up with the desktop: answers once the X events so

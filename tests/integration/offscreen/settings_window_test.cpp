@@ -1,10 +1,11 @@
 // The settings window on Qt's offscreen platform: its tabs and their pages, menu bar and closing;
-// and the naming and start of the socket that keeps one program per display.
+// and the lock and socket that keep one program per display.
 
 #include "app/main_menu.h"
+#include "platform/posix/local_socket.h"
 #include "platform/qt/application_shell.h"
+#include "platform/qt/instance_guard.h"
 #include "platform/qt/settings_window.h"
-#include "platform/qt/single_instance.h"
 #include "settings/settings_view.h"
 
 #include <QAction>
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocalSocket>
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -24,14 +24,20 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tessadex::qt {
@@ -179,39 +185,38 @@ TEST(SettingsWindowPagesTest, EachTabHoldsThePageTheFactoryMadeForItOrAnEmptyOne
     }
 }
 
-TEST(SingleInstanceTest, NamesTheSocketForTheDisplayWithoutItsScreen) {
+TEST(InstanceGuardTest, NamesTheSocketAndTheLockForTheDisplayWithoutItsScreen) {
     struct Row {
         const char* display;
         const char* name;
     };
-    for (const Row& row :
-         {Row{":1", "tessadex-:1.socket"}, Row{":1.0", "tessadex-:1.socket"},
-          Row{"host.example:10.2", "tessadex-host.example:10.socket"}, Row{"a/b:0", "tessadex-a_b:0.socket"}}) {
+    for (const Row& row : {Row{":1", "tessadex-:1"}, Row{":1.0", "tessadex-:1"},
+                           Row{"host.example:10.2", "tessadex-host.example:10"}, Row{"a/b:0", "tessadex-a_b:0"}}) {
         SCOPED_TRACE(row.display);
-        EXPECT_EQ(SingleInstance::socketName(QString::fromLatin1(row.display)), QString::fromLatin1(row.name));
+        EXPECT_EQ(platform::socketFileName(row.display), std::string(row.name) + ".socket");
+        EXPECT_EQ(platform::lockFileName(row.display), std::string(row.name) + ".lock");
     }
 }
 
-TEST(SingleInstanceTest, ASocketLeftByACrashedProgramDoesNotStopTheNext) {
+TEST(InstanceGuardTest, ASocketLeftByACrashedProgramDoesNotStopTheNext) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const QString path = folder.filePath(QStringLiteral("tessadex-:1.socket"));
+    InstanceGuard guard(folder.path().toStdString(), ":1");
     // Bound, never listened on, and left behind, as by a program that crashed.
     const int left = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.toLocal8Bit().constData(), sizeof address.sun_path - 1);
+    std::strncpy(address.sun_path, guard.socketPath().c_str(), sizeof address.sun_path - 1);
     ASSERT_EQ(::bind(left, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ::close(left);
 
-    SingleInstance instance(path);
-    QString error;
-    EXPECT_EQ(instance.claim(error), SingleInstance::Claim::first);
-    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    std::string error;
+    EXPECT_EQ(guard.claim(error), InstanceGuard::Claim::first);
+    EXPECT_TRUE(error.empty()) << error;
 
-    QLocalSocket probe;
-    probe.connectToServer(path);
-    EXPECT_TRUE(probe.waitForConnected(SingleInstance::deadlineMs)) << "now listening";
+    const platform::UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM, 0));
+    EXPECT_EQ(::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+        << "now listening";
 }
 
 // Runs the event loop, for both ends of a socket in this process, until `done` or
@@ -220,102 +225,174 @@ bool pumpUntil(const std::function<bool()>& done) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() > 2 * SingleInstance::deadlineMs) return false;
+        if (clock.elapsed() > 2 * InstanceGuard::deadlineMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
 }
 
+// Runs `work` on a thread while this one serves the socket; true once it finished.
+bool whileServing(const std::function<void()>& work) {
+    std::atomic<bool> finished = false;
+    std::thread worker([&] {
+        work();
+        finished = true;
+    });
+    const bool inTime = pumpUntil([&] { return finished.load(); });
+    worker.join();
+    return inTime;
+}
+
 struct Listening {
     QTemporaryDir folder;
-    QString path = folder.filePath(QStringLiteral("tessadex-:1.socket"));
-    SingleInstance instance{path};
+    InstanceGuard guard{folder.path().toStdString(), ":1"};
     Listening() {
-        QString error;
-        EXPECT_EQ(instance.claim(error), SingleInstance::Claim::first) << error.toStdString();
+        std::string error;
+        EXPECT_EQ(guard.claim(error), InstanceGuard::Claim::first) << error;
+    }
+    // The one-line answer to a request, without its newline; none when it did not come.
+    std::optional<std::string> answerTo(const std::string& request) {
+        std::optional<std::string> answer;
+        std::string error;
+        EXPECT_TRUE(whileServing([&] { answer = platform::ask(guard.socketPath(), request, 2000, error); }));
+        return answer;
     }
 };
 
-// What a peer gets back for one request line: the answer, then the end of the connection.
-QByteArray answerTo(const QString& path, const QByteArray& request) {
-    QLocalSocket client;
-    client.connectToServer(path);
-    EXPECT_TRUE(client.waitForConnected(SingleInstance::deadlineMs));
-    client.write(request);
-    QByteArray answer;
-    EXPECT_TRUE(pumpUntil([&] {
-        answer += client.readAll();
-        return client.state() == QLocalSocket::UnconnectedState;
-    })) << "the connection ends after "
-        << request.toStdString();
-    return answer;
-}
-
-TEST(SingleInstanceTest, AnswersReopenAndEndsAnyOtherRequestUnanswered) {
+TEST(InstanceGuardTest, AnswersReopenAndAnyOtherRequestWithAnError) {
     Listening listening;
     int reopened = 0;
-    listening.instance.onReopen([&] { ++reopened; });
+    listening.guard.onReopen([&] { ++reopened; });
     struct Row {
-        const char* request;
+        std::string request;
         const char* answer;
         int reopened;
     } rows[] = {
-        {"reopen\n", "ok\n", 1},
-        {"quit\n", "", 0},
-        {"sync\n", "", 0}, // nobody handles sync here
-        {"reopen", "", 0}, // never a whole line
-        {"0123456789abcdefghij", "", 0},
+        {"reopen\n", "ok", 1},
+        {"quit\n", "error: unknown request", 0},
+        {"sync\n", "error: unknown request", 0}, // nobody handles sync here
+        {"re\topen\n", "error: a request is one line of text", 0},
+        {std::string(5000, 'x'), "error: a request is at most 4096 bytes", 0},
     };
     for (const Row& row : rows) {
+        SCOPED_TRACE(row.request.substr(0, 20));
         reopened = 0;
-        EXPECT_EQ(answerTo(listening.path, row.request), QByteArray(row.answer)) << row.request;
-        EXPECT_EQ(reopened, row.reopened) << row.request;
+        EXPECT_EQ(listening.answerTo(row.request), std::optional<std::string>(row.answer));
+        EXPECT_EQ(reopened, row.reopened);
     }
 }
 
-TEST(SingleInstanceTest, AnswersSyncOnlyOnceTheProgramHasCaughtUp) {
+TEST(InstanceGuardTest, AnswersSyncOnlyOnceTheProgramHasCaughtUp) {
     Listening listening;
     std::function<void()> catchUp;
-    SingleInstance::SyncDepth asked{};
-    listening.instance.onSync([&](SingleInstance::SyncDepth depth, std::function<void()> done) {
+    InstanceGuard::SyncDepth asked{};
+    listening.guard.onSync([&](InstanceGuard::SyncDepth depth, std::function<void()> done) {
         asked = depth;
         catchUp = std::move(done);
     });
-    const std::pair<const char*, SingleInstance::SyncDepth> rows[] = {
-        {"sync\n", SingleInstance::SyncDepth::delayedWork},
-        {"sync events\n", SingleInstance::SyncDepth::events},
+    const std::pair<const char*, InstanceGuard::SyncDepth> rows[] = {
+        {"sync\n", InstanceGuard::SyncDepth::delayedWork},
+        {"sync events\n", InstanceGuard::SyncDepth::events},
     };
     for (const auto& [request, depth] : rows) {
+        SCOPED_TRACE(request);
         catchUp = nullptr;
-        QLocalSocket client;
-        client.connectToServer(listening.path);
-        ASSERT_TRUE(client.waitForConnected(SingleInstance::deadlineMs));
-        client.write(request);
-        ASSERT_TRUE(pumpUntil([&] { return bool(catchUp); })) << request;
-        EXPECT_EQ(asked, depth) << request;
-        EXPECT_EQ(client.bytesAvailable(), 0) << "answered before catching up";
+        std::atomic<bool> answered = false;
+        std::optional<std::string> answer;
+        std::thread asker([&, request = request] {
+            std::string error;
+            answer = platform::ask(listening.guard.socketPath(), request, 2 * InstanceGuard::deadlineMs, error);
+            answered = true;
+        });
+        ASSERT_TRUE(pumpUntil([&] { return bool(catchUp); }));
+        EXPECT_EQ(asked, depth);
+        EXPECT_FALSE(answered) << "answered before catching up";
         catchUp();
-        QByteArray answer;
-        ASSERT_TRUE(pumpUntil([&] {
-            answer += client.readAll();
-            return answer.endsWith('\n');
-        })) << request;
-        EXPECT_EQ(answer, QByteArray("synced\n")) << request;
+        EXPECT_TRUE(pumpUntil([&] { return answered.load(); }));
+        asker.join();
+        EXPECT_EQ(answer, std::optional<std::string>("synced"));
     }
 }
 
-TEST(SingleInstanceTest, TheSocketFolderIsTheRuntimeFolderWhenThereIsOne) {
-    QTemporaryDir runtime;
-    ASSERT_TRUE(runtime.isValid());
+TEST(InstanceGuardTest, ASecondStartAsksTheFirstToReopenAndTheLockEndsWithTheFirst) {
+    auto listening = std::make_unique<Listening>();
+    int reopened = 0;
+    listening->guard.onReopen([&] { ++reopened; });
+    const std::string folder = listening->folder.path().toStdString();
+    {
+        InstanceGuard second(folder, ":1.0");
+        std::string error;
+        InstanceGuard::Claim claim{};
+        EXPECT_TRUE(whileServing([&] { claim = second.claim(error); }));
+        EXPECT_EQ(claim, InstanceGuard::Claim::reopenedRunning) << error;
+        EXPECT_EQ(reopened, 1);
+    }
+    listening->folder.setAutoRemove(false);
+    listening.reset();
+    InstanceGuard next(folder, ":1");
+    std::string error;
+    EXPECT_EQ(next.claim(error), InstanceGuard::Claim::first) << error;
+    QDir(QString::fromStdString(folder)).removeRecursively();
+}
+
+TEST(InstanceGuardTest, TheSocketFolderIsTheRuntimeFolderOnlyWhenItIsPrivate) {
     const bool wasSet = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
     const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    QString error;
-    EXPECT_EQ(SingleInstance::socketFolder(error), runtime.path());
+    const std::string fallback = "/tmp/tessadex-" + std::to_string(::getuid());
+    for (const auto& [mode, expected] : {std::pair<mode_t, bool>{0700, true}, {0755, false}, {0770, false}}) {
+        SCOPED_TRACE(mode);
+        QTemporaryDir runtime;
+        ASSERT_TRUE(runtime.isValid());
+        ASSERT_EQ(::chmod(runtime.path().toLocal8Bit().constData(), mode), 0);
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        std::string error;
+        EXPECT_EQ(platform::privateRuntimeFolder(error), expected ? runtime.path().toStdString() : fallback) << error;
+    }
     if (wasSet)
         qputenv("XDG_RUNTIME_DIR", saved);
     else
         qunsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(InstanceGuardTest, APeerOfAnotherUserIsToldApart) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    EXPECT_TRUE(platform::peerIsThisUser(pair[0]));
+    ::close(pair[0]);
+    ::close(pair[1]);
+    if (::getuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+
+    // A server of another user: the socket is bound here, and listened on by a child
+    // that has become that user, whose credentials the socket then carries.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = folder.filePath(QStringLiteral("other.socket")).toStdString();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const platform::UniqueFd server(::socket(AF_UNIX, SOCK_STREAM, 0));
+    ASSERT_EQ(::bind(server.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const char byte = 1;
+        const bool listening = ::setgid(65534) == 0 && ::setuid(65534) == 0 && ::listen(server.get(), 1) == 0;
+        if (listening && ::write(ready[1], &byte, 1) == 1) {
+            for (;;) ::pause(); // until the parent ends it
+        }
+        ::_exit(1);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the child listens";
+    std::string error;
+    EXPECT_EQ(platform::ask(path, "reopen\n", 1000, error), std::nullopt);
+    EXPECT_NE(error.find("another user"), std::string::npos) << error;
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
 }
 
 } // namespace
