@@ -3,8 +3,11 @@
 # minimal Debian 12 root (mmdebstrap, variant apt: the essential packages and apt)
 # from the package source this machine's apt uses, copies a clean clone of the
 # current commit into it, and runs there, as root, first the test command
-# (scripts/test.sh) and then the run command (scripts/run.sh) until its
-# demonstration is done, when Ctrl+C must end it. Run it before a release; it takes
+# (scripts/test.sh), then the run command (scripts/run.sh) until its
+# demonstration is done, when Ctrl+C must end it, and last the Debian package:
+# built, installed with apt-get (which brings what it depends on), checked as
+# installed (tests/integration/test_install.py with the root as its folder) and
+# purged, which must leave none of its files. Run it before a release; it takes
 # the better part of an hour on two cores. It needs root, mmdebstrap and the
 # network that apt uses here; the root is removed at the end.
 #
@@ -90,4 +93,26 @@ run_command() {
   fi
 }
 step "the run command (bash scripts/run.sh)" run_command
-echo "fresh-check: both set-up commands work on a fresh Debian 12 root"
+
+step "building the Debian package" inside "
+  cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null &&
+  cmake --build build/release -j\$(nproc) >/dev/null &&
+  cpack --config build/release/CPackConfig.cmake -G DEB -B build/package >/dev/null"
+step "installing it" inside "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./build/package/tessadex_*_amd64.deb"
+step "the installed program's check" inside "
+  cd tests/integration &&
+  TESSADEX_BINARY=/usr/bin/tessadex TESSADEX_INSTALLED_ROOT=/ python3 -m unittest test_install"
+package_purge() {
+  local files=() file left=()
+  mapfile -t files < <(inside "dpkg-query -L tessadex")
+  inside "apt-get purge -y -qq tessadex >/dev/null"
+  for file in "${files[@]}"; do
+    [[ -f $root$file || -L $root$file ]] && left+=("$file")
+  done
+  if ((${#left[@]})) || inside "dpkg-query -W -f='\${Status}' tessadex 2>/dev/null | grep -qv 'not-installed\$'"; then
+    echo "fresh-check: purging the package left ${left[*]:-its record}" >&2
+    return 1
+  fi
+}
+step "purging it" package_purge
+echo "fresh-check: both set-up commands and the Debian package work on a fresh Debian 12 root"
