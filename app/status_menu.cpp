@@ -38,6 +38,11 @@ MenuItem windowCommand(std::string title, MenuAction action, std::string key, bo
     return i;
 }
 
+// The disabled last item of a list cut at `listed` entries of `total`.
+void endList(std::vector<MenuItem>& menu, std::size_t listed, std::size_t total, const char* what) {
+    if (total > listed) menu.push_back(disabled("… " + std::to_string(total - listed) + " more " + what));
+}
+
 const std::vector<std::string>* pairOfStrings(const MenuItem& item) {
     const auto* pair = std::get_if<std::vector<std::string>>(&item.representedObject);
     return pair && pair->size() == 2 ? pair : nullptr;
@@ -72,13 +77,15 @@ std::vector<MenuItem> StatusMenu::menuNeedsUpdate() const {
     } else {
         const auto& [screen, layout] = *active;
         menu.push_back(disabled(layout.name + " — " + screen.localizedName));
-        for (std::size_t k = 0; k < layout.zones.size(); ++k) {
+        const std::size_t listed = std::min(layout.zones.size(), listedZones);
+        for (std::size_t k = 0; k < listed; ++k) {
             const auto number = static_cast<std::int64_t>(k + 1);
             MenuItem zone = windowCommand("Zone " + std::to_string(number), MenuAction::zoneFromMenu,
                                           number <= 9 ? std::to_string(number) : "", trusted);
             zone.tag = number;
             menu.push_back(std::move(zone));
         }
+        endList(menu, listed, layout.zones.size(), "zones");
     }
     menu.push_back(windowCommand("Fill Display", MenuAction::fillFromMenu, "\r", trusted));
     menu.push_back(windowCommand("Arrange Windows by App Rules", MenuAction::arrangeNow, "0",
@@ -131,13 +138,15 @@ std::vector<MenuItem> StatusMenu::shareSubmenu() const {
         if (!layout || layout->zones.empty()) continue;
         const std::string key = Displays::key(screen);
         submenu.push_back(disabled(screen.localizedName));
-        for (std::size_t k = 0; k < layout->zones.size(); ++k) {
+        const std::size_t listed = std::min(layout->zones.size(), listedZones);
+        for (std::size_t k = 0; k < listed; ++k) {
             const auto index = static_cast<std::int64_t>(k);
             MenuItem zone = item("Zone " + std::to_string(index + 1), MenuAction::shareFromMenu);
             zone.representedObject = std::vector<std::string>{key, std::to_string(index)};
             zone.on = session && session->displayKey == key && session->zoneIndex == index;
             submenu.push_back(std::move(zone));
         }
+        endList(submenu, listed, layout->zones.size(), "zones");
     }
     if (submenu.empty()) submenu.push_back(disabled("No display has zones"));
     submenu.push_back(MenuItem::separatorItem());
@@ -156,13 +165,15 @@ std::optional<MenuItem> StatusMenu::ruleSubmenu(std::optional<std::size_t> zoneC
         std::find_if(rules.begin(), rules.end(), [&](const AppRule& r) { return r.bundleID == bundleID; });
     MenuItem menu = item("Always Open " + name + " In");
     const std::size_t count = zoneCount ? std::max<std::size_t>(1, *zoneCount) : 3;
-    for (std::size_t n = 1; n <= count; ++n) {
+    const std::size_t listed = std::min(count, listedZones);
+    for (std::size_t n = 1; n <= listed; ++n) {
         MenuItem zone = item("Zone " + std::to_string(n), MenuAction::setRuleFromMenu);
         zone.tag = static_cast<std::int64_t>(n);
         zone.representedObject = *app;
         zone.on = first != rules.end() && first->enabled && first->zoneNumber == zone.tag;
         menu.submenu.push_back(std::move(zone));
     }
+    endList(menu.submenu, listed, count, "zones");
     menu.submenu.push_back(MenuItem::separatorItem());
     MenuItem none = item("No Rule", MenuAction::setRuleFromMenu);
     none.representedObject = *app;
@@ -198,8 +209,12 @@ std::optional<MenuItem> StatusMenu::layoutSubmenu() const {
     menu.submenu.push_back(choice("Default", "default", entry == config.displayAssignments.end()));
     menu.submenu.push_back(choice("Off", std::string(TessadexConfig::off), assigned(std::string(TessadexConfig::off))));
     menu.submenu.push_back(MenuItem::separatorItem());
-    for (const auto& layout : config.layouts)
+    const std::size_t listed = std::min(config.layouts.size(), listedLayouts);
+    for (std::size_t i = 0; i < listed; ++i) {
+        const ZoneLayout& layout = config.layouts[i];
         menu.submenu.push_back(choice(layout.name, layout.id.string(), assigned(layout.id.string())));
+    }
+    endList(menu.submenu, listed, config.layouts.size(), "layouts");
     return menu;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/workspace.h"
 #include "settings/settings_tab.h"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,6 +33,12 @@ using platform::MenuItem;
 
 class StatusMenu {
 public:
+    // Lists are cut here, so that a layout of hundreds of zones opens the menu as fast as
+    // one of three and the menu fits the display; a disabled "…" item says how many are
+    // left out. The settings window reaches the rest.
+    static constexpr std::size_t listedZones = 20;
+    static constexpr std::size_t listedLayouts = 30;
+
     using ShowSettings = std::function<void(std::optional<SettingsTab>)>;
 
     StatusMenu(platform::Platform& platform, ConfigStore& store, AppDelegate& delegate, RuleEngine& ruleEngine,

@@ -4,8 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 namespace tessadex::ConfigJSON {
 
@@ -18,19 +21,30 @@ struct Failure {
     std::string description;
 };
 
-// Where a value lies in the document, e.g. layouts[2].zones[0].rect. Built on the
-// stack and rendered only when decoding fails, so valid files cost no strings.
+// Where a value lies in the document, as a reader would write it: gap,
+// layouts[2].zones[0].rect, displayAssignments["name:DP-1"]. Built on the stack and
+// rendered only when decoding fails, so valid files cost no strings.
 struct Path {
-    const Path* parent = nullptr;
-    const char* key = nullptr; // a field name, or none for an array element
-    size_t index = 0;
+    const Path* parent = nullptr; // none for the whole document
+    std::string_view key;         // a field name, unless this is an array element
+    std::optional<size_t> index;
 
-    Path field(const char* name) const { return {this, name, 0}; }
-    Path element(size_t i) const { return {this, nullptr, i}; }
+    Path field(std::string_view name) const { return {this, name, std::nullopt}; }
+    Path element(size_t i) const { return {this, {}, i}; }
     std::string string() const {
-        std::string head = parent ? parent->string() : std::string();
-        if (key) return head.empty() ? key : head + "." + key;
-        return head + "[" + std::to_string(index) + "]";
+        if (!parent) return {};
+        std::string head = parent->string();
+        if (index) return head + "[" + std::to_string(*index) + "]";
+        if (!isIdentifier(key))
+            return head + "[" + json(std::string(key)).dump(-1, ' ', false, json::error_handler_t::replace) + "]";
+        return head.empty() ? std::string(key) : head + "." + std::string(key);
+    }
+
+private:
+    static bool isIdentifier(std::string_view s) {
+        const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+        return !s.empty() && letter(s[0]) &&
+               std::all_of(s.begin(), s.end(), [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
     }
 };
 
@@ -64,7 +78,9 @@ const json& asArray(const json& v, const Path& path) {
 
 const std::string& asString(const json& v, const Path& path) {
     if (!v.is_string()) fail(path, "expected a string");
-    return v.get_ref<const std::string&>();
+    const auto& s = v.get_ref<const std::string&>();
+    if (s.size() > Limits::stringBytes) fail(path, "longer than " + std::to_string(Limits::stringBytes) + " bytes");
+    return s;
 }
 
 bool asBool(const json& v, const Path& path) {
@@ -79,18 +95,22 @@ double asDouble(const json& v, const Path& path) {
     return d;
 }
 
+// nlohmann's integer test also matches unsigned numbers, so the unsigned case comes
+// first; numbers beyond 64 bits arrive as doubles and fail the range test there.
 std::int64_t asInteger(const json& v, const Path& path) {
-    if (v.is_number_integer()) return v.get<std::int64_t>();
     if (v.is_number_unsigned()) {
         if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
             fail(path, "integer out of range");
         return static_cast<std::int64_t>(v.get<std::uint64_t>());
     }
+    if (v.is_number_integer()) return v.get<std::int64_t>();
     if (v.is_number_float()) {
         const double d = v.get<double>();
-        // 2^63 is the first double past the int64 range.
-        if (std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
-            return static_cast<std::int64_t>(d);
+        if (!std::isfinite(d) || d != std::trunc(d)) fail(path, "expected an integer");
+        // Both bounds exclusive: -2^63 as a double is also where every smaller
+        // integer rounds to, and 2^63 is the first double past the range.
+        if (d <= -9223372036854775808.0 || d >= 9223372036854775808.0) fail(path, "integer out of range");
+        return static_cast<std::int64_t>(d);
     }
     fail(path, "expected an integer");
 }
@@ -114,15 +134,26 @@ Rect asRect(const json& v, const Path& path) {
     return {x, y, w, h};
 }
 
+void checkCount(const json& v, std::size_t limit, const Path& path) {
+    if (v.size() > limit) fail(path, "more than " + std::to_string(limit) + " entries");
+}
+
 std::map<std::string, std::string> asStringMap(const json& v, const Path& path) {
     asObject(v, path);
+    checkCount(v, Limits::mapEntries, path);
     std::map<std::string, std::string> map;
-    for (const auto& [key, value] : v.items()) map[key] = asString(value, path.field(key.c_str()));
+    for (const auto& [key, value] : v.items()) {
+        if (key.size() > Limits::stringBytes)
+            fail(path, "a key longer than " + std::to_string(Limits::stringBytes) + " bytes");
+        map[key] = asString(value, path.field(key));
+    }
     return map;
 }
 
-template <typename T, typename DecodeOne> std::vector<T> asList(const json& v, const Path& path, DecodeOne decodeOne) {
+template <typename T, typename DecodeOne>
+std::vector<T> asList(const json& v, std::size_t limit, const Path& path, DecodeOne decodeOne) {
     asArray(v, path);
+    checkCount(v, limit, path);
     std::vector<T> list;
     list.reserve(v.size());
     for (size_t i = 0; i < v.size(); ++i) list.push_back(decodeOne(v[i], path.element(i)));
@@ -139,7 +170,7 @@ ZoneLayout decodeLayout(const json& v, const Path& path) {
     ZoneLayout l;
     l.id = asUuid(require(v, "id", path), path.field("id"));
     l.name = asString(require(v, "name", path), path.field("name"));
-    l.zones = asList<Zone>(require(v, "zones", path), path.field("zones"), decodeZone);
+    l.zones = asList<Zone>(require(v, "zones", path), Limits::zonesPerLayout, path.field("zones"), decodeZone);
     return l;
 }
 
@@ -160,7 +191,16 @@ TessadexConfig decodeConfig(const json& root) {
     asObject(root, top);
     TessadexConfig c;
     if (const json* v = find(root, "version")) c.version = asInteger(*v, top.field("version"));
-    if (const json* v = find(root, "layouts")) c.layouts = asList<ZoneLayout>(*v, top.field("layouts"), decodeLayout);
+    if (const json* v = find(root, "layouts")) {
+        std::size_t zones = 0;
+        c.layouts = asList<ZoneLayout>(*v, Limits::layouts, top.field("layouts"), [&](const json& l, const Path& path) {
+            ZoneLayout layout = decodeLayout(l, path);
+            zones += layout.zones.size();
+            if (zones > Limits::zones)
+                fail(path.field("zones"), "more than " + std::to_string(Limits::zones) + " zones in all layouts");
+            return layout;
+        });
+    }
     if (const json* v = find(root, "displayAssignments"))
         c.displayAssignments = asStringMap(*v, top.field("displayAssignments"));
     if (const json* v = find(root, "knownDisplays")) c.knownDisplays = asStringMap(*v, top.field("knownDisplays"));
@@ -168,7 +208,8 @@ TessadexConfig decodeConfig(const json& root) {
         c.defaultUltrawideLayoutID = asUuid(*v, top.field("defaultUltrawideLayoutID"));
     if (const json* v = find(root, "defaultOtherLayoutID"))
         c.defaultOtherLayoutID = asUuid(*v, top.field("defaultOtherLayoutID"));
-    if (const json* v = find(root, "rules")) c.rules = asList<AppRule>(*v, top.field("rules"), decodeRule);
+    if (const json* v = find(root, "rules"))
+        c.rules = asList<AppRule>(*v, Limits::rules, top.field("rules"), decodeRule);
     if (const json* v = find(root, "gap")) c.gap = asDouble(*v, top.field("gap"));
     if (const json* v = find(root, "dragEnabled")) c.dragEnabled = asBool(*v, top.field("dragEnabled"));
     // An unknown or mistyped drag modifier is not worth losing the file over.
@@ -179,6 +220,13 @@ TessadexConfig decodeConfig(const json& root) {
     if (const json* v = find(root, "arrangeOnDisplayChange"))
         c.arrangeOnDisplayChange = asBool(*v, top.field("arrangeOnDisplayChange"));
     return c;
+}
+
+// The library's message without its "[json.exception.parse_error.101] " prefix.
+std::string readable(const json::exception& e) {
+    const std::string_view what = e.what();
+    const auto end = what.find("] ");
+    return std::string(what.starts_with('[') && end != std::string_view::npos ? what.substr(end + 2) : what);
 }
 
 void writeRect(JsonWriter& w, const Rect& r) {
@@ -245,14 +293,26 @@ void writeRule(JsonWriter& w, const AppRule& r) {
 } // namespace
 
 std::variant<TessadexConfig, DecodeError> decode(const std::string& text) {
+    if (text.size() > Limits::fileBytes)
+        return DecodeError{"configuration: larger than " + std::to_string(Limits::fileBytes / (1024 * 1024)) + " MiB"};
+    // Nesting past the limit is refused while parsing, before it costs memory.
+    const json::parser_callback_t shallow = [](int depth, json::parse_event_t event, json&) {
+        // An opening bracket's depth counts the levels around it.
+        const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+        if (opens && depth >= Limits::nesting)
+            throw Failure{"configuration: nested deeper than " + std::to_string(Limits::nesting) + " levels"};
+        return true;
+    };
     json root;
     try {
-        root = json::parse(text);
-    } catch (const json::exception& e) { return DecodeError{std::string("not valid JSON: ") + e.what()}; }
+        root = json::parse(text, shallow);
+    } catch (const Failure& f) { return DecodeError{f.description}; } catch (const json::exception& e) {
+        return DecodeError{"not valid JSON: " + readable(e)};
+    }
     try {
         return decodeConfig(root);
     } catch (const Failure& f) { return DecodeError{f.description}; } catch (const json::exception& e) {
-        return DecodeError{e.what()};
+        return DecodeError{readable(e)};
     }
 }
 

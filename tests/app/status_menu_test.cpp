@@ -149,6 +149,37 @@ TEST_F(StatusMenuTest, ZonesPastNineHaveNoKeyEquivalent) {
     for (const char* title : {"Zone 10", "Zone 11", "Zone 12"}) EXPECT_EQ(item(items, title).keyEquivalent, "");
 }
 
+TEST_F(StatusMenuTest, LongListsAreCutWithACountOfWhatIsLeftOut) {
+    ZoneLayout many;
+    many.name = "Many";
+    for (int i = 0; i < 1000; ++i) many.zones.push_back({Uuid::random(), {0, 0, 0.5, 0.5}});
+    store.update([&](TessadexConfig& c) {
+        c.layouts.resize(99);
+        c.layouts.push_back(many);
+        c.displayAssignments[mainKey] = many.id.string();
+    });
+    focusedWindow();
+    const auto items = open();
+    std::vector<std::string> zones;
+    for (std::size_t n = 1; n <= StatusMenu::listedZones; ++n) zones.push_back("Zone " + std::to_string(n));
+    const auto cut = [](std::vector<std::string> list, std::vector<std::string> tail) {
+        list.insert(list.end(), tail.begin(), tail.end());
+        return list;
+    };
+    const auto all = titles(items);
+    const std::vector<std::string> section(all.begin() + 1, all.begin() + 23);
+    EXPECT_EQ(section, cut(zones, {"… 980 more zones", "Fill Display"}));
+    EXPECT_FALSE(items[21].enabled);
+    EXPECT_EQ(titles(item(items, "Share Zone in Video Call").submenu),
+              cut({"Main"},
+                  cut(zones, {"… 980 more zones", "---", "Ctrl+Alt+Shift+1–9 shares a zone on the active display"})));
+    EXPECT_EQ(titles(item(items, "Always Open Editor In").submenu), cut(zones, {"… 980 more zones", "---", "No Rule"}));
+    const auto& layouts = item(items, "Layout for Main").submenu;
+    ASSERT_EQ(layouts.size(), 3 + StatusMenu::listedLayouts + 1);
+    EXPECT_EQ(layouts.back().title, "… 70 more layouts");
+    EXPECT_FALSE(layouts.back().enabled);
+}
+
 TEST_F(StatusMenuTest, UntrustedLeadsWithGrantPermissionAndDisablesWindowCommands) {
     assign("Halves");
     desktop.accessibility.trusted = false;

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
 using namespace tessadex;
 using nlohmann::json;
 
@@ -249,4 +254,139 @@ TEST(UuidText, ParsesEitherCaseAndWritesUpperCase) {
                             "0B6F5A3C-3E0B-4C57-9F65_1D2A4C1E7A10", "0B6F5A3C-3E0B-4C57-9F65-1D2A4C1E7A1Z"})
         EXPECT_FALSE(Uuid::parse(bad)) << bad;
     EXPECT_NE(Uuid::random(), Uuid::random());
+}
+
+namespace {
+
+std::string decodeError(const std::string& text) {
+    auto result = ConfigJSON::decode(text);
+    const auto* error = std::get_if<ConfigJSON::DecodeError>(&result);
+    return error ? error->description : "(decoded)";
+}
+
+} // namespace
+
+TEST(ConfigJsonDecode, IntegersBeyondTheSignedRangeFailWhole) {
+    const std::string rule = validRule().dump();
+    const auto withZoneNumber = [&](const std::string& number) {
+        std::string r = rule;
+        r.replace(r.find("\"zoneNumber\":2"), 14, "\"zoneNumber\":" + number);
+        return "{\"rules\":[" + r + "]}";
+    };
+    for (const char* number : {"18446744073709551615", "9223372036854775808", "-9223372036854775809",
+                               "100000000000000000000", "-100000000000000000000", "9.3e18", "-1e19"}) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(decodeError(withZoneNumber(number)), "rules[0].zoneNumber: integer out of range");
+        EXPECT_EQ(decodeError(std::string("{\"version\":") + number + "}"), "version: integer out of range");
+    }
+    for (const auto& [text, value] : {std::pair{"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+                                      std::pair{"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+                                      std::pair{"-4", std::int64_t{-4}}, std::pair{"1e3", std::int64_t{1000}}}) {
+        SCOPED_TRACE(text);
+        auto result = ConfigJSON::decode(withZoneNumber(text));
+        ASSERT_TRUE(std::holds_alternative<TessadexConfig>(result));
+        EXPECT_EQ(std::get<TessadexConfig>(result).rules.at(0).zoneNumber, value);
+    }
+}
+
+TEST(ConfigJsonDecode, ErrorsNameWhereTheValueLiesAsWritten) {
+    json layouts = {validLayout(), validLayout(), validLayout()};
+    layouts[2]["zones"][0]["rect"] = {{0, "left"}, {1, 1}};
+    json rules = {validRule()};
+    rules[0]["enabled"] = "yes";
+    const std::pair<json, const char*> rows[] = {
+        {{{"gap", "8"}}, "gap: expected a number"},
+        {{{"layouts", layouts}}, "layouts[2].zones[0].rect[0][1]: expected a number"},
+        {{{"rules", rules}}, "rules[0].enabled: expected true or false"},
+        {{{"knownDisplays", {{"builtin", 3}}}}, "knownDisplays.builtin: expected a string"},
+        {{{"displayAssignments", {{"name:DP-1", false}}}}, "displayAssignments[\"name:DP-1\"]: expected a string"},
+        {json::array(), "configuration: expected an object"},
+    };
+    for (const auto& [document, expected] : rows) EXPECT_EQ(decodeError(document.dump()), expected);
+    EXPECT_EQ(decodeError("{\"gap\": 8"),
+              "not valid JSON: parse error at line 1, column 10: syntax error while parsing object - unexpected end of "
+              "input; expected '}'");
+}
+
+TEST(ConfigJsonDecode, FilesBeyondTheLimitsFailWhole) {
+    namespace Limits = ConfigJSON::Limits;
+    const auto many = [](std::size_t n, const json& one) { return json(std::vector<json>(n, one)); };
+    const auto names = [](std::size_t n) {
+        json map = json::object();
+        for (std::size_t i = 0; i < n; ++i) map["display-" + std::to_string(i)] = "Monitor";
+        return map;
+    };
+    const std::string longest(Limits::stringBytes, 'n');
+    const auto layoutWithZones = [](std::size_t n) {
+        json l = validLayout();
+        l["zones"] = std::vector<json>(n, l["zones"][0]);
+        return l;
+    };
+    const auto layoutNamed = [](const std::string& name) {
+        json l = validLayout();
+        l["name"] = name;
+        return l;
+    };
+    const auto ruleFor = [](const std::string& app) {
+        json r = validRule();
+        r["appName"] = app;
+        return r;
+    };
+    json tenFullAndOneMore = many(10, layoutWithZones(Limits::zonesPerLayout));
+    tenFullAndOneMore.push_back(validLayout());
+    struct Row {
+        const char* name;
+        json atLimit;
+        json beyond;
+        const char* error;
+    };
+    const Row rows[] = {
+        {"layouts",
+         {{"layouts", many(Limits::layouts, validLayout())}},
+         {{"layouts", many(Limits::layouts + 1, validLayout())}},
+         "layouts: more than 1000 entries"},
+        {"zones",
+         {{"layouts", {layoutWithZones(Limits::zonesPerLayout)}}},
+         {{"layouts", {validLayout(), layoutWithZones(Limits::zonesPerLayout + 1)}}},
+         "layouts[1].zones: more than 1000 entries"},
+        {"zones in all layouts",
+         {{"layouts", many(10, layoutWithZones(Limits::zonesPerLayout))}},
+         {{"layouts", tenFullAndOneMore}},
+         "layouts[10].zones: more than 10000 zones in all layouts"},
+        {"rules",
+         {{"rules", many(Limits::rules, validRule())}},
+         {{"rules", many(Limits::rules + 1, validRule())}},
+         "rules: more than 1000 entries"},
+        {"known displays",
+         {{"knownDisplays", names(Limits::mapEntries)}},
+         {{"knownDisplays", names(Limits::mapEntries + 1)}},
+         "knownDisplays: more than 1000 entries"},
+        {"layout name",
+         {{"layouts", {layoutNamed(longest)}}},
+         {{"layouts", {layoutNamed(longest + "n")}}},
+         "layouts[0].name: longer than 8192 bytes"},
+        {"app name",
+         {{"rules", {ruleFor(longest)}}},
+         {{"rules", {ruleFor(longest + "n")}}},
+         "rules[0].appName: longer than 8192 bytes"},
+        {"display key",
+         {{"knownDisplays", {{longest, "Monitor"}}}},
+         {{"knownDisplays", {{longest + "n", "Monitor"}}}},
+         "knownDisplays: a key longer than 8192 bytes"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(decodeError(row.atLimit.dump()), "(decoded)");
+        EXPECT_EQ(decodeError(row.beyond.dump()), row.error);
+    }
+    const auto nested = [](int levels) {
+        return "{\"junk\":" + std::string(static_cast<std::size_t>(levels - 1), '[') +
+               std::string(static_cast<std::size_t>(levels - 1), ']') + "}";
+    };
+    EXPECT_EQ(decodeError(nested(Limits::nesting)), "(decoded)");
+    EXPECT_EQ(decodeError(nested(Limits::nesting + 1)), "configuration: nested deeper than 64 levels");
+    EXPECT_EQ(decodeError(nested(1'000'000)), "configuration: nested deeper than 64 levels");
+    const std::string padded = "{}" + std::string(Limits::fileBytes - 2, ' ');
+    EXPECT_EQ(decodeError(padded), "(decoded)");
+    EXPECT_EQ(decodeError(padded + " "), "configuration: larger than 16 MiB");
 }
