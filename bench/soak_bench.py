@@ -21,9 +21,9 @@ the subject:
            move), shift down, to the middle of zone 1 or 2 in turn, button up, shift up
 Keys, the button and the motion go through XTEST (the client of bench/x11_bench.py).
 After every step the program is asked to catch up on its local socket ("sync"), the
-handshake the end-to-end tests use: no sleeps. After each phase the xterm must be in the
-zone its last step sent it to (and the mirror window closed): a soak that did nothing
-fails loudly.
+handshake the end-to-end tests use: no sleeps. After the presses the xterm must be in
+the zone the last one sent it to, after each drag in the zone it was dropped on, and
+after the shares the mirror window must be closed: a soak that did nothing fails loudly.
 
 Warm-up is the first 2 % of each phase's steps, all phases run once that way before the
 measured rounds; VmRSS is read every half second from /proc in a thread beside it, and at
@@ -34,6 +34,7 @@ depend on the machine's load: note `uptime` with them. Not part of CTest.
 
 import argparse
 import importlib.util
+import itertools
 import os
 import threading
 import time
@@ -93,7 +94,9 @@ class Soak:
         return self.probe.at(self.zones[zone])
 
     def expect_in_zone(self, zone, what):
-        self.desktop_module.wait_until(lambda: self.in_zone(zone), f"the xterm in zone {zone + 1} after {what}")
+        self.desktop_module.wait_until(
+            lambda: self.in_zone(zone),
+            lambda: f"the xterm at {self.probe.frame()} in zone {zone + 1}, {self.zones[zone]}, after {what}")
 
     def presses(self, count):
         for i in range(count):
@@ -115,28 +118,47 @@ class Soak:
 
     def drags(self, count):
         for i in range(count):
-            zone = i % 2
-            left, top, width, _ = self.probe.frame()
-            title_bar = self.probe.extents[2]
-            self.x.move_pointer(left + width // 2, top + max(1, title_bar // 2))
-            self.x.button(True)
-            # Openbox starts a move once the pointer has gone a few pixels.
-            for _ in range(4):
-                self.x.move_pointer(-10, 5, relative=True)
-            self.sync()
+            self.drag(self.zones[i % 2])
+            # The window manager carries out the drop's frame write after the program
+            # has sent it: the next drag starts from where the window lands.
+            self.expect_in_zone(i % 2, "a drag")
+
+    def drag(self, target):
+        """As tests/integration/test_drag.py drags: openbox starts a move once the
+        pointer has gone a few pixels, and the program must see the window move with
+        Shift held; the pointer goes on until each has happened."""
+        left, top, width, _ = self.probe.frame()
+        grab = (left + width // 2, top + max(1, self.probe.extents[2] // 2))
+        self.x.move_pointer(*grab)
+        self.x.button(True)
+        steps = itertools.chain([1, 2, 3], itertools.cycle([4, 3]))
+
+        def moved_from(frame, positions):
+            def moved():
+                self.x.move_pointer(*next(positions))
+                self.sync()
+                return self.probe.frame()[:2] != frame[:2]
+            return moved
+
+        try:
+            self.desktop_module.wait_until(
+                moved_from((left, top), ((grab[0] - 10 * step, grab[1] + 5 * step) for step in steps)),
+                "openbox to move the xterm")
             self.x.key_down("shift")
-            target = self.zones[zone]
             middle = (target[0] + target[2] // 2, target[1] + target[3] // 2)
-            self.x.move_pointer(middle[0] + 2, middle[1] + 2)
-            self.sync()
+            before = self.probe.frame()
+            self.desktop_module.wait_until(
+                moved_from(before, itertools.cycle([(middle[0] + 2, middle[1] + 2), middle])),
+                lambda: f"the xterm at {self.probe.frame()} to follow the pointer to {middle} with Shift held, "
+                        f"from {before}")
             self.x.move_pointer(*middle)
             self.sync()
             self.x.button(False)
             self.sync(delayed_work=True)
+        finally:
+            self.x.button(False)
             self.x.key_up("shift")
             self.sync()
-        if count:
-            self.expect_in_zone((count - 1) % 2, "the drags")
 
 
 def highest_after_warm_up(samples, warm):
@@ -168,7 +190,7 @@ def main():
     desktop = desktop_module.Desktop(WIDE[2] + OTHER[2], HEIGHT, [("WIDE", *WIDE, "screen"),
                                                                   ("OTHER", *OTHER, "none")])
     desktop.start()
-    program, x = None, None
+    program, x, sampler = None, None, None
     try:
         program = Program(desktop)
         program.wait_ready()
@@ -217,6 +239,9 @@ def main():
         if status != 0:
             raise AssertionError(f"the program exited with {status} on SIGTERM")
     finally:
+        if sampler:
+            sampler.stopped.set()
+            sampler.join()
         if x:
             x.close()
         if program:
