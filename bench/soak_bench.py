@@ -21,8 +21,9 @@ the subject:
            move), shift down, to the middle of zone 1 or 2 in turn, button up, shift up
 Keys, the button and the motion go through XTEST (the client of bench/x11_bench.py).
 After every step the program is asked to catch up on its local socket ("sync"), the
-handshake the end-to-end tests use: no sleeps. After the presses the xterm must be in
-the zone the last one sent it to, after each drag in the zone it was dropped on, and
+handshake the end-to-end tests use: no sleeps. After each press the xterm must reach the
+zone it was sent to (polled every millisecond, as bench/x11_bench.py polls), after each
+drag the zone it was dropped on, and
 after the shares the mirror window must be closed: a soak that did nothing fails loudly.
 
 Warm-up is the first 2 % of each phase's steps, all phases run once that way before the
@@ -102,8 +103,9 @@ class Soak:
         for i in range(count):
             self.x.press(f"ctrl+alt+{i % 2 + 1}")
             self.sync()
-        if count:
-            self.expect_in_zone((count - 1) % 2, "the presses")
+            # As a user would, the next press waits for the window: otherwise the
+            # window manager and the terminal fall behind and the moves pile up there.
+            self.probe.time_until(self.zones[i % 2], time.perf_counter())
 
     def shares(self, count):
         mirror = lambda: self.program.desktop.window_titled(MIRROR_TITLE)  # noqa: E731
