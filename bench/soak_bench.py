@@ -23,8 +23,8 @@ Keys, the button and the motion go through XTEST (the client of bench/x11_bench.
 After every step the program is asked to catch up on its local socket ("sync"), the
 handshake the end-to-end tests use: no sleeps. After each press the xterm must reach the
 zone it was sent to (polled every millisecond, as bench/x11_bench.py polls), after each
-drag the zone it was dropped on, and
-after the shares the mirror window must be closed: a soak that did nothing fails loudly.
+drag the zone it was dropped on, and after the shares the mirror window must be closed:
+a soak that did nothing fails loudly.
 
 Warm-up is the first 2 % of each phase's steps, all phases run once that way before the
 measured rounds; VmRSS is read every half second from /proc in a thread beside it, and at
@@ -37,6 +37,7 @@ import argparse
 import importlib.util
 import itertools
 import os
+import sys
 import threading
 import time
 
@@ -127,32 +128,32 @@ class Soak:
 
     def drag(self, target):
         """As tests/integration/test_drag.py drags: openbox starts a move once the
-        pointer has gone a few pixels, and the program must see the window move with
-        Shift held; the pointer goes on until each has happened."""
+        pointer has gone a few pixels, and the program shows its overlay once it has
+        seen the window move with Shift held; the pointer goes on until each has happened."""
         left, top, width, _ = self.probe.frame()
         grab = (left + width // 2, top + max(1, self.probe.extents[2] // 2))
         self.x.move_pointer(*grab)
         self.x.button(True)
         steps = itertools.chain([1, 2, 3], itertools.cycle([4, 3]))
 
-        def moved_from(frame, positions):
-            def moved():
-                self.x.move_pointer(*next(positions))
-                self.sync()
-                return self.probe.frame()[:2] != frame[:2]
-            return moved
+        def moved():
+            step = next(steps)
+            self.x.move_pointer(grab[0] - 10 * step, grab[1] + 5 * step)
+            self.sync()
+            return self.probe.frame()[:2] != (left, top)
+
+        middle = (target[0] + target[2] // 2, target[1] + target[3] // 2)
+        wiggle = itertools.cycle([(middle[0] + 2, middle[1] + 2), middle])
+
+        def overlay_shown():
+            self.x.move_pointer(*next(wiggle))
+            self.sync()
+            return WIDE in self.panels.shown_panels(self.program.desktop)
 
         try:
-            self.desktop_module.wait_until(
-                moved_from((left, top), ((grab[0] - 10 * step, grab[1] + 5 * step) for step in steps)),
-                "openbox to move the xterm")
+            self.desktop_module.wait_until(moved, "openbox to move the xterm")
             self.x.key_down("shift")
-            middle = (target[0] + target[2] // 2, target[1] + target[3] // 2)
-            before = self.probe.frame()
-            self.desktop_module.wait_until(
-                moved_from(before, itertools.cycle([(middle[0] + 2, middle[1] + 2), middle])),
-                lambda: f"the xterm at {self.probe.frame()} to follow the pointer to {middle} with Shift held, "
-                        f"from {before}")
+            self.desktop_module.wait_until(overlay_shown, "the overlay over the display while dragging")
             self.x.move_pointer(*middle)
             self.sync()
             self.x.button(False)
@@ -177,7 +178,9 @@ def main():
     arguments = parser.parse_args()
 
     os.environ["TESSADEX_BINARY"] = os.path.abspath(arguments.binary)
-    desktop_module = load("desktop", os.path.join(HERE, "..", "tests", "integration", "desktop.py"))
+    sys.path.insert(0, os.path.join(HERE, "..", "tests", "integration"))
+    import desktop as desktop_module  # noqa: E402  (reads TESSADEX_BINARY)
+    import panels  # noqa: E402
     bench = load("x11_bench", os.path.join(HERE, "x11_bench.py"))
 
     class Program(desktop_module.Tessadex):
@@ -203,6 +206,7 @@ def main():
         window = desktop.xterm("soak", 300, 300)
         desktop.activate(window)
         soak = Soak(desktop_module, bench, program, x, window, zones)
+        soak.panels = panels
         sampler = Sampler(program.process.pid, bench.rss_kib)
         sampler.start()
 
