@@ -89,15 +89,6 @@ std::optional<Rect> AX::frame(const Element& element) const {
     return Rect{origin.x, origin.y, extent.width, extent.height};
 }
 
-void AX::setFrame(const Element& element, Rect axRect) const {
-    auto& ax = service_;
-    const Element application = applicationElement(pid(element));
-    // Applications with the enhanced interface on animate or ignore geometry
-    // writes; it is switched off for the writes and restored afterwards.
-    const bool enhanced = boolean(application, "AXEnhancedUserInterface") == true;
-    if (enhanced) ax.setAttribute(application, "AXEnhancedUserInterface", false);
-    ax.setFrame(element, axRect);
-    if (enhanced) ax.setAttribute(application, "AXEnhancedUserInterface", true);
-}
+void AX::setFrame(const Element& element, Rect axRect) const { service_.setFrame(element, axRect); }
 
 } // namespace tessadex

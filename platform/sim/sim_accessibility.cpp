@@ -71,6 +71,12 @@ void SimAccessibility::setAttribute(const Element& element, const std::string& n
 }
 
 void SimAccessibility::setFrame(const Element& window, const Rect& frame) {
+    // Applications with the enhanced interface on animate or ignore geometry writes; it
+    // is switched off for the writes and restored afterwards (the read and the writes
+    // are logged like any other).
+    const Element application = applicationElement(pid(window).value_or(0));
+    const bool enhanced = copyAttribute(application, "AXEnhancedUserInterface") == AttributeValue(true);
+    if (enhanced) setAttribute(application, "AXEnhancedUserInterface", false);
     // An interface that sets position and size one at a time needs both twice: a window
     // moved onto another display may be constrained in size by the one it left, and
     // resized by the one it reaches.
@@ -78,6 +84,7 @@ void SimAccessibility::setFrame(const Element& window, const Rect& frame) {
         setAttribute(window, "AXPosition", frame.origin());
         setAttribute(window, "AXSize", frame.size());
     }
+    if (enhanced) setAttribute(application, "AXEnhancedUserInterface", true);
 }
 
 std::optional<Element> SimAccessibility::elementAtPosition(const Element& systemWide, float x, float y) {

@@ -82,19 +82,35 @@ private:
 Accessibility::Accessibility(Connection& connection, Properties& properties, ClientList& clients,
                              const Displays& displays, platform::MainQueue& queue)
     : connection_(connection), properties_(properties), clients_(clients), displays_(displays), queue_(queue) {
+    connection_.intern({"_NET_SUPPORTING_WM_CHECK", "_NET_FRAME_EXTENTS", "_GTK_FRAME_EXTENTS", "_NET_WM_STATE",
+                        "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_HIDDEN",
+                        "_NET_WM_STATE_FULLSCREEN", "_NET_MOVERESIZE_WINDOW"});
     clients_.addListener(
         [this](const std::vector<Client>& added, const std::vector<Client>&) { windowsAppeared(added); });
     connection_.addEventHandler([this](const xcb_generic_event_t& event) { handle(event); });
 }
 
 bool Accessibility::isProcessTrusted(bool prompt) {
+    if (!trusted_) trusted_ = windowManagerRuns();
+    if (prompt && !*trusted_)
+        Debug::log([] { return std::string("no EWMH window manager runs: windows cannot be moved until one starts"); });
+    return *trusted_;
+}
+
+bool Accessibility::windowManagerRuns() {
     // EWMH: the check window names itself, so a stale property of a window manager
     // that has gone does not count.
-    const auto check = properties_.window(connection_.root(), "_NET_SUPPORTING_WM_CHECK");
-    const bool trusted = check && properties_.window(*check, "_NET_SUPPORTING_WM_CHECK") == check;
-    if (prompt && !trusted)
-        Debug::log([] { return std::string("no EWMH window manager runs: windows cannot be moved until one starts"); });
-    return trusted;
+    checkWindow_ = properties_.window(connection_.root(), "_NET_SUPPORTING_WM_CHECK");
+    // None of this program's own windows is a window manager's, and their event masks
+    // are not to be replaced.
+    if (!checkWindow_ || connection_.created(*checkWindow_)) return false;
+    // Watched before it is read: its destruction or a change of its property after the
+    // read is told, and the answer is found again then. The root's properties are
+    // watched already.
+    const std::uint32_t watch = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    if (*checkWindow_ != connection_.root())
+        xcb_change_window_attributes(connection_.get(), *checkWindow_, XCB_CW_EVENT_MASK, &watch);
+    return properties_.window(*checkWindow_, "_NET_SUPPORTING_WM_CHECK") == checkWindow_;
 }
 
 Element Accessibility::applicationElement(platform::Pid pid) { return Element{Element::Kind::application, pid}; }
@@ -194,8 +210,16 @@ void Accessibility::setFrame(const Element& element, const Rect& frame) {
 }
 
 void Accessibility::handle(const xcb_generic_event_t& event) {
-    if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return;
+    // Whatever happened may have changed the windows read in this task.
+    snapshot_->clear();
+    const auto type = event.response_type & 0x7F;
+    if (type == XCB_DESTROY_NOTIFY && reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window == checkWindow_)
+        trusted_.reset();
+    if (type != XCB_PROPERTY_NOTIFY) return;
     const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+    if (notify.atom == connection_.atom("_NET_SUPPORTING_WM_CHECK") &&
+        (notify.window == connection_.root() || notify.window == checkWindow_))
+        trusted_.reset();
     if (notify.atom != connection_.atom("_NET_FRAME_EXTENTS") && notify.atom != connection_.atom("_GTK_FRAME_EXTENTS"))
         return;
     const auto released = released_.find(notify.window);
@@ -323,6 +347,18 @@ Rect Accessibility::Geometry::request(const Rect& rootFrame) const {
 }
 
 std::optional<Accessibility::Geometry> Accessibility::geometry(xcb_window_t window) {
+    if (const auto known = snapshot_->find(window); known != snapshot_->end()) return known->second;
+    auto read = readGeometry(window);
+    if (!read) return std::nullopt;
+    if (snapshot_->empty())
+        queue_.post([snapshot = std::weak_ptr(snapshot_)] {
+            if (const auto current = snapshot.lock()) current->clear();
+        });
+    snapshot_->emplace(window, *read);
+    return read;
+}
+
+std::optional<Accessibility::Geometry> Accessibility::readGeometry(xcb_window_t window) {
     xcb_connection_t* c = connection_.get();
     const auto geometryCookie = xcb_get_geometry(c, window);
     const auto originCookie = xcb_translate_coordinates(c, window, connection_.root(), 0, 0);
@@ -341,8 +377,9 @@ std::optional<Accessibility::Geometry> Accessibility::geometry(xcb_window_t wind
         shadow && shadow->left + shadow->right < g.client.w() && shadow->top + shadow->bottom < g.client.h())
         g.shadow = *shadow;
     if (values[2])
-        g.maximized = maximizedIn(
-            asCardinals(*values[2], XCB_ATOM_ATOM, 0, Properties::maxListItems).value_or(std::vector<xcb_atom_t>{}));
+        g.states =
+            asCardinals(*values[2], XCB_ATOM_ATOM, 0, Properties::maxListItems).value_or(std::vector<xcb_atom_t>{});
+    g.maximized = maximizedIn(g.states);
     return g;
 }
 
@@ -355,9 +392,9 @@ std::optional<Rect> Accessibility::outerFrame(xcb_window_t window) {
 }
 
 std::optional<bool> Accessibility::hasState(xcb_window_t window, const char* state) {
-    const auto states = properties_.atoms(window, "_NET_WM_STATE");
-    if (!states) return std::nullopt;
-    return std::find(states->begin(), states->end(), connection_.atom(state)) != states->end();
+    const auto g = geometry(window);
+    if (!g) return std::nullopt;
+    return std::find(g->states.begin(), g->states.end(), connection_.atom(state)) != g->states.end();
 }
 
 std::optional<xcb_window_t> Accessibility::parentOf(xcb_window_t window) {
@@ -379,6 +416,7 @@ bool Accessibility::maximizedIn(const std::vector<xcb_atom_t>& states) {
 }
 
 void Accessibility::unmaximize(xcb_window_t window) {
+    snapshot_->erase(window);
     // Only the state change is waited for, watched on the window itself.
     const std::uint32_t propertyChanges = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection_.get(), window, XCB_CW_EVENT_MASK, &propertyChanges);
@@ -433,6 +471,7 @@ void Accessibility::moveResize(xcb_window_t window, const Geometry& geometry, co
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection_.get());
+    snapshot_->erase(window);
 }
 
 } // namespace tessadex::x11

@@ -15,6 +15,11 @@
 // Nothing is set by name: a window's frame is set whole, in one request to the window
 // manager. A window that has vanished answers nothing. Trust means that an EWMH window
 // manager runs: without one nothing moves windows on request.
+//
+// Fewer questions to the server: trust is asked once and again only after the window
+// manager's check window or its property changes; what is read of a window stays
+// known for the rest of the current task (until the next X event, or until the window
+// is moved from here), so a frame read and the move that follows ask only once.
 
 #include "platform/accessibility.h"
 #include "platform/main_queue.h"
@@ -62,8 +67,9 @@ private:
     std::optional<platform::AttributeValue> windowAttribute(xcb_window_t window, const std::string& name);
     // A client's X window and what lies around and within it, asked of the server together.
     struct Geometry {
-        Rect client;            // without its border, root coordinates
-        bool maximized = false; // in either direction (_NET_WM_STATE)
+        Rect client;                    // without its border, root coordinates
+        std::vector<xcb_atom_t> states; // _NET_WM_STATE
+        bool maximized = false;         // in either direction
         double border = 0;
         FrameExtents decorations; // the window manager's frame (_NET_FRAME_EXTENTS)
         // The invisible shadow a client-side decorated window draws inside its own
@@ -76,11 +82,15 @@ private:
         // coordinates: the position with north-west gravity and the client's size.
         Rect request(const Rect& rootFrame) const;
     };
+    // From this task's snapshot, or read (and kept there).
     std::optional<Geometry> geometry(xcb_window_t window);
+    std::optional<Geometry> readGeometry(xcb_window_t window);
+    // Asks the server whether a window manager's check window names itself.
+    bool windowManagerRuns();
     // The outer frame in root coordinates.
     std::optional<Rect> outerFrame(xcb_window_t window);
     // Whether _NET_WM_STATE lists the state (a window without the property has none);
-    // none when the window is gone.
+    // none when the window is gone. Read with the rest of the window's geometry.
     std::optional<bool> hasState(xcb_window_t window, const char* state);
     std::optional<xcb_window_t> parentOf(xcb_window_t window);
     // The application client somewhere inside a top-level window: the client a window
@@ -108,6 +118,10 @@ private:
         std::optional<Rect> frame;
     };
     std::map<xcb_window_t, Released> released_;
+    std::optional<bool> trusted_; // none: to be asked
+    std::optional<xcb_window_t> checkWindow_;
+    // Windows read during the current task; emptied when it ends.
+    std::shared_ptr<std::map<xcb_window_t, Geometry>> snapshot_ = std::make_shared<std::map<xcb_window_t, Geometry>>();
 };
 
 } // namespace tessadex::x11

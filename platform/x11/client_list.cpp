@@ -3,6 +3,8 @@
 #include <xcb/res.h>
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 namespace tessadex::x11 {
 
@@ -16,10 +18,24 @@ std::optional<platform::Pid> validPid(std::uint32_t value) {
     return static_cast<platform::Pid>(value);
 }
 
+// The first type a window lists that is known here wins.
+constexpr std::pair<std::string_view, WindowType> knownTypes[] = {
+    {"_NET_WM_WINDOW_TYPE_NORMAL", WindowType::normal},   {"_NET_WM_WINDOW_TYPE_DIALOG", WindowType::dialog},
+    {"_NET_WM_WINDOW_TYPE_UTILITY", WindowType::utility}, {"_NET_WM_WINDOW_TYPE_TOOLBAR", WindowType::utility},
+    {"_NET_WM_WINDOW_TYPE_DOCK", WindowType::dock},       {"_NET_WM_WINDOW_TYPE_DESKTOP", WindowType::desktop},
+    {"_NET_WM_WINDOW_TYPE_SPLASH", WindowType::other},    {"_NET_WM_WINDOW_TYPE_MENU", WindowType::other},
+};
+
 } // namespace
 
 ClientList::ClientList(Connection& connection, Properties& properties)
     : connection_(connection), properties_(properties) {
+    // The extension and the atoms asked together.
+    xcb_prefetch_extension_data(connection_.get(), &xcb_res_id);
+    std::vector<std::string_view> names{"_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW", "_NET_WM_PID", "WM_TRANSIENT_FOR",
+                                        "_NET_WM_WINDOW_TYPE"};
+    for (const auto& known : knownTypes) names.push_back(known.first);
+    connection_.intern(names);
     const xcb_query_extension_reply_t* resources = xcb_get_extension_data(connection_.get(), &xcb_res_id);
     hasResourceExtension_ = resources && resources->present;
     connection_.selectRootEvents(XCB_EVENT_MASK_PROPERTY_CHANGE);
@@ -39,7 +55,8 @@ const Client* ClientList::find(xcb_window_t window) const {
 }
 
 std::optional<xcb_window_t> ClientList::activeWindow() {
-    return properties_.window(connection_.root(), "_NET_ACTIVE_WINDOW");
+    if (!active_) active_ = properties_.window(connection_.root(), "_NET_ACTIVE_WINDOW");
+    return *active_;
 }
 
 std::optional<platform::Pid> ClientList::pidOf(xcb_window_t window) {
@@ -73,19 +90,12 @@ Client ClientList::describe(xcb_window_t window) {
         client.className = names->second;
     }
     client.transient = properties_.window(window, "WM_TRANSIENT_FOR").has_value();
-    // The first type the window lists that is known wins; without one a window is
-    // normal, or a dialog when it is transient for another.
+    // Without a known type a window is normal, or a dialog when it is transient for another.
     client.type = client.transient ? WindowType::dialog : WindowType::normal;
-    const std::pair<const char*, WindowType> known[] = {
-        {"_NET_WM_WINDOW_TYPE_NORMAL", WindowType::normal},   {"_NET_WM_WINDOW_TYPE_DIALOG", WindowType::dialog},
-        {"_NET_WM_WINDOW_TYPE_UTILITY", WindowType::utility}, {"_NET_WM_WINDOW_TYPE_TOOLBAR", WindowType::utility},
-        {"_NET_WM_WINDOW_TYPE_DOCK", WindowType::dock},       {"_NET_WM_WINDOW_TYPE_DESKTOP", WindowType::desktop},
-        {"_NET_WM_WINDOW_TYPE_SPLASH", WindowType::other},    {"_NET_WM_WINDOW_TYPE_MENU", WindowType::other},
-    };
     for (xcb_atom_t type : properties_.atoms(window, "_NET_WM_WINDOW_TYPE").value_or(std::vector<xcb_atom_t>{})) {
-        auto it = std::find_if(std::begin(known), std::end(known),
+        auto it = std::find_if(std::begin(knownTypes), std::end(knownTypes),
                                [&](const auto& entry) { return connection_.atom(entry.first) == type; });
-        if (it != std::end(known)) {
+        if (it != std::end(knownTypes)) {
             client.type = it->second;
             break;
         }
@@ -96,7 +106,9 @@ Client ClientList::describe(xcb_window_t window) {
 void ClientList::handle(const xcb_generic_event_t& event) {
     if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return;
     const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-    if (notify.window == connection_.root() && notify.atom == connection_.atom("_NET_CLIENT_LIST")) refresh();
+    if (notify.window != connection_.root()) return;
+    if (notify.atom == connection_.atom("_NET_CLIENT_LIST")) refresh();
+    if (notify.atom == connection_.atom("_NET_ACTIVE_WINDOW")) active_.reset();
 }
 
 void ClientList::refresh() {

@@ -33,7 +33,8 @@ public:
     // In the window manager's order (oldest first).
     const std::vector<Client>& clients() const { return clients_; }
     const Client* find(xcb_window_t window) const;
-    // _NET_ACTIVE_WINDOW, read now.
+    // _NET_ACTIVE_WINDOW as of the events handled so far: read once, and again after
+    // the window manager changes it.
     std::optional<xcb_window_t> activeWindow();
     // The process owning a window: _NET_WM_PID, else the X-Resource extension's answer
     // for the client that created it.
@@ -53,6 +54,7 @@ private:
     Properties& properties_;
     std::vector<Client> clients_;
     std::vector<Listener> listeners_;
+    std::optional<std::optional<xcb_window_t>> active_; // none: not read since it changed
     bool hasResourceExtension_ = false;
 };
 

@@ -32,14 +32,31 @@ int Connection::fd() const { return xcb_get_file_descriptor(connection_); }
 
 bool Connection::broken() const { return xcb_connection_has_error(connection_) != 0; }
 
+bool Connection::created(std::uint32_t id) const {
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    return (id & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
 xcb_atom_t Connection::atom(std::string_view name) {
     if (auto it = atoms_.find(name); it != atoms_.end()) return it->second;
-    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
-    if (!reply) return XCB_ATOM_NONE; // not cached: asked again next time
-    atoms_.emplace(std::string(name), reply->atom);
-    names_.emplace(reply->atom, std::string(name));
-    return reply->atom;
+    intern({name});
+    const auto it = atoms_.find(name);
+    if (it == atoms_.end()) return XCB_ATOM_NONE; // not cached: asked again next time
+    return it->second;
+}
+
+void Connection::intern(const std::vector<std::string_view>& names) {
+    std::vector<std::pair<std::string_view, xcb_intern_atom_cookie_t>> asked;
+    for (const std::string_view name : names)
+        if (!atoms_.contains(name))
+            asked.emplace_back(name,
+                               xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.data()));
+    for (const auto& [name, cookie] : asked) {
+        Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection_, cookie, nullptr));
+        if (!reply) continue;
+        atoms_.emplace(std::string(name), reply->atom);
+        names_.emplace(reply->atom, std::string(name));
+    }
 }
 
 std::string Connection::atomName(xcb_atom_t atom) {

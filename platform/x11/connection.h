@@ -43,8 +43,14 @@ public:
     // True once the server is gone or the connection failed for good.
     bool broken() const;
 
+    // Whether a resource id is one this connection hands out (a window it created).
+    bool created(std::uint32_t id) const;
+
     // The atom of a name, interned once and cached; XCB_ATOM_NONE when the server fails.
     xcb_atom_t atom(std::string_view name);
+    // Interns the atoms of the names not cached yet, asked together: one round trip
+    // where asking for each on first use would take one each.
+    void intern(const std::vector<std::string_view>& names);
     // The name of an atom, cached; empty when unknown.
     std::string atomName(xcb_atom_t atom);
 

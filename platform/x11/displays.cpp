@@ -128,6 +128,9 @@ Displays::Displays(Connection& connection, Properties& properties, ClientList& c
     : connection_(connection), properties_(properties), clients_(clients), queue_(queue),
       notifications_(notifications) {
     xcb_connection_t* c = connection_.get();
+    // The extension and the atoms asked together.
+    xcb_prefetch_extension_data(c, &xcb_randr_id);
+    connection_.intern({"_NET_WORKAREA", "_NET_CURRENT_DESKTOP", "_NET_WM_STRUT_PARTIAL", "_NET_WM_STRUT", "EDID"});
     if (const auto* randr = xcb_get_extension_data(c, &xcb_randr_id); randr && randr->present) {
         randrEventBase_ = randr->first_event;
         Reply<xcb_randr_query_version_reply_t> version(

@@ -268,11 +268,77 @@ TEST_F(X11Services, TrustedExactlyWhileAnEwmhWindowManagerRuns) {
     EXPECT_FALSE(accessibility->isProcessTrusted(false));
     const xcb_window_t stale = wm.window({0, 0, 1, 1});
     wm.cardinals(wm.root(), "_NET_SUPPORTING_WM_CHECK", {stale}, XCB_ATOM_WINDOW);
-    wm.sync();
+    settle();
     EXPECT_FALSE(accessibility->isProcessTrusted(false)) << "a check window that does not name itself is stale";
     wm.publishWindowManager();
-    wm.sync();
+    settle();
     EXPECT_TRUE(accessibility->isProcessTrusted(false));
+}
+
+TEST_F(X11Services, TrustFollowsTheWindowManagerAsItGoesAndIsReplaced) {
+    // Trust is asked once and then known from events: each change is seen once the
+    // events it caused are handled.
+    const xcb_window_t first = wm.publishWindowManager();
+    settle();
+    ASSERT_TRUE(accessibility->isProcessTrusted(false));
+    const xcb_window_t stale = wm.window({0, 0, 1, 1});
+    wm.cardinals(wm.root(), "_NET_SUPPORTING_WM_CHECK", {stale}, XCB_ATOM_WINDOW);
+    settle();
+    EXPECT_FALSE(accessibility->isProcessTrusted(false)) << "the root names another check window";
+    wm.cardinals(wm.root(), "_NET_SUPPORTING_WM_CHECK", {first}, XCB_ATOM_WINDOW);
+    settle();
+    EXPECT_TRUE(accessibility->isProcessTrusted(false)) << "and the first one again";
+    wm.remove(first, "_NET_SUPPORTING_WM_CHECK");
+    settle();
+    EXPECT_FALSE(accessibility->isProcessTrusted(false)) << "the check window no longer names itself";
+    wm.cardinals(first, "_NET_SUPPORTING_WM_CHECK", {first}, XCB_ATOM_WINDOW);
+    settle();
+    EXPECT_TRUE(accessibility->isProcessTrusted(false)) << "it names itself again";
+    xcb_destroy_window(wm.get(), first);
+    settle();
+    EXPECT_FALSE(accessibility->isProcessTrusted(false)) << "the window manager ended; the root's property stays";
+    const xcb_window_t second = wm.publishWindowManager();
+    settle();
+    EXPECT_TRUE(accessibility->isProcessTrusted(false)) << "a new window manager";
+    xcb_destroy_window(wm.get(), second);
+    settle();
+    EXPECT_FALSE(accessibility->isProcessTrusted(false)) << "and it ended too";
+}
+
+TEST_F(X11Services, TheFrontmostApplicationFollowsTheActiveWindow) {
+    const xcb_window_t first = wm.window({0, 0, 10, 10});
+    const xcb_window_t other = wm.window({0, 0, 10, 10});
+    wm.cardinals(first, "_NET_WM_PID", {1000});
+    wm.cardinals(other, "_NET_WM_PID", {2000});
+    wm.clientList({first, other});
+    settle();
+    const std::pair<std::optional<xcb_window_t>, std::optional<platform::Pid>> rows[] = {
+        {first, 1000}, {other, 2000}, {std::nullopt, std::nullopt}, {first, 1000}};
+    for (const auto& [active, pid] : rows) {
+        if (active)
+            wm.cardinals(wm.root(), "_NET_ACTIVE_WINDOW", {*active}, XCB_ATOM_WINDOW);
+        else
+            wm.remove(wm.root(), "_NET_ACTIVE_WINDOW");
+        settle();
+        const auto frontmost = workspace->frontmostApplication();
+        EXPECT_EQ(frontmost ? std::optional(frontmost->processIdentifier) : std::nullopt, pid);
+    }
+}
+
+TEST_F(X11Services, AWindowMovedFromHereIsReadAgainInTheSameTask) {
+    const xcb_window_t w = wm.window({100, 100, 300, 200});
+    wm.clientList({w});
+    wm.redirectRoot();
+    settle();
+    const Element window{Element::Kind::node, w};
+    ASSERT_EQ(attribute(w, "AXPosition"), AttributeValue(Point{100, 100}));
+    accessibility->setFrame(window, Rect{10, 20, 300, 200});
+    // This window manager carries the move out by hand, within the same task.
+    ASSERT_EQ(wm.clientMessages().size(), 1u);
+    const std::uint32_t position[] = {10, 20};
+    xcb_configure_window(wm.get(), w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
+    wm.sync();
+    EXPECT_EQ(attribute(w, "AXPosition"), AttributeValue(Point{10, 20}));
 }
 
 TEST_F(X11Services, TheWindowManagerIsNamedByItsCheckWindow) {
@@ -350,11 +416,11 @@ TEST_F(X11Services, MinimisedAndFullScreenFromTheWindowState) {
     settle();
     EXPECT_EQ(attribute(w, "AXMinimized"), AttributeValue(false)) << "no state at all";
     wm.atoms(w, "_NET_WM_STATE", {"_NET_WM_STATE_HIDDEN"});
-    wm.sync();
+    settle(); // a window is read once a task
     EXPECT_EQ(attribute(w, "AXMinimized"), AttributeValue(true));
     EXPECT_EQ(attribute(w, "AXFullScreen"), AttributeValue(false));
     wm.atoms(w, "_NET_WM_STATE", {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_FULLSCREEN"});
-    wm.sync();
+    settle();
     EXPECT_EQ(attribute(w, "AXMinimized"), AttributeValue(false));
     EXPECT_EQ(attribute(w, "AXFullScreen"), AttributeValue(true));
 }
@@ -415,7 +481,7 @@ TEST_F(X11Services, OuterFramesInAccessibilitySpace) {
         wm.cardinals(w, "_NET_FRAME_EXTENTS", row.extents);
         wm.cardinals(w, "_GTK_FRAME_EXTENTS", row.shadow);
         xcb_configure_window(wm.get(), w, XCB_CONFIG_WINDOW_BORDER_WIDTH, &row.border);
-        wm.sync();
+        settle(); // a window is read once a task
         EXPECT_EQ(attribute(w, "AXPosition"), AttributeValue(row.position));
         EXPECT_EQ(attribute(w, "AXSize"), AttributeValue(row.size));
     }
