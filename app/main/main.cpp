@@ -35,6 +35,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QWidget>
 
 #include <algorithm>
@@ -195,6 +196,11 @@ int main(int argc, char** argv) {
         QCoreApplication::exit(status);
     };
     desktop.onTerminate([&] { terminate(0); });
+    bool restarting = false;
+    desktop.onRestart([&] {
+        restarting = true;
+        terminate(0);
+    });
     if (instance) {
         instance->onReopen([&] { program.applicationShouldHandleReopen(hasVisibleWindows()); });
         instance->onSync([&](qt::SingleInstance::SyncDepth depth, std::function<void()> done) {
@@ -213,5 +219,8 @@ int main(int argc, char** argv) {
     const int status = QApplication::exec();
     // The platform the store saves through ends with this function.
     storeToSaveAtExit = nullptr;
+    // After an update: the new program starts once this one has let go of the display.
+    instance.reset();
+    if (restarting) QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
     return status;
 }
