@@ -103,8 +103,18 @@ void Updater::check(Origin origin) {
     lastCheck_ = services_.clock.now();
     save();
     schedule();
-    if (busy_) return; // the check or download under way shows its own progress
+    if (busy_) {
+        // The user's own check or download shows its progress already; an automatic one does not.
+        if (origin == Origin::user && !userBusy_)
+            show({"Checking for updates…",
+                  "An automatic check or download is under way. Try again in a moment.",
+                  "",
+                  false,
+                  {UpdateChoice::close}});
+        return;
+    }
     busy_ = true;
+    userBusy_ = origin == Origin::user;
     if (origin == Origin::user)
         show({"Checking for updates…", "Asking the Tessadex website for a newer version.", "", true, {}});
     services_.transport.fetch(source_.feedUrl, maxFeedBytes, whileAlive([this, origin](Fetched feed) {
@@ -166,6 +176,7 @@ void Updater::offer(Origin origin, const Release& release) {
 
 void Updater::download(Origin origin, const Release& release) {
     busy_ = true;
+    userBusy_ = origin == Origin::user;
     if (origin == Origin::user)
         show({"Downloading Tessadex " + release.version.text() + "…", "", release.notes, true, {}});
     services_.transport.fetch(release.url, release.size, whileAlive([this, origin, release](Fetched fetched) {
@@ -193,6 +204,7 @@ void Updater::offerDownloaded() {
 void Updater::install() {
     const std::string version = offered_->version.text();
     busy_ = true;
+    userBusy_ = true;
     show({"Installing Tessadex " + version + "…",
           "The system asks for your authorisation to install it.",
           "",

@@ -84,7 +84,8 @@ private:
     bool downloads_ = false;
     std::optional<double> lastCheck_;
     std::string skipped_;
-    bool busy_ = false;
+    bool busy_ = false;     // a check, download or installation is under way
+    bool userBusy_ = false; // and it is the user's, whose window shows it
     std::optional<Release> offered_;
     std::optional<std::string> package_; // verified, for offered_
     TaskHandle timer_;

@@ -54,6 +54,7 @@ struct StandInInstaller : PackageInstaller {
 struct StandInWindow : UpdateWindow {
     void show(const UpdatePrompt& prompt, std::function<void(UpdateChoice)> chosen) override {
         shown = prompt;
+        history.push_back(prompt);
         choose = std::move(chosen);
         visible = true;
         ++shows;
@@ -61,6 +62,7 @@ struct StandInWindow : UpdateWindow {
     void hide() override { visible = false; }
 
     UpdatePrompt shown;
+    std::vector<UpdatePrompt> history;
     std::function<void(UpdateChoice)> choose;
     bool visible = false;
     int shows = 0;
@@ -230,6 +232,19 @@ TEST_F(UpdaterTest, AnOlderOrEqualReleaseIsNoUpdate) {
         transport.asked.clear();
     }
     EXPECT_TRUE(installer.installed.empty());
+}
+
+TEST_F(UpdaterTest, AUserCheckDuringAnAutomaticOneIsToldSo) {
+    publishNewer();
+    const auto updater = make();
+    updater->setAutomaticallyChecksForUpdates(true);
+    desktop.queue.advance(firstCheckDelay - 1);
+    desktop.queue.postAfter(1, [&] { updater->checkForUpdates(); }); // while the feed is on its way
+    desktop.queue.advance(1);
+    ASSERT_EQ(2u, window.history.size());
+    EXPECT_NE(std::string::npos, window.history[0].message.find("automatic check or download is under way"));
+    EXPECT_EQ("Tessadex 0.2.0 is available", window.shown.heading) << "the automatic check offers what it found";
+    EXPECT_EQ(2u, transport.asked.size());
 }
 
 TEST_F(UpdaterTest, ACopyRunFromItsBuildFolderIsUpdatedFromItsSources) {
