@@ -18,6 +18,11 @@ add_library(tessadex_qt STATIC ${TESSADEX_QT_SOURCES})
 target_link_libraries(tessadex_qt PUBLIC tessadex_x11 tessadex_diagnostics Qt6::Widgets Qt6::DBus
                       PRIVATE PkgConfig::GLIB)
 tessadex_warnings(tessadex_qt)
+# Where updates come from, set by whoever publishes releases; empty: nothing is checked.
+set(TESSADEX_UPDATE_FEED_URL "" CACHE STRING "HTTPS address of the signed update feed")
+set(TESSADEX_UPDATE_PUBLIC_KEY "" CACHE STRING "Public key that signs releases: 64 hex digits")
+set_source_files_properties(${PROJECT_SOURCE_DIR}/platform/qt/update_service.cpp PROPERTIES COMPILE_DEFINITIONS
+  "TESSADEX_UPDATE_FEED_URL=\"${TESSADEX_UPDATE_FEED_URL}\";TESSADEX_UPDATE_PUBLIC_KEY=\"${TESSADEX_UPDATE_PUBLIC_KEY}\"")
 
 # The settings window's pages: Qt widgets over the tabs' logic in settings/. The
 # program hands them to the window through its page factory; platform/qt knows

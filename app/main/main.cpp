@@ -35,6 +35,7 @@
 #include "windows/hot_key_center.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QWidget>
 
 #include <algorithm>
@@ -82,15 +83,13 @@ bool hasVisibleWindows() {
     });
 }
 
-// This program's absolute path, for the autostart entry.
+// This program's absolute path, for the autostart entry and the restart after an
+// update: read at start, as the file may be replaced by then.
 std::filesystem::path programPath(const char* argv0) {
     std::error_code error;
     auto path = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::filesystem::absolute(argv0, error) : path;
 }
-
-// Puts the General page into the settings window's General tab, once: until the
-// window takes its pages from here.
 
 } // namespace
 
@@ -169,7 +168,8 @@ int main(int argc, char** argv) {
     DisplaysTab displaysTab(store, platform.displays, platform.notifications);
     RulesTab rulesTab(store, ruleEngine, platform.workspace, desktopEntries, platform.notifications,
                       QApplication::applicationName().toStdString());
-    platform::XdgAutostart autostart(platform.files, programPath(argv[0]));
+    const std::filesystem::path self = programPath(argv[0]);
+    platform::XdgAutostart autostart(platform.files, self);
     qt::DBusFileManager fileManager;
     GeneralTab generalTab(store,
                           {ax, permission, updates, autostart, fileManager, platform.workspace, platform.mainQueue,
@@ -200,6 +200,11 @@ int main(int argc, char** argv) {
         QCoreApplication::exit(status);
     };
     desktop.onTerminate([&] { terminate(0); });
+    bool restarting = false;
+    desktop.onRestart([&] {
+        restarting = true;
+        terminate(0);
+    });
     if (instance) {
         instance->onReopen([&] { program.applicationShouldHandleReopen(hasVisibleWindows()); });
         instance->onSync([&](qt::InstanceGuard::SyncDepth depth, std::function<void()> done) {
@@ -218,5 +223,8 @@ int main(int argc, char** argv) {
     const int status = QApplication::exec();
     // The platform the store saves through ends with this function.
     storeToSaveAtExit = nullptr;
+    // After an update: the new program starts once this one has let go of the display.
+    instance.reset();
+    if (restarting) QProcess::startDetached(QString::fromStdString(self.string()), {});
     return status;
 }

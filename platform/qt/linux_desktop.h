@@ -7,11 +7,11 @@
 #include "platform/posix/posix_files.h"
 #include "platform/posix/system_clock.h"
 #include "platform/qt/application_shell.h"
-#include "platform/qt/packaged_updates.h"
 #include "platform/qt/panels.h"
 #include "platform/qt/qt_alerts.h"
 #include "platform/qt/qt_main_queue.h"
 #include "platform/qt/status_icon.h"
+#include "platform/qt/update_service.h"
 #include "platform/x11/accessibility.h"
 #include "platform/x11/capture.h"
 #include "platform/x11/client_list.h"
@@ -42,6 +42,8 @@ public:
     void setSettingsPages(PageFactory pages) { shell_.setPageFactory(std::move(pages)); }
     // Runs when the user quits from the main menu.
     void onTerminate(std::function<void()> handler) { shell_.onTerminate(std::move(handler)); }
+    // Runs when the user restarts after an update is installed.
+    void onRestart(std::function<void()> handler) { updates_.onRestart(std::move(handler)); }
     // Runs `done` once the program has caught up: the X events sent before this call
     // are handled, a drag has seen where the pointer is, with `delayedWork` also the
     // delayed work they started that falls due within a few seconds has run, and the
@@ -66,7 +68,7 @@ private:
     x11::Workspace workspace_;
     x11::Accessibility accessibility_{*connection_, properties_, clients_, displays_, queue_};
     x11::HotKeys hotkeys_{*connection_, queue_};
-    PackagedUpdates updates_{files_};
+    UpdateService updates_{files_, queue_, clock_};
     x11::Input input_{*connection_, displays_, queue_};
     QtPanels panels_{connection_.get(), &displays_};
     x11::Capture capture_{*connection_, displays_, queue_};

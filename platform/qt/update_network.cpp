@@ -1,0 +1,64 @@
+#include "platform/qt/update_network.h"
+
+#include "platform/update_feed.h"
+
+#include <QNetworkReply>
+#include <QTimer>
+
+#include <memory>
+
+namespace tessadex::qt {
+
+using platform::Fetched;
+
+void UpdateNetwork::fetch(const std::string& url, std::uint64_t limit, std::function<void(Fetched)> done) {
+    if (!platform::isAllowedUrl(url)) {
+        QTimer::singleShot(0, &manager_, [done = std::move(done), url] {
+            done({std::nullopt, Fetched::Failure::refusedAddress, url});
+        });
+        return;
+    }
+    QNetworkRequest request(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
+    request.setTransferTimeout(static_cast<int>(silence_ * 1000));
+    QNetworkReply* reply = manager_.get(request);
+    // Why we gave up ourselves, when we did.
+    auto refusal = std::make_shared<Fetched::Failure>(Fetched::Failure::none);
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, refusal](const QUrl& target) {
+        if (platform::isAllowedUrl(target.toString(QUrl::FullyEncoded).toStdString())) {
+            emit reply->redirectAllowed();
+        } else {
+            *refusal = Fetched::Failure::refusedAddress;
+            reply->abort();
+        }
+    });
+    // Given up as soon as the server announces or sends more than the limit.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit, refusal](qint64 got, qint64 total) {
+        if (static_cast<std::uint64_t>(std::max(got, total)) <= limit || *refusal != Fetched::Failure::none) return;
+        *refusal = Fetched::Failure::tooLarge;
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, refusal, done = std::move(done)] {
+        reply->deleteLater();
+        Fetched fetched;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (*refusal != Fetched::Failure::none) {
+            fetched.failure = *refusal;
+        } else if (reply->error() == QNetworkReply::OperationCanceledError ||
+                   reply->error() == QNetworkReply::TimeoutError) {
+            fetched.failure = Fetched::Failure::timedOut;
+        } else if (reply->error() == QNetworkReply::RemoteHostClosedError && status == 200) {
+            fetched.failure = Fetched::Failure::cutOff;
+        } else if (reply->error() != QNetworkReply::NoError || status != 200) {
+            fetched.failure = Fetched::Failure::unreachable;
+        } else {
+            const QByteArray data = reply->readAll();
+            fetched.data = data.toStdString();
+        }
+        fetched.detail = reply->errorString().toStdString() + " (HTTP " + std::to_string(status) + ")";
+        done(std::move(fetched));
+    });
+}
+
+} // namespace tessadex::qt
