@@ -28,7 +28,8 @@ drop out of both counts):
                      windows), each moved out of the zone before: until the program's log line
                      "arranged 50 window(s)" and until every window is in the zone, medians of
                      5; then, with the program run through xtrace, the X requests it sends
-                     from the key until that log line (the median of 3 arranges)
+                     from the key until that log line (the median of 3 arranges), and for
+                     one shortcut move (the median of 3 moves)
   drag               10 s each at 240 motion events a second, button 1 held on an xterm's
                      title bar: shift held with the target zone fixed (the overlay shows but
                      has nothing new to draw), shift held sweeping across the middle (the
@@ -410,9 +411,11 @@ def free_display():
 REQUEST_LINE = re.compile(rb"^\d+:<:[0-9a-f]+:\s*\d+: .*Request\(", re.MULTILINE)
 
 
-def requests_per_arrange(desktop, binary, x, probes):
-    """The X requests the program sends from ctrl+alt+0 until its arrange is logged,
-    counted by xtrace between it and the server, over COUNTED_ARRANGES arranges."""
+def requests_under_xtrace(desktop, binary, x, probes, zones):
+    """The X requests the program sends from ctrl+alt+0 until its arrange is logged, and
+    for one shortcut move (from the key until the window is in the zone and a moment
+    after), counted by xtrace between it and the server: medians over COUNTED_ARRANGES
+    arranges and as many moves."""
     trace = os.path.join(desktop.folder, f"bench-{time.monotonic_ns()}.xtrace")
     program = Program(desktop, binary, ["xtrace", "-n", "-d", desktop.display, "-D", f":{free_display()}",
                                         "-o", trace, "--"])
@@ -431,20 +434,32 @@ def requests_per_arrange(desktop, binary, x, probes):
             x.press("ctrl+alt+0")
             wait_until(lambda: len(arranged_lines(program)) > lines, "the arrange under xtrace", 60)
             counts.append(sent() - before)
-        return statistics.median(counts)
+        moves = []
+        probe = probes[0]
+        desktop.activate(probe.window)
+        for i in range(COUNTED_ARRANGES):
+            time.sleep(1.0)
+            before = sent()
+            x.press(f"ctrl+alt+{2 - i % 2}")
+            probe.time_until(zones[1 - i % 2], time.perf_counter())
+            time.sleep(SETTLE)
+            moves.append(sent() - before)
+        return statistics.median(counts), statistics.median(moves)
     finally:
         program.stop()
 
 
-def arrange_rows(desktop, binary, session, zone):
+def arrange_rows(desktop, binary, session, zones):
     """The arrange of RULED_WINDOWS ruled windows (and of any other xterm open) by the
-    running program, which it then ends, and the X requests of the arrange."""
+    running program, which it then ends, and the X requests of the arrange and of a
+    shortcut move."""
+    zone = zones[0]
     probes = ruled_windows(desktop, session.x)
     logged, placed = zip(*(arrange(session.x, session.program, probes, zone) for _ in range(ARRANGES)))
     moved = arranged_lines(session.program)[-1]
     session.program.stop()
     session.program = None
-    requests = requests_per_arrange(desktop, binary, session.x, probes)
+    requests, move_requests = requests_under_xtrace(desktop, binary, session.x, probes, zones)
     return [
         (f"arrange {RULED_WINDOWS} ruled windows, key to log line", f"{statistics.median(logged) * 1000:.1f} ms",
          f"median of {ARRANGES}"),
@@ -452,6 +467,7 @@ def arrange_rows(desktop, binary, session, zone):
          f"median of {ARRANGES}"),
         (f"X requests sent for the arrange of {RULED_WINDOWS}", f"{requests:.0f}",
          f"xtrace, median of {COUNTED_ARRANGES}; {requests / moved:.1f} for each of the {moved} moved"),
+        ("X requests sent for one shortcut move", f"{move_requests:.0f}", f"xtrace, median of {COUNTED_ARRANGES}"),
     ]
 
 
@@ -620,7 +636,7 @@ def everything(desktop, binary, session):
     rows += move_rows(desktop, x, zones)
     rows += drag_rows(desktop, session)
     rows += share_rows(desktop, x, program, zones[0])
-    rows += arrange_rows(desktop, binary, session, zones[0])
+    rows += arrange_rows(desktop, binary, session, zones)
     return rows
 
 
@@ -628,7 +644,7 @@ def only_moves(desktop, binary, session):
     _, config = start_with_halves(desktop, binary, session)
     zones = halves_zones(config)
     session.x = XClient(desktop.display)
-    return move_rows(desktop, session.x, zones) + arrange_rows(desktop, binary, session, zones[0])
+    return move_rows(desktop, session.x, zones) + arrange_rows(desktop, binary, session, zones)
 
 
 def halves_zones(config):
