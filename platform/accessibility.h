@@ -55,8 +55,6 @@ public:
     virtual Element systemWideElement() = 0;
     // None when the read fails, times out or the attribute is absent.
     virtual std::optional<AttributeValue> copyAttribute(const Element& element, const std::string& name) = 0;
-    // The result is deliberately not reported: callers never examine it.
-    virtual void setAttribute(const Element& element, const std::string& name, const AttributeValue& value) = 0;
     // Moves and resizes a window to a frame in accessibility space (top left and size of
     // its outer frame), position and size together. Whether the application complied
     // is not reported.

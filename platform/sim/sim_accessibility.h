@@ -31,8 +31,8 @@ public:
     platform::Element systemWideElement() override;
     std::optional<platform::AttributeValue> copyAttribute(const platform::Element& element,
                                                           const std::string& name) override;
-    void setAttribute(const platform::Element& element, const std::string& name,
-                      const platform::AttributeValue& value) override;
+    // One attribute written by name: the steps of setFrame, and tests' own changes.
+    void setAttribute(const platform::Element& element, const std::string& name, const platform::AttributeValue& value);
     // Four logged writes: "AXPosition", "AXSize", "AXPosition", "AXSize".
     void setFrame(const platform::Element& window, const Rect& frame) override;
     std::optional<platform::Element> elementAtPosition(const platform::Element& systemWide, float x, float y) override;

@@ -183,11 +183,6 @@ std::optional<AttributeValue> Accessibility::windowAttribute(xcb_window_t window
     return std::nullopt;
 }
 
-void Accessibility::setAttribute(const Element&, const std::string&, const AttributeValue&) {
-    // Nothing is written by name here: frames go through setFrame, and no application
-    // has an enhanced interface to switch.
-}
-
 void Accessibility::setFrame(const Element& element, const Rect& frame) {
     const auto window = windowOf(element);
     if (!window) return;

@@ -48,8 +48,6 @@ public:
     platform::Element systemWideElement() override;
     std::optional<platform::AttributeValue> copyAttribute(const platform::Element& element,
                                                           const std::string& name) override;
-    void setAttribute(const platform::Element& element, const std::string& name,
-                      const platform::AttributeValue& value) override;
     // One _NET_MOVERESIZE_WINDOW with position and size, after what it needs to know
     // of the window is asked in one round trip; a maximised window is released first.
     void setFrame(const platform::Element& window, const Rect& frame) override;
