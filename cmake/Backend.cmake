@@ -1,10 +1,10 @@
 # The real desktop: the X11 services (xcb) and the Qt layer (event loop, tray,
-# dialogs, windows, the local socket that keeps one program per display). The system
-# library links none of this.
+# dialogs, windows, the local socket that keeps one program per display, HTTPS for
+# updates). The system library links none of this.
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-randr xcb-res xcb-keysyms xcb-xinput xcb-shm xcb-composite xcb-damage xcb-render xcb-xfixes)
-find_package(Qt6 REQUIRED COMPONENTS Widgets DBus)
+find_package(Qt6 REQUIRED COMPONENTS Widgets Network DBus)
 # GLib's key-file parser reads the desktop entries of installed applications.
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 
@@ -15,7 +15,7 @@ tessadex_warnings(tessadex_x11)
 
 file(GLOB TESSADEX_QT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/qt/*.cpp)
 add_library(tessadex_qt STATIC ${TESSADEX_QT_SOURCES})
-target_link_libraries(tessadex_qt PUBLIC tessadex_x11 tessadex_diagnostics Qt6::Widgets Qt6::DBus
+target_link_libraries(tessadex_qt PUBLIC tessadex_x11 tessadex_diagnostics Qt6::Widgets Qt6::Network Qt6::DBus
                       PRIVATE PkgConfig::GLIB)
 tessadex_warnings(tessadex_qt)
 # Where updates come from, set by whoever publishes releases; empty: nothing is checked.
