@@ -64,7 +64,13 @@ std::optional<std::filesystem::path> followLinks(std::filesystem::path path) {
 }
 
 // The name mkostemp gives a temporary file for `file`: "." + its name + "." + six letters or digits.
-std::string temporaryPrefix(const std::filesystem::path& file) { return "." + file.filename().string() + "."; }
+std::string temporaryPrefix(const std::filesystem::path& file) {
+    // Appended step by step: GCC 12 at -O2 wrongly reports an overlapping copy in "." + name + ".".
+    std::string prefix = ".";
+    prefix += file.filename().string();
+    prefix += '.';
+    return prefix;
+}
 
 bool isTemporaryName(const std::string& name, const std::string& prefix) {
     return name.size() == prefix.size() + temporarySuffixLength && name.starts_with(prefix) &&
