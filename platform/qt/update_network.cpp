@@ -11,9 +11,14 @@ namespace tessadex::qt {
 
 using platform::Fetched;
 
+QNetworkAccessManager& UpdateNetwork::manager() {
+    if (!manager_) manager_ = std::make_unique<QNetworkAccessManager>();
+    return *manager_;
+}
+
 void UpdateNetwork::fetch(const std::string& url, std::uint64_t limit, std::function<void(Fetched)> done) {
     if (!platform::isAllowedUrl(url)) {
-        QTimer::singleShot(0, &manager_, [done = std::move(done), url] {
+        QTimer::singleShot(0, &manager(), [done = std::move(done), url] {
             done({std::nullopt, Fetched::Failure::refusedAddress, url});
         });
         return;
@@ -22,7 +27,7 @@ void UpdateNetwork::fetch(const std::string& url, std::uint64_t limit, std::func
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
     request.setTransferTimeout(static_cast<int>(silence_ * 1000));
-    QNetworkReply* reply = manager_.get(request);
+    QNetworkReply* reply = manager().get(request);
     // Why we gave up ourselves, when we did.
     auto refusal = std::make_shared<Fetched::Failure>(Fetched::Failure::none);
     QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, refusal](const QUrl& target) {

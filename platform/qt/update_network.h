@@ -7,6 +7,8 @@
 
 #include <QNetworkAccessManager>
 
+#include <memory>
+
 namespace tessadex::qt {
 
 class UpdateNetwork : public platform::UpdateTransport {
@@ -16,8 +18,11 @@ public:
     void fetch(const std::string& url, std::uint64_t limit, std::function<void(platform::Fetched)> done) override;
 
 private:
+    // Made at the first fetch, so that starting the program costs no network set-up.
+    QNetworkAccessManager& manager();
+
     double silence_;
-    QNetworkAccessManager manager_; // its replies, and so their pending callbacks, end with it
+    std::unique_ptr<QNetworkAccessManager> manager_; // its replies, and so their pending callbacks, end with it
 };
 
 } // namespace tessadex::qt
