@@ -188,21 +188,23 @@ class HostilePeers(unittest.TestCase):
             self.skipTest("needs root to connect as another user")
         # A peer that may pass the folder's permissions, as only root could, but runs
         # as another user; run as this user first, it shows that it reaches the program.
+        # Refused, it may find the connection closed before it has sent its request.
         peer = ("import json, socket, sys\n"
                 "c = socket.socket(socket.AF_UNIX)\n"
                 "c.settimeout(10)\n"
                 "c.connect(sys.argv[1])\n"
-                "c.sendall(b'sync events\\n')\n"
                 "answer = b''\n"
                 "try:\n"
+                "    c.sendall(b'sync events\\n')\n"
                 "    while chunk := c.recv(64): answer += chunk\n"
-                "except ConnectionResetError: pass\n"
+                "except (BrokenPipeError, ConnectionResetError): pass\n"
                 "print(json.dumps({'connected': True, 'answer': answer.decode()}))\n")
         as_nobody = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
                      "--inh-caps=+dac_override", "--ambient-caps=+dac_override"]
         for prefix, answer in (([], "synced\n"), (as_nobody, "")):
             result = subprocess.run(prefix + ["python3", "-c", peer, self.program.socket_path], capture_output=True,
-                                    text=True, timeout=ACTION_TIMEOUT, check=True)
+                                    text=True, timeout=ACTION_TIMEOUT)
+            self.assertEqual(result.returncode, 0, f"{prefix}: {result.stderr}")
             self.assertEqual(json.loads(result.stdout), {"connected": True, "answer": answer}, prefix)
         self.program.sync()
 
