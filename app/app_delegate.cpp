@@ -56,36 +56,32 @@ AppDelegate::zonedDestination(const platform::Element& window) const {
     return displays_.firstZonedScreen(store_);
 }
 
-void AppDelegate::moveFocusedWindow(int toZone) {
-    if (!ax_.isTrusted(false)) {
-        permission_.request();
-        return;
-    }
+CommandOutcome AppDelegate::moveFocusedWindow(int toZone) {
+    if (!ax_.isTrusted(false)) return requestPermission();
     const auto window = ax_.focusedWindow();
-    if (!window) return beep();
+    if (!window) return fail(CommandOutcome::noWindow);
     const auto destination = zonedDestination(*window);
-    if (!destination) return beep();
+    if (!destination) return fail(CommandOutcome::noZones);
     const auto& [screen, layout] = *destination;
-    if (!isZoneNumber(layout, toZone)) return beep();
+    if (!isZoneNumber(layout, toZone)) return fail(CommandOutcome::noSuchZone);
     place(*window, layout.zones[static_cast<std::size_t>(toZone - 1)].rect, screen);
+    return CommandOutcome::done;
 }
 
-void AppDelegate::fillDisplay() {
-    if (!ax_.isTrusted(false)) {
-        permission_.request();
-        return;
-    }
+CommandOutcome AppDelegate::fillDisplay() {
+    if (!ax_.isTrusted(false)) return requestPermission();
     const auto window = ax_.focusedWindow();
-    if (!window) return beep();
+    if (!window) return fail(CommandOutcome::noWindow);
     const auto frame = ax_.frame(*window);
-    if (!frame) return beep();
+    if (!frame) return fail(CommandOutcome::noWindow);
     // No fallback here, and the display needs no layout: filling is about the display.
     const auto screen = displays_.screen(coords_.flip(*frame));
-    if (!screen) return beep();
+    if (!screen) return fail(CommandOutcome::noWindow);
     place(*window, Geometry::fullScreen, *screen);
+    return CommandOutcome::done;
 }
 
-void AppDelegate::shareZone(int n) {
+CommandOutcome AppDelegate::shareZone(int n) {
     // Sharing needs no accessibility permission: without it (or without a focused
     // window) the first display with zones is shared.
     std::optional<std::pair<platform::Screen, ZoneLayout>> destination;
@@ -93,9 +89,10 @@ void AppDelegate::shareZone(int n) {
         if (const auto window = ax_.focusedWindow()) destination = zonedDestination(*window);
     }
     if (!destination) destination = displays_.firstZonedScreen(store_);
-    if (!destination) return beep();
-    if (!isZoneNumber(destination->second, n)) return beep();
+    if (!destination) return fail(CommandOutcome::noZones);
+    if (!isZoneNumber(destination->second, n)) return fail(CommandOutcome::noSuchZone);
     zoneShare_.toggle(n - 1, destination->first);
+    return CommandOutcome::done;
 }
 
 void AppDelegate::stopSharing() { zoneShare_.stop(); }
@@ -128,6 +125,14 @@ void AppDelegate::place(const platform::Element& window, const Rect& normalized,
     ax_.setFrame(window, coords_.flip(frame));
 }
 
-void AppDelegate::beep() { platform_.workspace.beep(); }
+CommandOutcome AppDelegate::fail(CommandOutcome outcome) {
+    platform_.workspace.beep();
+    return outcome;
+}
+
+CommandOutcome AppDelegate::requestPermission() {
+    permission_.request();
+    return CommandOutcome::notTrusted;
+}
 
 } // namespace tessadex

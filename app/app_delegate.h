@@ -26,6 +26,16 @@ class Permission;
 class RuleEngine;
 class ZoneShareControl;
 
+// What a window command did. Every failure still beeps, as the shortcuts always have.
+enum class CommandOutcome {
+    done,
+    notTrusted,       // no EWMH window manager: nothing can be moved (the permission request runs, as now)
+    noWindow,         // no focused window, or no normal window to act on
+    noZones,          // no display has a layout with zones (or, for snapAll, the active display has none)
+    noSuchZone,       // the zone number is beyond the layout
+    nothingToRestore, // Tessadex has not moved this window, or it was restored since
+};
+
 class AppDelegate {
 public:
     AppDelegate(platform::Platform& platform, ConfigStore& store, HotKeyCenter& hotKeys, RuleEngine& ruleEngine,
@@ -34,10 +44,11 @@ public:
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
 
-    // Window commands. One that cannot act beeps and changes nothing.
-    void moveFocusedWindow(int toZone); // zone number, from 1
-    void fillDisplay();
-    void shareZone(int n); // zone number, from 1
+    // Window commands. One that cannot act beeps and changes nothing; without the
+    // permission it asks for it instead.
+    CommandOutcome moveFocusedWindow(int toZone); // zone number, from 1
+    CommandOutcome fillDisplay();
+    CommandOutcome shareZone(int n); // zone number, from 1
     void stopSharing();
     void arrangeNow();
     // The window's display and its layout when that layout has zones, else the
@@ -52,7 +63,9 @@ public:
 private:
     // The focused window gets the unit rectangle's frame on the display, with the gap.
     void place(const platform::Element& window, const Rect& normalized, const platform::Screen& screen);
-    void beep();
+    // Beeps and answers the failure.
+    CommandOutcome fail(CommandOutcome outcome);
+    CommandOutcome requestPermission();
 
     platform::Platform& platform_;
     ConfigStore& store_;
