@@ -166,7 +166,7 @@ void ConfigStore::saveNow() {
 // Writes the file; answers why not when that fails.
 platform::FileError ConfigStore::write() {
     if (protectUnmovedFile_ && platform_.files.exists(fileURL_)) {
-        if (auto error = quarantine("kept unreadable since start")) {
+        if (auto error = quarantine("found unreadable")) {
             Debug::log([] { return std::string("save skipped: the unreadable configuration file is kept as it is"); });
             return "the file is unreadable and could not be moved aside (" + *error +
                    "); saving is suspended so that it is not written over until it is moved, repaired or removed";
@@ -268,6 +268,19 @@ std::optional<ZoneLayout> ConfigStore::layout(const std::string& displayKey, boo
 
 std::optional<ZoneLayout> ConfigStore::layout(const platform::Screen& screen) const {
     return layout(Displays::key(screen), Displays::isUltrawide(screen));
+}
+
+std::optional<std::string> ConfigStore::reload() {
+    const platform::ReadResult file = platform_.files.read(fileURL_);
+    if (!file.data) return "cannot read " + fileURL_.string() + ": " + file.error;
+    auto decoded = ConfigJSON::decode(*file.data);
+    if (auto* error = std::get_if<ConfigJSON::DecodeError>(&decoded)) {
+        protectUnmovedFile_ = true;
+        return fileURL_.string() + ": " + error->description;
+    }
+    protectUnmovedFile_ = false;
+    commit(normalized(std::get<TessadexConfig>(std::move(decoded))));
+    return std::nullopt;
 }
 
 void ConfigStore::rememberConnectedDisplays() {

@@ -58,6 +58,12 @@ public:
     std::optional<ZoneLayout> layout(const std::string& displayKey, bool isUltrawide) const;
     std::optional<ZoneLayout> layout(const platform::Screen& screen) const;
 
+    // Reads the file again after a hand edit: its configuration, normalised, replaces
+    // the running one. A file that cannot be read or decoded changes nothing and is
+    // not written over: the next save moves it aside first. None when it worked,
+    // otherwise why not.
+    std::optional<std::string> reload();
+
     void rememberConnectedDisplays();
     void resetToDefaults();
     void saveNow();
@@ -86,7 +92,8 @@ private:
     std::filesystem::path folderURL_;
     std::filesystem::path fileURL_;
     platform::TaskHandle pendingSave_;
-    // An unreadable file that could not be moved aside: never written over.
+    // An unreadable file that is still in place (it could not be moved aside, or a
+    // reload found it): moved aside before the next save, never written over.
     bool protectUnmovedFile_ = false;
     std::optional<std::string> saveProblem_;
     std::vector<std::pair<platform::ObserverToken, std::function<void()>>> willChange_;

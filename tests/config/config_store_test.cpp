@@ -434,6 +434,56 @@ TEST_F(ConfigStoreTest, LayoutLookups) {
     EXPECT_EQ(store.layout("unknown", false), std::nullopt);
 }
 
+TEST_F(ConfigStoreTest, ReloadTakesAHandEditNormalisedAndAnnouncesIt) {
+    ConfigStore store(desktop.platform);
+    countNotifications();
+    json edited = json::parse(slurp(file));
+    edited["gap"] = 200;
+    edited["layouts"][0]["name"] = "Hand made";
+    put(file, edited.dump());
+
+    EXPECT_EQ(store.reload(), std::nullopt);
+    EXPECT_EQ(store.config().gap, 64);
+    EXPECT_EQ(store.config().layouts[0].name, "Hand made");
+    EXPECT_EQ(notifications(), 1);
+    desktop.queue.advance(1);
+    EXPECT_EQ(onDisk().gap, 64) << "the normalised form is written back";
+}
+
+TEST_F(ConfigStoreTest, ReloadOfABrokenFileKeepsTheRunningConfigurationAndNeverWritesOverTheFile) {
+    ConfigStore store(desktop.platform);
+    store.update([](TessadexConfig& c) { c.gap = 3; });
+    desktop.queue.advance(1);
+    countNotifications();
+    put(file, "{\"gap\": \"wide\"}");
+
+    const auto problem = store.reload();
+    ASSERT_TRUE(problem);
+    EXPECT_THAT(*problem, ::testing::HasSubstr("gap: expected a number"));
+    EXPECT_THAT(*problem, ::testing::HasSubstr(file.string()));
+    EXPECT_EQ(store.config().gap, 3);
+    EXPECT_EQ(notifications(), 0);
+    desktop.queue.advance(1);
+    EXPECT_EQ(slurp(file), "{\"gap\": \"wide\"}");
+
+    // The next edit's save moves the broken file aside before it writes.
+    store.update([](TessadexConfig& c) { c.gap = 4; });
+    desktop.queue.advance(1);
+    const auto entries = folderEntries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(slurp(folder / entries[1]), "{\"gap\": \"wide\"}");
+    EXPECT_EQ(onDisk().gap, 4);
+}
+
+TEST_F(ConfigStoreTest, ReloadOfAMissingFileChangesNothing) {
+    ConfigStore store(desktop.platform);
+    fs::remove(file);
+    const auto problem = store.reload();
+    ASSERT_TRUE(problem);
+    EXPECT_THAT(*problem, ::testing::StartsWith("cannot read " + file.string()));
+    EXPECT_EQ(store.config().layouts.size(), 6u);
+}
+
 TEST_F(ConfigStoreTest, RememberConnectedDisplaysAddsAndRenames) {
     desktop.displays.set({external(1920, 1080, 1, "Left"), external(3440, 1440, 2, "Right")});
     ConfigStore store(desktop.platform);
