@@ -133,7 +133,8 @@ UniqueFd listenAt(const std::string& path, std::string& error) {
     return server;
 }
 
-std::optional<std::string> ask(const std::string& path, std::string_view request, int deadlineMs, std::string& error) {
+std::optional<std::string> ask(const std::string& path, std::string_view request, int deadlineMs, std::string& error,
+                               std::size_t answerLimit) {
     const auto address = addressOf(path, error);
     if (!address) return std::nullopt;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
@@ -166,11 +167,11 @@ std::optional<std::string> ask(const std::string& path, std::string_view request
     }
     std::string answer;
     while (answer.find('\n') == std::string::npos) {
-        if (answer.size() > 4096 || !ready(connection.get(), POLLIN)) {
+        if (answer.size() > answerLimit || !ready(connection.get(), POLLIN)) {
             error = path + ": no answer in time";
             return std::nullopt;
         }
-        char chunk[256];
+        char chunk[4096];
         const auto got = ::recv(connection.get(), chunk, sizeof chunk, 0);
         if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
             error = path + ": the connection ended without an answer";

@@ -5,6 +5,7 @@
 // serves the socket is elsewhere; nothing here blocks except `ask`, which a second
 // start uses before it has an event loop.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,7 +67,8 @@ UniqueFd listenAt(const std::string& path, std::string& error);
 
 // Sends one request to the program listening at `path` and answers its one-line
 // answer without the newline; none, with the reason, when nothing listens there, it
-// runs as another user, or it does not answer in time.
-std::optional<std::string> ask(const std::string& path, std::string_view request, int deadlineMs, std::string& error);
+// runs as another user, or it does not answer in time with at most `answerLimit` bytes.
+std::optional<std::string> ask(const std::string& path, std::string_view request, int deadlineMs, std::string& error,
+                               std::size_t answerLimit = 4096);
 
 } // namespace tessadex::platform

@@ -44,6 +44,8 @@ void InstanceGuard::serve(std::string_view request, LocalServer::Answer answer) 
         answer("ok");
     } else if ((request == "sync" || request == "sync events") && sync_) {
         sync_(request == "sync" ? SyncDepth::delayedWork : SyncDepth::events, [answer] { answer("synced"); });
+    } else if (command_) {
+        answer(command_(request));
     } else {
         answer("error: unknown request");
     }

@@ -11,7 +11,8 @@
 //                          scripts and tests can wait for it instead of guessing
 //   "sync events" → "synced"  once the X events so far are handled, before the
 //                          delayed work they start (a debounced save) runs
-// Anything else gets an answer starting with "error:".
+// Anything else goes to the command handler, which answers it in one line (an answer
+// starting with "error:" when it fails); without a handler it gets such an error.
 
 #include "platform/posix/local_socket.h"
 #include "platform/qt/local_server.h"
@@ -50,6 +51,9 @@ public:
     enum class SyncDepth { events, delayedWork };
     using SyncHandler = std::function<void(SyncDepth depth, std::function<void()> done)>;
     void onSync(SyncHandler handler) { sync_ = std::move(handler); }
+    // Answers every other request.
+    using CommandHandler = std::function<std::string(std::string_view request)>;
+    void onCommand(CommandHandler handler) { command_ = std::move(handler); }
 
 private:
     void serve(std::string_view request, LocalServer::Answer answer);
@@ -60,6 +64,7 @@ private:
     std::optional<LocalServer> server_;
     std::function<void()> reopen_;
     SyncHandler sync_;
+    CommandHandler command_;
 };
 
 } // namespace tessadex::qt

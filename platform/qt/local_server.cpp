@@ -35,6 +35,9 @@ struct LocalServer::Connection {
     bool asked = false; // the whole request arrived; the handler answers it
     QSocketNotifier notifier;
     QTimer deadline;
+    // The part of a long answer the peer has not taken yet, sent as it reads.
+    std::string unsent;
+    std::unique_ptr<QSocketNotifier> writer;
 };
 
 LocalServer::LocalServer(std::string path, Handler handler) : path_(std::move(path)), handler_(std::move(handler)) {
@@ -96,6 +99,7 @@ void LocalServer::acceptAll() {
                          });
         raw->deadline.setSingleShot(true);
         QObject::connect(&raw->deadline, &QTimer::timeout, [this, raw] {
+            if (raw->writer) return drop(*raw); // a peer that does not read its answer
             finish(*raw, raw->asked ? "error: no answer in time" : "error: no request in time");
         });
         raw->deadline.start(requestDeadlineMs);
@@ -177,13 +181,29 @@ void LocalServer::read(const std::shared_ptr<Connection>& reading) {
 }
 
 void LocalServer::finish(Connection& connection, std::string_view line) {
-    std::string answer(line);
-    answer += '\n';
-    // Answers are short and the connection's buffer is empty: it fits at once, and a
-    // peer that has gone gets nothing.
-    [[maybe_unused]] const auto sent =
-        ::send(connection.fd.get(), answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    drop(connection);
+    if (connection.writer) return; // answered already
+    connection.unsent = std::string(line) + '\n';
+    connection.notifier.setEnabled(false);
+    if (sendSome(connection)) return drop(connection);
+    // A long answer, such as the status of many zones, goes out as the peer reads it,
+    // until the answer's deadline.
+    connection.writer = std::make_unique<QSocketNotifier>(connection.fd.get(), QSocketNotifier::Write);
+    QObject::connect(connection.writer.get(), &QSocketNotifier::activated, [this, &connection] {
+        if (sendSome(connection)) drop(connection);
+    });
+    connection.deadline.start(answerDeadlineMs);
+}
+
+bool LocalServer::sendSome(Connection& connection) {
+    for (;;) {
+        const auto sent = ::send(connection.fd.get(), connection.unsent.data(), connection.unsent.size(),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && errno == EINTR) continue;
+        // A peer that has gone gets nothing more.
+        if (sent < 0) return errno != EAGAIN;
+        connection.unsent.erase(0, static_cast<std::size_t>(sent));
+        if (connection.unsent.empty()) return true;
+    }
 }
 
 void LocalServer::drop(Connection& connection) {
@@ -191,6 +211,7 @@ void LocalServer::drop(Connection& connection) {
         std::find_if(connections_.begin(), connections_.end(), [&](const auto& c) { return c.get() == &connection; });
     if (found == connections_.end()) return;
     connection.notifier.setEnabled(false);
+    if (connection.writer) connection.writer->setEnabled(false);
     connection.deadline.stop();
     connection.fd.reset();
     ended_.push_back(std::move(*found));

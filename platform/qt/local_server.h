@@ -5,7 +5,8 @@
 // then the connection ends. A request that is too long, malformed or late gets an
 // error answer. Nothing here waits for a peer: a silent or flooding one costs one of
 // a few connection slots until its deadline, and connections beyond those, or from
-// another user, are closed at once, before a byte is read. When listening stops (no
+// another user, are closed at once, before a byte is read. A long answer goes out as the
+// peer reads it, until the answer's deadline. When listening stops (no
 // descriptor left, the socket broken) the server listens again.
 
 #include "platform/posix/local_socket.h"
@@ -53,6 +54,8 @@ private:
     void listenAgain();
     void read(const std::shared_ptr<Connection>& reading);
     void finish(Connection& connection, std::string_view line);
+    // Sends what the peer takes now of the answer; true once all is sent or the peer is gone.
+    bool sendSome(Connection& connection);
     void drop(Connection& connection);
 
     std::string path_;
