@@ -12,6 +12,7 @@
 #include "windows/ax.h"
 #include "windows/hot_key_center.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -28,6 +29,9 @@ constexpr std::uint32_t controlOptionShift =
 constexpr std::uint32_t code(std::string_view name) { return platform::keys::key(name).keyCode; }
 constexpr std::uint32_t keyReturn = code("Return");
 constexpr std::uint32_t keyZero = code("0");
+constexpr std::uint32_t keyZ = code("z");
+constexpr std::uint32_t keyRightBracket = code("bracketright");
+constexpr std::uint32_t keyLeftBracket = code("bracketleft");
 // The digit keys 1 to 9, by zone number.
 constexpr std::array<std::uint32_t, 9> zoneKeyCodes{code("1"), code("2"), code("3"), code("4"), code("5"),
                                                     code("6"), code("7"), code("8"), code("9")};
@@ -95,6 +99,133 @@ CommandOutcome AppDelegate::shareZone(int n) {
     return CommandOutcome::done;
 }
 
+CommandOutcome AppDelegate::restoreFocusedWindow() {
+    if (!ax_.isTrusted(false)) return requestPermission();
+    const auto window = ax_.focusedWindow();
+    if (!window) return fail(CommandOutcome::noWindow);
+    if (!ax_.restoreFrame(*window)) return fail(CommandOutcome::nothingToRestore);
+    return CommandOutcome::done;
+}
+
+CommandOutcome AppDelegate::moveToNextZone() { return moveToNeighbourZone(1); }
+
+CommandOutcome AppDelegate::moveToPreviousZone() { return moveToNeighbourZone(-1); }
+
+CommandOutcome AppDelegate::moveToNeighbourZone(int step) {
+    if (!ax_.isTrusted(false)) return requestPermission();
+    const auto window = ax_.focusedWindow();
+    if (!window) return fail(CommandOutcome::noWindow);
+    const auto destination = zonedDestination(*window);
+    if (!destination) return fail(CommandOutcome::noZones);
+    const auto zoned = zonedScreens();
+    const std::string key = Displays::key(destination->first);
+    const auto at =
+        std::find_if(zoned.begin(), zoned.end(), [&](const auto& entry) { return Displays::key(entry.first) == key; });
+    if (at == zoned.end()) return fail(CommandOutcome::noZones);
+
+    const std::size_t count = zoned.size();
+    std::size_t display = static_cast<std::size_t>(at - zoned.begin());
+    const std::size_t zones = at->second.zones.size();
+    std::optional<std::size_t> occupied;
+    if (const auto frame = ax_.frame(*window))
+        occupied = Geometry::occupiedZone(coords_.flip(*frame), at->first, at->second, store_.config().gap);
+
+    std::size_t zone = 0;
+    if (step > 0) {
+        // In no zone: the display's first.
+        if (occupied && *occupied + 1 < zones) {
+            zone = *occupied + 1;
+        } else if (occupied) {
+            display = (display + 1) % count;
+        }
+    } else if (!occupied) {
+        zone = zones - 1;
+    } else if (*occupied > 0) {
+        zone = *occupied - 1;
+    } else {
+        display = (display + count - 1) % count;
+        zone = zoned[display].second.zones.size() - 1;
+    }
+    place(*window, zoned[display].second.zones[zone].rect, zoned[display].first);
+    return CommandOutcome::done;
+}
+
+CommandOutcome AppDelegate::snapAll() {
+    if (!ax_.isTrusted(false)) return requestPermission();
+    const auto screen = activeScreen();
+    if (!screen) return fail(CommandOutcome::noZones);
+    const auto layout = store_.layout(*screen);
+    if (!layout || layout->zones.empty()) return fail(CommandOutcome::noZones);
+    const auto windows = normalWindows(*screen);
+    if (windows.empty()) return fail(CommandOutcome::noWindow);
+    // Every frame first, from the windows as they are, then the moves.
+    const double gap = store_.config().gap;
+    std::vector<std::pair<platform::Element, Rect>> moves;
+    for (const auto& [window, frame] : windows) {
+        // A window in no zone is not one the user placed by zones: it stays.
+        if (const auto zone = Geometry::occupiedZone(frame, *screen, *layout, gap))
+            moves.emplace_back(window, zoneFrame(layout->zones[*zone].rect, *screen));
+    }
+    for (const auto& [window, frame] : moves) ax_.setFrame(window, frame);
+    return CommandOutcome::done;
+}
+
+CommandOutcome AppDelegate::layoutFromWindows(const std::string& name) {
+    if (!ax_.isTrusted(false)) return requestPermission();
+    const auto screen = activeScreen();
+    if (!screen) return fail(CommandOutcome::noWindow);
+    std::vector<Rect> frames;
+    for (const auto& found : normalWindows(*screen)) frames.push_back(found.frame);
+    const auto rects = Geometry::unitRects(frames, *screen);
+    if (rects.empty()) return fail(CommandOutcome::noWindow);
+    ZoneLayout layout;
+    layout.name = name;
+    for (const Rect& rect : rects) layout.zones.push_back(Zone{Uuid::random(), rect});
+    store_.update([&](TessadexConfig& config) {
+        config.layouts.push_back(layout);
+        config.displayAssignments[Displays::key(*screen)] = layout.id.string();
+    });
+    return CommandOutcome::done;
+}
+
+std::vector<std::pair<platform::Screen, ZoneLayout>> AppDelegate::zonedScreens() const {
+    std::vector<std::pair<platform::Screen, ZoneLayout>> zoned;
+    for (auto& screen : platform_.displays.screens()) {
+        auto layout = store_.layout(screen);
+        if (layout && !layout->zones.empty()) zoned.emplace_back(std::move(screen), std::move(*layout));
+    }
+    return zoned;
+}
+
+std::optional<platform::Screen> AppDelegate::activeScreen() const {
+    if (const auto window = ax_.focusedWindow()) {
+        if (const auto frame = ax_.frame(*window)) {
+            if (auto screen = displays_.screen(coords_.flip(*frame))) return screen;
+        }
+    }
+    auto screens = platform_.displays.screens();
+    if (screens.empty()) return std::nullopt;
+    return std::move(screens.front());
+}
+
+std::vector<AppDelegate::WindowFrame> AppDelegate::normalWindows(const platform::Screen& screen) const {
+    const std::string key = Displays::key(screen);
+    const platform::Pid self = platform_.capture.processIdentifier();
+    std::vector<WindowFrame> found;
+    for (const auto& app : platform_.workspace.runningApplications()) {
+        if (app.processIdentifier == self) continue;
+        for (const auto& window : ax_.windows(app.processIdentifier)) {
+            if (!ax_.isStandardWindow(window)) continue;
+            const auto frame = ax_.frame(window);
+            if (!frame) continue;
+            const Rect onScreen = coords_.flip(*frame);
+            const auto holder = displays_.screen(onScreen);
+            if (holder && Displays::key(*holder) == key) found.push_back({window, onScreen});
+        }
+    }
+    return found;
+}
+
 void AppDelegate::stopSharing() { zoneShare_.stop(); }
 
 void AppDelegate::arrangeNow() { ruleEngine_.arrangeAll(); }
@@ -114,15 +245,21 @@ void AppDelegate::registerHotKeys() {
     for (int n = 1; n <= 9; ++n)
         add(zoneKeyCodes[static_cast<std::size_t>(n - 1)], controlOptionShift, [this, n] { shareZone(n); });
     add(keyZero, controlOptionShift, [this] { stopSharing(); });
+    add(keyZ, controlOption, [this] { restoreFocusedWindow(); });
+    add(keyRightBracket, controlOption, [this] { moveToNextZone(); });
+    add(keyLeftBracket, controlOption, [this] { moveToPreviousZone(); });
 
     if (!takenShortcuts_.empty())
         Debug::log([&] { return "shortcuts in use elsewhere: " + Debug::quotedList(takenShortcuts_); });
 }
 
-void AppDelegate::place(const platform::Element& window, const Rect& normalized, const platform::Screen& screen) {
+Rect AppDelegate::zoneFrame(const Rect& normalized, const platform::Screen& screen) const {
     // The gap is read now, so a change in the settings applies to the very next command.
-    const Rect frame = Geometry::frame(normalized, screen, store_.config().gap);
-    ax_.setFrame(window, coords_.flip(frame));
+    return coords_.flip(Geometry::frame(normalized, screen, store_.config().gap));
+}
+
+void AppDelegate::place(const platform::Element& window, const Rect& normalized, const platform::Screen& screen) {
+    ax_.setFrame(window, zoneFrame(normalized, screen));
 }
 
 CommandOutcome AppDelegate::fail(CommandOutcome outcome) {

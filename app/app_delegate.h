@@ -51,18 +51,44 @@ public:
     CommandOutcome shareZone(int n); // zone number, from 1
     void stopSharing();
     void arrangeNow();
+    // Back to where the window was before this program first moved it.
+    CommandOutcome restoreFocusedWindow();
+    // To the zone after (before) the one the focused window occupies, on through the
+    // displays with zones in their order, round from the last to the first.
+    CommandOutcome moveToNextZone();
+    CommandOutcome moveToPreviousZone();
+    // Every normal window of the active display into the zone it overlaps most.
+    CommandOutcome snapAll();
+    // A new layout named so, made of the active display's normal windows, assigned to
+    // that display.
+    CommandOutcome layoutFromWindows(const std::string& name);
     // The window's display and its layout when that layout has zones, else the
     // first display that has zones.
     std::optional<std::pair<platform::Screen, ZoneLayout>> zonedDestination(const platform::Element& window) const;
 
-    // Registers the twenty-one shortcuts, for as long as this delegate lives; those
+    // Registers the twenty-four shortcuts, for as long as this delegate lives; those
     // held elsewhere go to takenShortcuts.
     void registerHotKeys();
     const std::vector<std::string>& takenShortcuts() const { return takenShortcuts_; }
 
 private:
+    struct WindowFrame {
+        platform::Element window;
+        Rect frame; // screen space
+    };
+
+    // The frame in accessibility space of a unit rectangle on the display, with the gap.
+    Rect zoneFrame(const Rect& normalized, const platform::Screen& screen) const;
     // The focused window gets the unit rectangle's frame on the display, with the gap.
     void place(const platform::Element& window, const Rect& normalized, const platform::Screen& screen);
+    // One zone on (step 1) or back (step -1) from the focused window's.
+    CommandOutcome moveToNeighbourZone(int step);
+    // The displays whose layouts have zones, in the displays' order.
+    std::vector<std::pair<platform::Screen, ZoneLayout>> zonedScreens() const;
+    // The display holding most of the focused window, else the primary display.
+    std::optional<platform::Screen> activeScreen() const;
+    // The normal windows of other applications that the display holds most of.
+    std::vector<WindowFrame> normalWindows(const platform::Screen& screen) const;
     // Beeps and answers the failure.
     CommandOutcome fail(CommandOutcome outcome);
     CommandOutcome requestPermission();

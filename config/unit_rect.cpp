@@ -17,4 +17,11 @@ Rect clampNormalized(const Rect& r) {
     return Rect{x, y, width, height};
 }
 
+double snapToGrid(double v) {
+    // std::round rounds halves away from zero.
+    const double a = std::round(v / grid);
+    const double b = a * grid;
+    return std::round(b * 10000) / 10000;
+}
+
 } // namespace tessadex::Geometry

@@ -1,12 +1,14 @@
 #pragma once
-// Zone geometry: a zone's unit rectangle to a window frame with the gap, and the zone
-// or span of zones under the pointer. Clamping stored unit rectangles is in
-// config/unit_rect.h, beside the normalisation that uses it.
+// Zone geometry: a zone's unit rectangle to a window frame with the gap, the zone or
+// span of zones under the pointer, the zone a window occupies, and windows taken as
+// zones. Clamping stored unit rectangles and the grid are in config/unit_rect.h,
+// beside the normalisation that uses them.
 
 #include "config/model.h"
 #include "config/unit_rect.h"
 #include "platform/displays.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -30,6 +32,16 @@ inline constexpr double edgeEpsilon = 0.005;
 Rect frame(const Rect& normalized, const platform::Screen& screen, double gap);
 Point normalizedPoint(const Point& p, const platform::Screen& screen);
 std::optional<ZoneTarget> target(const Point& p, const platform::Screen& screen, const ZoneLayout& layout);
+
+// The zone (zero-based) whose frame with the gap a window frame in screen space
+// overlaps most, ties to the lower number; none when it overlaps no zone.
+std::optional<std::size_t> occupiedZone(const Rect& window, const platform::Screen& screen, const ZoneLayout& layout,
+                                        double gap);
+// Window frames in screen space as zones of the display: unit rectangles of its
+// visible frame with their edges on the grid, inside the display, left to right then
+// top to bottom. Rectangles that vanish on the grid are left out, and each rectangle
+// comes once.
+std::vector<Rect> unitRects(const std::vector<Rect>& windows, const platform::Screen& screen);
 
 } // namespace Geometry
 } // namespace tessadex

@@ -18,7 +18,7 @@ struct Key {
     std::string_view name;
 };
 
-inline constexpr std::array<Key, 11> all{{
+inline constexpr std::array<Key, 14> all{{
     {18, '1', "1"},
     {19, '2', "2"},
     {20, '3', "3"},
@@ -30,6 +30,9 @@ inline constexpr std::array<Key, 11> all{{
     {25, '9', "9"},
     {29, '0', "0"},
     {36, 0xFF0D, "Return"},
+    {6, 'z', "z"},
+    {30, ']', "bracketright"},
+    {33, '[', "bracketleft"},
 }};
 
 enum class ModifierKey { control, option, shift, command };

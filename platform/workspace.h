@@ -33,6 +33,9 @@ public:
     // subscription ends.
     virtual Subscription observeLaunch(std::function<void(const RunningApplication&)> handler) = 0;
     virtual Subscription observeTerminate(std::function<void(const RunningApplication&)> handler) = 0;
+    // A window of another application has closed; delivered on the main queue until the
+    // subscription ends. The element is the one the accessibility service gave for it.
+    virtual Subscription observeWindowClosed(std::function<void(const Element&)> handler) = 0;
 
     // Opens a location (a URL or a file path); answers whether something opened it.
     virtual bool open(const std::string& location) = 0;

@@ -21,13 +21,6 @@ bool inCircle(const Rect& r, Point p) {
 
 } // namespace
 
-double ZoneCanvas::snap(double v) {
-    // std::round rounds halves away from zero.
-    const double a = std::round(v / grid);
-    const double b = a * grid;
-    return std::round(b * 10000) / 10000;
-}
-
 std::vector<ZoneCanvas::Line> ZoneCanvas::gridLines(Size size) {
     std::vector<Line> lines;
     for (int i = 1; i <= 9; ++i) {

@@ -11,6 +11,7 @@
 
 #include "config/config_store.h"
 #include "config/model.h"
+#include "config/unit_rect.h"
 
 #include <cstddef>
 #include <optional>
@@ -22,7 +23,7 @@ namespace tessadex {
 
 class ZoneCanvas {
 public:
-    static constexpr double grid = 0.025;
+    static constexpr double grid = Geometry::grid;
     static constexpr double minSize = 0.05;
     // Points the pointer must move before a press on a zone moves it, or before a
     // press on the handle resizes.
@@ -31,9 +32,8 @@ public:
     static constexpr double handleDiameter = 16;
     static constexpr std::string_view handleTooltip = "Drag to resize";
 
-    // Rounds to the grid, halves away from zero, in double precision throughout, then
-    // to four decimals.
-    static double snap(double v);
+    // The layouts' grid: the rounding every zone made from a gesture or a window goes through.
+    static double snap(double v) { return Geometry::snapToGrid(v); }
 
     struct Line {
         Point from;

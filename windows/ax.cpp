@@ -89,6 +89,18 @@ std::optional<Rect> AX::frame(const Element& element) const {
     return Rect{origin.x, origin.y, extent.width, extent.height};
 }
 
-void AX::setFrame(const Element& element, Rect axRect) const { service_.setFrame(element, axRect); }
+void AX::setFrame(const Element& element, Rect axRect) const {
+    if (!memory_.remembers(element)) {
+        if (const auto before = frame(element)) memory_.remember(element, *before);
+    }
+    service_.setFrame(element, axRect);
+}
+
+bool AX::restoreFrame(const Element& element) const {
+    const auto before = memory_.take(element);
+    if (!before) return false;
+    service_.setFrame(element, *before);
+    return true;
+}
 
 } // namespace tessadex

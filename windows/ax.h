@@ -2,11 +2,13 @@
 // The one place that talks to the accessibility interface about other
 // applications' windows. Rectangles and points are in accessibility space (origin
 // top left of the primary display, y down), except the point given to `window`,
-// which is in screen space. No state; every call asks the platform afresh.
+// which is in screen space. Every call asks the platform afresh; the one thing kept
+// is each moved window's frame from before its first move, in the frame memory.
 
 #include "platform/accessibility.h"
 #include "platform/types.h"
 #include "platform/workspace.h"
+#include "windows/frame_memory.h"
 
 #include <optional>
 #include <string>
@@ -18,8 +20,9 @@ class Coords;
 
 class AX {
 public:
-    AX(platform::AccessibilityService& service, platform::Workspace& workspace, const Coords& coords)
-        : service_(service), workspace_(workspace), coords_(coords) {}
+    AX(platform::AccessibilityService& service, platform::Workspace& workspace, const Coords& coords,
+       FrameMemory& memory)
+        : service_(service), workspace_(workspace), coords_(coords), memory_(memory) {}
 
     // The attribute's value; none when the read does not succeed.
     std::optional<platform::AttributeValue> copyAttr(const platform::Element& element, const std::string& name) const;
@@ -42,7 +45,11 @@ public:
     platform::Pid pid(const platform::Element& element) const;
     std::optional<Rect> frame(const platform::Element& element) const;
     // Moves and resizes the window; whether the application complied is not known.
+    // The first move of a window remembers where it was.
     void setFrame(const platform::Element& element, Rect axRect) const;
+    // Puts the window back where it was before its first move and forgets that place;
+    // false when nothing is remembered for it.
+    bool restoreFrame(const platform::Element& element) const;
 
 private:
     template <typename T> std::optional<T> read(const platform::Element& element, const std::string& name) const;
@@ -53,6 +60,7 @@ private:
     platform::AccessibilityService& service_;
     platform::Workspace& workspace_;
     const Coords& coords_;
+    FrameMemory& memory_;
 };
 
 } // namespace tessadex

@@ -156,7 +156,8 @@ int main(int argc, char** argv) {
     // The system, built once and connected here; each object lives for the whole run.
     const Coords coords(platform.displays);
     const Displays displays(platform.displays);
-    const AX ax(platform.accessibility, platform.workspace, coords);
+    FrameMemory frameMemory(platform.workspace);
+    const AX ax(platform.accessibility, platform.workspace, coords, frameMemory);
     const Permission permission(ax, platform.workspace);
     Updates updates(platform.updates, platform.workspace);
     ConfigStore store(platform);

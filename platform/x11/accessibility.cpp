@@ -46,8 +46,6 @@ std::int32_t toCoordinate(double value) {
 }
 std::int32_t toLength(double value) { return static_cast<std::int32_t>(std::clamp(std::round(value), 1.0, 32767.0)); }
 
-Element windowElement(xcb_window_t window) { return Element{Element::Kind::node, static_cast<std::int64_t>(window)}; }
-
 std::optional<xcb_window_t> windowOf(const Element& element) {
     if (element.kind != Element::Kind::node || element.id <= 0 || element.id > 0xFFFFFFFF) return std::nullopt;
     return static_cast<xcb_window_t>(element.id);

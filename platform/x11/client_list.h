@@ -26,6 +26,11 @@ struct Client {
     bool isApplicationWindow() const { return type != WindowType::dock && type != WindowType::desktop; }
 };
 
+// A client window as an accessibility element: its X window id.
+inline platform::Element windowElement(xcb_window_t window) {
+    return platform::Element{platform::Element::Kind::node, static_cast<std::int64_t>(window)};
+}
+
 class ClientList {
 public:
     ClientList(Connection& connection, Properties& properties);

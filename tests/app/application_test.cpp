@@ -81,7 +81,7 @@ TEST_F(ApplicationTest, LaunchWithThePermissionSetsEverythingUpAndNeverWaits) {
     EXPECT_EQ(desktop.statusItem.symbol, "rectangle.split.3x1");
     EXPECT_EQ(desktop.statusItem.description, "Tessadex");
     EXPECT_FALSE(desktop.statusItem.red);
-    EXPECT_EQ(desktop.hotkeys.registrations.size(), 21u);
+    EXPECT_EQ(desktop.hotkeys.registrations.size(), 24u);
     EXPECT_EQ(store.config().knownDisplays,
               (std::map<std::string, std::string>{{mainKey, "Main"}, {"16-2-0", "Side"}}));
     EXPECT_EQ(desktop.updates.state.controllersCreated, 1);
@@ -99,7 +99,7 @@ TEST_F(ApplicationTest, LaunchWithoutThePermissionAsksAndStartsTheRulesOnceItIsG
     EXPECT_EQ(desktop.accessibility.prompts, 1);
     EXPECT_TRUE(desktop.workspace.openAttempts.empty()) << "no settings page grants it here";
     EXPECT_EQ(desktop.statusItem.symbol, "rectangle.split.3x1") << "the status item is there regardless";
-    EXPECT_EQ(desktop.hotkeys.registrations.size(), 21u);
+    EXPECT_EQ(desktop.hotkeys.registrations.size(), 24u);
 
     desktop.queue.advance(5);
     EXPECT_FALSE(ruleEngineStarted());

@@ -328,11 +328,12 @@ TEST_F(WindowCommandsTest, UntrustedMoveAndFillAskForPermissionWhileShareStillWo
 
 // Every shortcut in registration order, each with the id it gets when all register.
 const std::vector<Registration> allShortcuts{
-    {18, 6144, 1},  {19, 6144, 2},  {20, 6144, 3},  {21, 6144, 4},  {23, 6144, 5},  {22, 6144, 6},  {26, 6144, 7},
-    {28, 6144, 8},  {25, 6144, 9},  {36, 6144, 10}, {29, 6144, 11}, {18, 6656, 12}, {19, 6656, 13}, {20, 6656, 14},
-    {21, 6656, 15}, {23, 6656, 16}, {22, 6656, 17}, {26, 6656, 18}, {28, 6656, 19}, {25, 6656, 20}, {29, 6656, 21}};
+    {18, 6144, 1},  {19, 6144, 2},  {20, 6144, 3},  {21, 6144, 4},  {23, 6144, 5},  {22, 6144, 6},
+    {26, 6144, 7},  {28, 6144, 8},  {25, 6144, 9},  {36, 6144, 10}, {29, 6144, 11}, {18, 6656, 12},
+    {19, 6656, 13}, {20, 6656, 14}, {21, 6656, 15}, {23, 6656, 16}, {22, 6656, 17}, {26, 6656, 18},
+    {28, 6656, 19}, {25, 6656, 20}, {29, 6656, 21}, {6, 6144, 22},  {30, 6144, 23}, {33, 6144, 24}};
 
-TEST_F(WindowCommandsTest, AllTwentyOneShortcutsRegisterInOrderAndNoneIsTaken) {
+TEST_F(WindowCommandsTest, AllTwentyFourShortcutsRegisterInOrderAndNoneIsTaken) {
     delegate->registerHotKeys();
 
     EXPECT_EQ(allShortcuts, desktop.hotkeys.registrations);
@@ -354,7 +355,7 @@ TEST_P(TakenShortcuts, AreListedInRegistrationOrder) {
     delegate->registerHotKeys();
 
     EXPECT_EQ(row.taken, delegate->takenShortcuts());
-    EXPECT_EQ(21 - row.taken.size(), desktop.hotkeys.registrations.size());
+    EXPECT_EQ(allShortcuts.size() - row.taken.size(), desktop.hotkeys.registrations.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -363,7 +364,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TakenRow{"ReturnAndOne", {{36, 6144}, {18, 6144}}, {"Ctrl+Alt+1", "Ctrl+Alt+Return"}},
                       TakenRow{"BothZeros",
                                {{29, 6656}, {29, 6144}, {25, 6656}},
-                               {"Ctrl+Alt+0", "Ctrl+Alt+Shift+9", "Ctrl+Alt+Shift+0"}}),
+                               {"Ctrl+Alt+0", "Ctrl+Alt+Shift+9", "Ctrl+Alt+Shift+0"}},
+                      TakenRow{"RestoreAndBrackets",
+                               {{33, 6144}, {6, 6144}, {30, 6144}},
+                               {"Ctrl+Alt+z", "Ctrl+Alt+bracketright", "Ctrl+Alt+bracketleft"}}),
     rowName<TakenRow>);
 
 TEST_F(WindowCommandsTest, WithControlOptionOneTakenControlOptionTwoStillMovesIntoZoneTwo) {
@@ -414,6 +418,231 @@ TEST_F(WindowCommandsTest, ShortcutsEndWithTheDelegate) {
     EXPECT_TRUE(zoneShare.toggles.empty());
     EXPECT_EQ(0, zoneShare.stops);
     EXPECT_EQ(0, beeps());
+}
+
+// ---- restoring ---------------------------------------------------------------------
+
+TEST_F(WindowCommandsTest, RestoreReturnsToTheFrameFromBeforeTheFirstMoveAndForgetsIt) {
+    const auto window = focusedWindow(onMain);
+    delegate->moveFocusedWindow(2);
+    delegate->fillDisplay(); // a second move keeps the first memory
+    ASSERT_EQ(text(mainFilled), frameOf(window));
+
+    EXPECT_EQ(CommandOutcome::done, delegate->restoreFocusedWindow());
+    EXPECT_EQ(text(onMain), frameOf(window));
+    EXPECT_EQ(0, beeps());
+
+    EXPECT_EQ(CommandOutcome::nothingToRestore, delegate->restoreFocusedWindow());
+    EXPECT_EQ(1, beeps());
+    EXPECT_EQ(text(onMain), frameOf(window));
+
+    // Moved by the user meanwhile: the next move remembers afresh.
+    desktop.accessibility.set(window, "AXPosition", Point{100, 150});
+    delegate->moveFocusedWindow(3);
+    EXPECT_EQ(CommandOutcome::done, delegate->restoreFocusedWindow());
+    EXPECT_EQ(text(Rect{100, 150, 800, 600}), frameOf(window));
+}
+
+TEST_F(WindowCommandsTest, RestoreUndoesAnArrangementByRule) {
+    addRule(3);
+    const auto window = focusedWindow(onSide);
+    delegate->arrangeNow();
+    ASSERT_EQ(text(mainThird3), frameOf(window));
+
+    EXPECT_EQ(CommandOutcome::done, delegate->restoreFocusedWindow());
+    EXPECT_EQ(text(onSide), frameOf(window));
+}
+
+TEST_F(WindowCommandsTest, AClosedWindowsMemoryEndsWithIt) {
+    const auto window = focusedWindow(onMain);
+    delegate->moveFocusedWindow(1);
+    // The next window may get the same number: it must not inherit the memory.
+    desktop.workspace.closeWindow(window);
+    desktop.queue.runPending();
+
+    EXPECT_EQ(CommandOutcome::nothingToRestore, delegate->restoreFocusedWindow());
+    EXPECT_EQ(text(mainThird1), frameOf(window));
+}
+
+TEST_F(WindowCommandsTest, RestoreWithoutFocusedWindowOrPermission) {
+    const auto window = focusedWindow(onMain);
+    delegate->moveFocusedWindow(1);
+    desktop.accessibility.focus(editorPid, std::nullopt);
+    EXPECT_EQ(CommandOutcome::noWindow, delegate->restoreFocusedWindow());
+    EXPECT_EQ(1, beeps());
+
+    desktop.accessibility.focus(editorPid, window);
+    desktop.accessibility.trusted = false;
+    EXPECT_EQ(CommandOutcome::notTrusted, delegate->restoreFocusedWindow());
+    EXPECT_EQ(1, desktop.accessibility.prompts);
+    EXPECT_EQ(text(mainThird1), frameOf(window));
+}
+
+// ---- next and previous zone ----------------------------------------------------------
+
+// Third: 1920×1080 right of Side, no menu bar.
+const platform::Screen thirdDisplay = display({3200, 0, 1920, 1080}, {3200, 0, 1920, 1080}, "Third", 3);
+const Rect sideHalf2{2564, 64, 628, 1008};
+const Rect thirdHalf1{3208, 8, 948, 1064};
+const Rect thirdHalf2{4164, 8, 948, 1064};
+
+struct NeighbourRow {
+    std::string name;
+    friend void PrintTo(const NeighbourRow& row, std::ostream* os) { *os << row.name; }
+    std::optional<std::string> sideLayout; // Main has Thirds
+    bool withThird;                        // Third, with Halves, right of Side
+    Rect start;
+    int step; // 1 next, -1 previous
+    Rect expected;
+};
+
+class NeighbourZone : public WindowCommandsTest, public ::testing::WithParamInterface<NeighbourRow> {};
+
+TEST_P(NeighbourZone, MovesOnThroughTheZonedDisplays) {
+    const auto& row = GetParam();
+    assign(sideDisplay, row.sideLayout);
+    if (row.withThird) {
+        desktop.displays.set({mainDisplay, sideDisplay, thirdDisplay});
+        assign(thirdDisplay, "Halves");
+    }
+    const auto window = focusedWindow(row.start);
+
+    const auto outcome = row.step > 0 ? delegate->moveToNextZone() : delegate->moveToPreviousZone();
+
+    EXPECT_EQ(CommandOutcome::done, outcome);
+    EXPECT_EQ(text(row.expected), frameOf(window));
+    EXPECT_EQ(0, beeps());
+}
+
+// A window over the line between Main's first two zones, as much in one as in the other.
+const Rect mainTie{540, 200, 200, 400};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, NeighbourZone,
+    ::testing::Values(NeighbourRow{"NextWithinDisplay", std::nullopt, false, mainThird1, 1, mainThird2},
+                      NeighbourRow{"PreviousWithinDisplay", std::nullopt, false, mainThird3, -1, mainThird2},
+                      NeighbourRow{"NextFromATieStartsAtTheLowerZone", std::nullopt, false, mainTie, 1, mainThird2},
+                      NeighbourRow{"NextWrapsRoundOneDisplay", std::nullopt, false, mainThird3, 1, mainThird1},
+                      NeighbourRow{"PreviousWrapsRoundOneDisplay", std::nullopt, false, mainThird1, -1, mainThird3},
+                      // Side has no zones: the window's destination is Main, where it is in no zone.
+                      NeighbourRow{"NextFromNoZone", std::nullopt, false, onSide, 1, mainThird1},
+                      NeighbourRow{"PreviousFromNoZone", std::nullopt, false, onSide, -1, mainThird3},
+                      NeighbourRow{"NextOntoTheNextDisplay", "Halves", false, mainThird3, 1, sideHalf1},
+                      NeighbourRow{"PreviousOntoThePreviousDisplay", "Halves", false, sideHalf1, -1, mainThird3},
+                      NeighbourRow{"NextWrapsFromTheLastDisplay", "Halves", false, sideHalf2, 1, mainThird1},
+                      NeighbourRow{"PreviousWrapsFromTheFirstDisplay", "Halves", false, mainThird1, -1, sideHalf2},
+                      NeighbourRow{"NextSkipsADisplayWithoutZones", std::nullopt, true, mainThird3, 1, thirdHalf1},
+                      NeighbourRow{"PreviousSkipsADisplayWithoutZones", std::nullopt, true, thirdHalf1, -1, mainThird3},
+                      NeighbourRow{"PreviousWrapsPastADisplayWithoutZones", std::nullopt, true, mainThird1, -1,
+                                   thirdHalf2}),
+    rowName<NeighbourRow>);
+
+TEST_F(WindowCommandsTest, NeighbourZoneWithoutWindowOrZonesBeeps) {
+    desktop.accessibility.focus(editorPid, std::nullopt);
+    EXPECT_EQ(CommandOutcome::noWindow, delegate->moveToNextZone());
+    const auto window = focusedWindow(onMain);
+    assign(mainDisplay, std::nullopt);
+    EXPECT_EQ(CommandOutcome::noZones, delegate->moveToPreviousZone());
+    EXPECT_EQ(2, beeps());
+    EXPECT_EQ(text(onMain), frameOf(window));
+}
+
+// ---- snapping every window -----------------------------------------------------------
+
+TEST_F(WindowCommandsTest, SnapAllPutsEachWindowOfTheActiveDisplayIntoTheZoneItOverlapsMost) {
+    // Two zones with room between them: a window there is in no zone.
+    store.update([&](TessadexConfig& c) {
+        ZoneLayout apart;
+        apart.name = "Apart";
+        apart.zones = {Zone{Uuid::random(), {0, 0, 0.25, 1}}, Zone{Uuid::random(), {0.5, 0, 0.5, 1}}};
+        c.layouts.push_back(apart);
+        c.displayAssignments[Displays::key(mainDisplay)] = apart.id.string();
+    });
+    const Rect apart1{8, 33, 468, 1039};
+    const Rect apart2{964, 33, 948, 1039};
+    const Rect between{490, 300, 450, 300};                 // in no zone
+    const Rect tie{376, 200, 688, 200};                     // 100 points in each zone
+    const Rect mostlyRight{900, 100, 500, 500};             // over the second zone
+    const auto focused = focusedWindow({20, 40, 300, 300}); // in the first zone already, elsewhere
+    const auto inBetween = desktop.accessibility.addWindow(editorPid, between);
+    const auto tied = desktop.accessibility.addWindow(editorPid, tie);
+    constexpr platform::Pid viewerPid = 654;
+    desktop.workspace.addRunning({"com.example.viewer", "Viewer", viewerPid});
+    const auto right = desktop.accessibility.addWindow(viewerPid, mostlyRight);
+    const auto onOtherDisplay = desktop.accessibility.addWindow(viewerPid, onSide);
+    const auto dialog = desktop.accessibility.addWindow(viewerPid, mostlyRight, "AXDialog");
+    desktop.workspace.addRunning({"tessadex", "Tessadex", desktop.capture.ownProcess});
+    const auto own = desktop.accessibility.addWindow(desktop.capture.ownProcess, mostlyRight);
+
+    EXPECT_EQ(CommandOutcome::done, delegate->snapAll());
+
+    EXPECT_EQ(text(apart1), frameOf(focused));
+    EXPECT_EQ(text(between), frameOf(inBetween));
+    EXPECT_EQ(text(apart1), frameOf(tied)) << "a tie goes to the lower zone";
+    EXPECT_EQ(text(apart2), frameOf(right));
+    EXPECT_EQ(text(onSide), frameOf(onOtherDisplay));
+    EXPECT_EQ(text(mostlyRight), frameOf(dialog));
+    EXPECT_EQ(text(mostlyRight), frameOf(own));
+    EXPECT_EQ(0, beeps());
+}
+
+TEST_F(WindowCommandsTest, SnapAllWorksOnTheFocusedWindowsDisplayOrElseThePrimary) {
+    assign(sideDisplay, "Halves");
+    const auto onMainWindow = desktop.accessibility.addWindow(editorPid, onMain);
+    const auto onSideWindow = focusedWindow({2000, 300, 400, 300});
+    EXPECT_EQ(CommandOutcome::done, delegate->snapAll());
+    EXPECT_EQ(text(sideHalf1), frameOf(onSideWindow));
+    EXPECT_EQ(text(onMain), frameOf(onMainWindow));
+
+    desktop.accessibility.focus(editorPid, std::nullopt);
+    EXPECT_EQ(CommandOutcome::done, delegate->snapAll());
+    EXPECT_EQ(text(mainThird2), frameOf(onMainWindow));
+    EXPECT_EQ(0, beeps());
+}
+
+TEST_F(WindowCommandsTest, SnapAllNeedsZonesAndWindowsOnTheActiveDisplay) {
+    focusedWindow(onSide); // Side has no layout
+    EXPECT_EQ(CommandOutcome::noZones, delegate->snapAll());
+    desktop.accessibility.focus(editorPid, std::nullopt);
+    EXPECT_EQ(CommandOutcome::noWindow, delegate->snapAll()); // Main has zones, but no window
+    EXPECT_EQ(2, beeps());
+}
+
+// ---- a layout from the windows -------------------------------------------------------
+
+TEST_F(WindowCommandsTest, LayoutFromWindowsMakesTheWindowsZonesOfTheActiveDisplay) {
+    // Main's visible frame is 1920×1055 from y 25 in accessibility space.
+    focusedWindow({970, 25, 950, 1055});                              // the right half
+    desktop.accessibility.addWindow(editorPid, {3, 30, 955, 520});    // the top left quarter, near enough
+    desktop.accessibility.addWindow(editorPid, {0, 552, 960, 528});   // the bottom left quarter
+    desktop.accessibility.addWindow(editorPid, {970, 25, 950, 1055}); // the right half again
+    desktop.accessibility.addWindow(editorPid, {505, 500, 10, 5});    // nothing on the grid
+    desktop.accessibility.addWindow(editorPid, onSide);               // another display
+    const auto before = store.config().layouts.size();
+
+    EXPECT_EQ(CommandOutcome::done, delegate->layoutFromWindows("From windows"));
+
+    const auto& layouts = store.config().layouts;
+    ASSERT_EQ(before + 1, layouts.size());
+    const ZoneLayout& made = layouts.back();
+    EXPECT_EQ("From windows", made.name);
+    std::vector<Rect> rects;
+    for (const auto& zone : made.zones) rects.push_back(zone.rect);
+    EXPECT_EQ((std::vector<Rect>{{0, 0, 0.5, 0.5}, {0, 0.5, 0.5, 0.5}, {0.5, 0, 0.5, 1}}), rects);
+    EXPECT_EQ(made.id.string(), store.config().displayAssignments.at(Displays::key(mainDisplay)));
+    for (const auto& other : std::vector<ZoneLayout>(layouts.begin(), layouts.end() - 1)) EXPECT_NE(other.id, made.id);
+    EXPECT_EQ(0, beeps());
+}
+
+TEST_F(WindowCommandsTest, LayoutFromWindowsWithoutAWindowChangesNothing) {
+    focusedWindow(onSide);
+    desktop.accessibility.focus(editorPid, std::nullopt); // the active display is Main, which has none
+    const auto before = store.config();
+
+    EXPECT_EQ(CommandOutcome::noWindow, delegate->layoutFromWindows("Empty"));
+
+    EXPECT_EQ(before, store.config());
+    EXPECT_EQ(1, beeps());
 }
 
 } // namespace

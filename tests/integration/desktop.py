@@ -378,9 +378,10 @@ class Desktop:
 
     # --- clients and input ---
 
-    def xterm(self, title, x, y):
-        """An xterm with a unique title at a position; answers its client window."""
-        self.spawn(["xterm", "-title", title, "-geometry", f"80x24+{x}+{y}"])
+    def xterm(self, title, x, y, class_name="XTerm"):
+        """An xterm with a unique title at a position, of an application class (WM_CLASS);
+        answers its client window."""
+        self.spawn(["xterm", "-class", class_name, "-title", title, "-geometry", f"80x24+{x}+{y}"])
         return self._managed(title)
 
     def gtk_window(self, title, header_bar=True):

@@ -494,7 +494,8 @@ TEST_F(X11Services, AWindowMoveIsOneMessageWithTheWholeFrame) {
     wm.redirectRoot();
     settle();
     const Coords coords(*displays);
-    const AX ax(*accessibility, *workspace, coords);
+    FrameMemory memory(*workspace);
+    const AX ax(*accessibility, *workspace, coords, memory);
     ax.setFrame(Element{Element::Kind::node, w}, Rect{-40, 12, 800, 600});
     const auto messages = wm.clientMessages();
     ASSERT_EQ(messages.size(), 1u) << "one _NET_MOVERESIZE_WINDOW for one move";

@@ -1,7 +1,7 @@
 #pragma once
 // The simulated desktop with the system's views of it, wired as the program wires
-// them: the coordinate flip, the display look-ups, the accessibility calls, the
-// permission and the update component.
+// them: the coordinate flip, the display look-ups, the accessibility calls with their
+// frame memory, the permission and the update component.
 
 #include "app/permission.h"
 #include "app/updates.h"
@@ -16,7 +16,8 @@ struct SimSystem {
     sim::SimDesktop desktop;
     Coords coords{desktop.displays};
     Displays displays{desktop.displays};
-    AX ax{desktop.accessibility, desktop.workspace, coords};
+    FrameMemory frameMemory{desktop.workspace};
+    AX ax{desktop.accessibility, desktop.workspace, coords, frameMemory};
     Permission permission{ax, desktop.workspace};
     Updates updates{desktop.updates, desktop.workspace};
 };

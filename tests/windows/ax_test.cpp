@@ -250,7 +250,9 @@ TEST(AXSetFrame, WritesTwiceAndSwitchesTheEnhancedInterfaceOffOnlyForTheWrites) 
         fresh.ax.setFrame(window, target);
 
         const std::string w = describe(window);
-        std::vector<std::string> expected{"read app 42 AXEnhancedUserInterface"};
+        // A first move reads where the window was, to put it back there on request.
+        std::vector<std::string> expected{"read " + w + " AXPosition", "read " + w + " AXSize",
+                                          "read app 42 AXEnhancedUserInterface"};
         if (row.switched) expected.push_back("write app 42 AXEnhancedUserInterface false");
         for (int i = 0; i < 2; ++i) {
             expected.push_back("write " + w + " AXPosition (0,25)");
@@ -261,6 +263,24 @@ TEST(AXSetFrame, WritesTwiceAndSwitchesTheEnhancedInterfaceOffOnlyForTheWrites) 
         EXPECT_EQ(std::optional<Rect>(target), a.frameOf(window));
         EXPECT_EQ(row.enhanced, a.get(app, "AXEnhancedUserInterface"));
     }
+}
+
+TEST_F(AXTest, RestoringPutsBackTheFrameFromBeforeTheFirstMoveOnce) {
+    const Element window = ax.addWindow(appPid, windowFrame);
+    system.ax.setFrame(window, {0, 25, 720, 850});
+    ax.requests.clear();
+    system.ax.setFrame(window, {720, 25, 720, 850});
+    const std::string w = describe(window);
+    EXPECT_EQ((std::vector<std::string>{"read app 42 AXEnhancedUserInterface", "write " + w + " AXPosition (720,25)",
+                                        "write " + w + " AXSize 720x850", "write " + w + " AXPosition (720,25)",
+                                        "write " + w + " AXSize 720x850"}),
+              log())
+        << "a later move reads no frame";
+
+    EXPECT_TRUE(system.ax.restoreFrame(window));
+    EXPECT_EQ(std::optional<Rect>(windowFrame), ax.frameOf(window));
+    EXPECT_FALSE(system.ax.restoreFrame(window));
+    EXPECT_EQ(std::optional<Rect>(windowFrame), ax.frameOf(window));
 }
 
 TEST_F(AXTest, VanishedWindowAnswersNothingAndIsNotMoved) {

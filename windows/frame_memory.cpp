@@ -1,0 +1,31 @@
+#include "windows/frame_memory.h"
+
+#include <algorithm>
+
+namespace tessadex {
+
+FrameMemory::FrameMemory(platform::Workspace& workspace)
+    : closed_(workspace.observeWindowClosed([this](const platform::Element& window) { forget(window); })) {}
+
+bool FrameMemory::remembers(const platform::Element& window) const {
+    return std::any_of(frames_.begin(), frames_.end(), [&](const auto& entry) { return entry.first == window; });
+}
+
+void FrameMemory::remember(const platform::Element& window, const Rect& frame) {
+    if (!remembers(window)) frames_.emplace_back(window, frame);
+}
+
+std::optional<Rect> FrameMemory::take(const platform::Element& window) {
+    const auto found =
+        std::find_if(frames_.begin(), frames_.end(), [&](const auto& entry) { return entry.first == window; });
+    if (found == frames_.end()) return std::nullopt;
+    const Rect frame = found->second;
+    frames_.erase(found);
+    return frame;
+}
+
+void FrameMemory::forget(const platform::Element& window) {
+    std::erase_if(frames_, [&](const auto& entry) { return entry.first == window; });
+}
+
+} // namespace tessadex
