@@ -47,6 +47,9 @@ public:
     // Stops sharing and writes a change still waiting for its delayed save.
     void applicationWillTerminate();
 
+    // The window commands, for the command line as for the shortcuts and the menu.
+    AppDelegate& delegate() { return delegate_; }
+
 private:
     void showShareState();
     // Tells the user when saving the configuration fails, and when it works again.

@@ -5,7 +5,7 @@ Run (a Release build; needs Xvfb, openbox, trayer, xdotool, xprop, xwininfo):
 
     cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
     cmake --build build-bench -j2 --target tessadex
-    python3 bench/settings_open_bench.py build-bench/tessadex
+    python3 bench/settings_open_bench.py build-bench/bin/tessadex
 
 Each of 10 rounds starts the program afresh on a private desktop from
 tests/integration/desktop.py (1920 x 1080 with a tray), opens the tray menu, moves to
@@ -86,7 +86,7 @@ def one_round(desktop):
 
 
 def main():
-    binary = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build-bench", "tessadex"))
+    binary = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build-bench", "bin", "tessadex"))
     if not os.access(binary, os.X_OK):
         sys.exit(f"no program at {binary}; build it first (see the header)")
     desktop_module.BINARY = binary

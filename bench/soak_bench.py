@@ -6,7 +6,7 @@ Run (a Release build; needs Xvfb, openbox, xterm, xdotool and xwininfo):
 
     cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
     cmake --build build-bench -j2 --target tessadex
-    python3 bench/soak_bench.py build-bench/tessadex [--presses N] [--shares N] [--drags N]
+    python3 bench/soak_bench.py build-bench/bin/tessadex [--presses N] [--shares N] [--drags N]
 
 The counts default to 100000 presses, 1000 share starts and stops and 10000 drags; on a
 busy machine that takes long, so smaller counts may be given (report what was run).

@@ -5,7 +5,7 @@ Run (a Release build; needs Xvfb and openbox):
 
     cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
     cmake --build build-bench -j2 --target tessadex
-    python3 bench/startup_bench.py build-bench/tessadex [starts]
+    python3 bench/startup_bench.py build-bench/bin/tessadex [starts]
 
 On a private desktop from tests/integration/desktop.py (Xvfb 3840x1080 with one
 monitor, openbox, private XDG_CONFIG_HOME) the program is started again and again

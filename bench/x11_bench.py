@@ -5,7 +5,7 @@ Run (a Release build; needs Xvfb, openbox, xterm, xdotool, xprop, xwininfo, xran
 
     cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
     cmake --build build-bench -j2 --target tessadex
-    python3 bench/x11_bench.py build-bench/tessadex
+    python3 bench/x11_bench.py build-bench/bin/tessadex
 
 Everything runs on a private desktop from tests/integration/desktop.py: its own Xvfb
 (3840x1080, one monitor, so the ultrawide layouts apply), openbox, private
@@ -21,9 +21,11 @@ drop out of both counts):
                      "launched; permission:", first with no config, then with one
   RSS / CPU idle     VmRSS 3 s after ready; CPU over the next 5 s
   shortcut / raw     ctrl+alt+1 / ctrl+alt+2 (Halves layout) until the window's outer frame
-                     is the zone frame, against a _NET_MOVERESIZE_WINDOW sent from here to
-                     the other zone and polled the same way, 20 of each, alternating zones
-                     and order; medians, the median of the pairwise ratios (goal <= 1.05)
+                     is the zone frame, against `tessadex move 1` / `move 2` from the
+                     command's start (the same binary; goal: within 10 ms of the shortcut)
+                     and a _NET_MOVERESIZE_WINDOW sent from here to the other zone and
+                     polled the same way, 20 of each, alternating zones and order;
+                     medians, the median of the pairwise ratios (goal <= 1.05)
   arrange            ctrl+alt+0 with 50 xterms under an app rule (zone 1, not applied to new
                      windows), each moved out of the zone before: until the program's log line
                      "arranged 50 window(s)" and until every window is in the zone, medians of
@@ -58,6 +60,7 @@ import re
 import socket
 import statistics
 import struct
+import subprocess
 import sys
 import time
 
@@ -324,39 +327,52 @@ def use_halves(config_path):
     return config
 
 
-def shortcut_against_raw(desktop, x, zones):
+def shortcut_command_raw(desktop, x, zones, binary):
     window = desktop.xterm("bench moves", 300, 300)
     desktop.activate(window)
     probe = Probe(desktop, x, window)
     x.press("ctrl+alt+2")
     probe.time_until(zones[1], time.perf_counter())
-    shortcut, raw = [], []
+    shortcut, command, raw = [], [], []
 
     def by_shortcut(zone):
         start = time.perf_counter()
         x.press(f"ctrl+alt+{zone + 1}")
         shortcut.append(probe.time_until(zones[zone], start))
-        # The window manager and the terminal settle before the next move is timed.
-        time.sleep(SETTLE)
+
+    def by_command(zone):
+        # From the command's start, as a key daemon would run it, to the window in its zone.
+        start = time.perf_counter()
+        process = subprocess.Popen([binary, "move", str(zone + 1)], env=desktop.env, stdout=subprocess.DEVNULL)
+        command.append(probe.time_until(zones[zone], start))
+        if process.wait(10) != 0:
+            raise AssertionError(f"tessadex move {zone + 1} exited {process.returncode}")
 
     def by_message(zone):
         target = zones[zone]
         start = time.perf_counter()
         x.move_resize(window, target[0], target[1], *probe.client_size(target))
         raw.append(probe.time_until(target, start))
-        time.sleep(SETTLE)
 
-    # Every move goes to the other zone; each kind alternates its target and goes first every other time.
+    # Every move goes to the other zone; each kind alternates its target, and the kinds
+    # take turns at going first. The window manager and the terminal settle before the
+    # next move is timed.
+    kinds = [by_shortcut, by_command, by_message]
+    zone = 0
     for i in range(REPETITIONS):
-        if i % 2 == 0:
-            by_shortcut(0)
-            by_message(1)
-        else:
-            by_message(0)
-            by_shortcut(1)
+        for move in kinds[i % 3:] + kinds[:i % 3]:
+            move(zone)
+            zone = 1 - zone
+            time.sleep(SETTLE)
     ratios = [s / r for s, r in zip(shortcut, raw)]
-    return statistics.median(shortcut), statistics.median(raw), statistics.median(ratios), \
-        statistics.median(shortcut) / statistics.median(raw)
+    return {
+        "shortcut": statistics.median(shortcut),
+        "command": statistics.median(command),
+        "raw": statistics.median(raw),
+        "ratio": statistics.median(ratios),
+        "ratio of medians": statistics.median(shortcut) / statistics.median(raw),
+        "command extra": statistics.median(c - s for c, s in zip(command, shortcut)),
+    }
 
 
 def ruled_windows(desktop, x):
@@ -633,7 +649,7 @@ def everything(desktop, binary, session):
     zones = halves_zones(config)
 
     x = session.x = XClient(desktop.display)
-    rows += move_rows(desktop, x, zones)
+    rows += move_rows(desktop, x, zones, binary)
     rows += drag_rows(desktop, session)
     rows += share_rows(desktop, x, program, zones[0])
     rows += arrange_rows(desktop, binary, session, zones)
@@ -644,7 +660,7 @@ def only_moves(desktop, binary, session):
     _, config = start_with_halves(desktop, binary, session)
     zones = halves_zones(config)
     session.x = XClient(desktop.display)
-    return move_rows(desktop, session.x, zones) + arrange_rows(desktop, binary, session, zones)
+    return move_rows(desktop, session.x, zones, binary) + arrange_rows(desktop, binary, session, zones)
 
 
 def halves_zones(config):
@@ -653,13 +669,16 @@ def halves_zones(config):
     return [zone_frame(z["rect"], (0, 0, WIDTH, HEIGHT), config["gap"], HEIGHT) for z in layout["zones"]]
 
 
-def move_rows(desktop, x, zones):
-    short, raw, ratio, ratio_of_medians = shortcut_against_raw(desktop, x, zones)
+def move_rows(desktop, x, zones, binary):
+    t = shortcut_command_raw(desktop, x, zones, binary)
     return [
-        ("shortcut to zone frame, median", f"{short * 1000:.1f} ms", f"{REPETITIONS} runs"),
-        ("raw _NET_MOVERESIZE_WINDOW, median", f"{raw * 1000:.1f} ms", "same run, same polling"),
-        ("shortcut / raw, median of ratios", f"{ratio:.2f}", "goal <= 1.05"),
-        ("shortcut / raw, ratio of medians", f"{ratio_of_medians:.2f}", ""),
+        ("shortcut to zone frame, median", f"{t['shortcut'] * 1000:.1f} ms", f"{REPETITIONS} runs"),
+        ("`tessadex move N` to zone frame, median", f"{t['command'] * 1000:.1f} ms",
+         "from the command's start, same run"),
+        ("raw _NET_MOVERESIZE_WINDOW, median", f"{t['raw'] * 1000:.1f} ms", "same run, same polling"),
+        ("command - shortcut, median of differences", f"{t['command extra'] * 1000:.1f} ms", "goal <= 10 ms"),
+        ("shortcut / raw, median of ratios", f"{t['ratio']:.2f}", "goal <= 1.05"),
+        ("shortcut / raw, ratio of medians", f"{t['ratio of medians']:.2f}", ""),
     ]
 
 
@@ -668,7 +687,7 @@ def main():
     modes = {"--drag-only": only_drag, "--share-only": only_share, "--moves-only": only_moves}
     measure = next((modes[a] for a in arguments if a in modes), everything)
     paths = [a for a in arguments if a not in modes]
-    binary = os.path.abspath(paths[0] if paths else os.path.join(HERE, "..", "build-bench", "tessadex"))
+    binary = os.path.abspath(paths[0] if paths else os.path.join(HERE, "..", "build-bench", "bin", "tessadex"))
     if not os.access(binary, os.X_OK):
         sys.exit(f"no program at {binary}; build it first (see the header)")
     desktop = Desktop(WIDTH, HEIGHT, [("WIDE", 0, 0, WIDTH, HEIGHT, "screen")])

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what Tessadex needs, builds it (build/tessadex) and runs it: on the
+# Installs what Tessadex needs, builds it (build/bin/tessadex) and runs it: on the
 # current X display when there is one; otherwise on a private virtual desktop with
 # a short scripted demonstration (scripts/private-desktop.sh; --no-demo skips the
 # demonstration), which ends, with every process it started, when Tessadex ends or
@@ -22,6 +22,6 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTESSADEX_BE
 cmake --build build -j"$(nproc)" --target tessadex
 
 if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
-  exec build/tessadex "${arguments[@]}"
+  exec build/bin/tessadex "${arguments[@]}"
 fi
-exec bash scripts/private-desktop.sh "${demo[@]}" build/tessadex "${arguments[@]}"
+exec bash scripts/private-desktop.sh "${demo[@]}" build/bin/tessadex "${arguments[@]}"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Takes a picture of each tab of the settings window and writes it to
-# docs/settings-<tab>.png: builds the program (build/tessadex, as scripts/run.sh
+# docs/settings-<tab>.png: builds the program (build/bin/tessadex, as scripts/run.sh
 # does) and runs tests/integration/settings_screenshots.py, which opens the window
 # from the tray on a private virtual desktop and photographs every page.
 #
@@ -13,7 +13,7 @@ if (($# > 0)); then
 else
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTESSADEX_BENCHMARKS=OFF >/dev/null
   cmake --build build -j"$(nproc)" --target tessadex
-  binary=$PWD/build/tessadex
+  binary=$PWD/build/bin/tessadex
 fi
 
 docs=$PWD/docs

@@ -1,4 +1,5 @@
-// Entry point of Tessadex on an X11 desktop: connects to the X server, hands over to
+// The program behind the tessadex command, which starts it without arguments:
+// connects to the X server, hands over to
 // a program already running on that display if there is one, builds the real desktop
 // and every object of the system, handing each what it uses, runs the launch
 // sequence and then Qt's event loop until a Quit, SIGTERM or SIGINT, or the loss of
@@ -10,6 +11,7 @@
 #include "app/updates.h"
 #include "config/config_store.h"
 #include "config/displays.h"
+#include "control/control_commands.h"
 #include "diagnostics/debug.h"
 #include "geometry/coords.h"
 #include "platform/posix/local_socket.h"
@@ -42,7 +44,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -51,20 +52,6 @@
 using namespace tessadex;
 
 namespace {
-
-constexpr const char* usage = R"(Usage: tessadex [--help | --version]
-
-Tessadex divides each display into zones and moves windows into them.
-  Ctrl+Alt+1 … 9          move the focused window into zone 1 to 9 of its display
-  Ctrl+Alt+Return         make the focused window fill its display
-  Ctrl+Alt+0              place the windows of every application that has a rule
-  Ctrl+Alt+Shift+1 … 9    share a zone; Ctrl+Alt+Shift+0 stops sharing
-
-It works on the X display named by DISPLAY, with an EWMH window manager, and keeps
-its configuration in $XDG_CONFIG_HOME/Tessadex/config.json (~/.config by default).
-Starting it again while it runs on the same display opens its settings window.
-Set TESSADEX_DEBUG to any value to write diagnostics to standard error.
-)";
 
 // The store to save when the process ends from inside the event loop: Qt ends it
 // itself (exit status 1) when its own connection to the X server breaks.
@@ -83,10 +70,12 @@ bool hasVisibleWindows() {
     });
 }
 
-// This program's absolute path, for the autostart entry and the restart after an
-// update: read at start, as the file may be replaced by then.
-std::filesystem::path programPath(const char* argv0) {
+// The tessadex command's absolute path, which started this program with it as its
+// first argument: for the autostart entry and the restart after an update. Read at
+// start, as the file may be replaced by then.
+std::filesystem::path commandPath(const char* argv0) {
     std::error_code error;
+    if (std::filesystem::path given(argv0); given.is_absolute()) return given;
     auto path = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::filesystem::absolute(argv0, error) : path;
 }
@@ -94,16 +83,9 @@ std::filesystem::path programPath(const char* argv0) {
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(usage, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::puts("Tessadex " TESSADEX_VERSION);
-            return 0;
-        }
-        std::fprintf(stderr, "tessadex: unknown argument %s\n\n%s", argv[i], usage);
+    // Started by the tessadex command, which handles every argument.
+    if (argc > 1) {
+        std::fprintf(stderr, "tessadex: the program takes no arguments (see tessadex --help)\n");
         return 2;
     }
 
@@ -169,7 +151,7 @@ int main(int argc, char** argv) {
     DisplaysTab displaysTab(store, platform.displays, platform.notifications);
     RulesTab rulesTab(store, ruleEngine, platform.workspace, desktopEntries, platform.notifications,
                       QApplication::applicationName().toStdString());
-    const std::filesystem::path self = programPath(argv[0]);
+    const std::filesystem::path self = commandPath(argv[0]);
     platform::XdgAutostart autostart(platform.files, self);
     qt::DBusFileManager fileManager;
     GeneralTab generalTab(store,
@@ -201,6 +183,8 @@ int main(int argc, char** argv) {
         QCoreApplication::exit(status);
     };
     desktop.onTerminate([&] { terminate(0); });
+    control::ControlCommands commands(
+        {program.delegate(), store, zoneShare, displaysTab, ax, displays, coords, platform.displays, showSettings});
     bool restarting = false;
     desktop.onRestart([&] {
         restarting = true;
@@ -208,6 +192,7 @@ int main(int argc, char** argv) {
     });
     if (instance) {
         instance->onReopen([&] { program.applicationShouldHandleReopen(hasVisibleWindows()); });
+        instance->onCommand([&](std::string_view request) { return commands.answer(request); });
         instance->onSync([&](qt::InstanceGuard::SyncDepth depth, std::function<void()> done) {
             desktop.sync(depth == qt::InstanceGuard::SyncDepth::delayedWork, std::move(done));
         });

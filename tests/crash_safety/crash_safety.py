@@ -12,7 +12,7 @@ left.
 The file is made large first (many layouts), so that writes take long enough to be
 hit.
 
-    TESSADEX_BINARY=build/test/tessadex python3 tests/crash_safety/crash_safety.py --iterations 300 --seed 7
+    TESSADEX_BINARY=build/test/bin/tessadex python3 tests/crash_safety/crash_safety.py --iterations 300 --seed 7
 
 CI runs a few iterations with a fixed seed; a failure names the seed and iteration.
 """

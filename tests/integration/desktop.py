@@ -517,6 +517,12 @@ class Tessadex:
         if answer != b"synced\n":
             raise AssertionError(f"tessadex answered sync with {answer!r}")
 
+    def command(self, *words, env=None):
+        """Runs `tessadex WORD…` on this desktop, as a script would: answers the finished
+        process with its output as text."""
+        return subprocess.run([BINARY, *words], env={**self.desktop.env, **(env or {})}, capture_output=True,
+                              text=True, timeout=ACTION_TIMEOUT + 5)
+
     def wait_ready(self):
         """Waits until the program has launched: it answers on its socket only then."""
         def answers():

@@ -1,0 +1,146 @@
+#include "control/control_commands.h"
+
+#include "app/app_delegate.h"
+#include "config/config_store.h"
+#include "config/layout_templates.h"
+#include "platform/sim/sim_desktop.h"
+#include "rules/rule_engine.h"
+#include "settings/displays_tab.h"
+#include "share/zone_share.h"
+#include "windows/hot_key_center.h"
+
+#include "support/screens.h"
+#include "support/sim_system.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace tessadex::control {
+namespace {
+
+// Main: 1920×1080, "Thirds" assigned; Side: 1280×1024 to its right, no layout.
+const platform::Screen mainDisplay =
+    testing_support::numberedDisplay({0, 0, 1920, 1080}, {0, 0, 1920, 1080}, "Main", 1);
+const platform::Screen sideDisplay =
+    testing_support::numberedDisplay({1920, 0, 1280, 1024}, {1920, 0, 1280, 1024}, "Side", 2);
+const std::string mainKey = Displays::key(mainDisplay);
+const std::string sideKey = Displays::key(sideDisplay);
+constexpr platform::Pid editorPid = 321;
+
+class ControlCommandsTest : public ::testing::Test {
+protected:
+    testing_support::SimSystem system;
+    sim::SimDesktop& desktop = system.desktop;
+    ConfigStore store{desktop.platform};
+    RuleEngine ruleEngine{desktop.platform, store, system.ax, system.displays, system.coords};
+    ZoneShare zoneShare{desktop.platform, store, system.displays};
+    HotKeyCenter hotKeys{desktop.hotkeys};
+    AppDelegate delegate{desktop.platform, store,           hotKeys,       ruleEngine,       zoneShare,
+                         system.ax,        system.displays, system.coords, system.permission};
+    DisplaysTab displaysTab{store, desktop.displays, desktop.notifications};
+    std::vector<std::optional<SettingsTab>> settingsShown;
+    ControlCommands commands{{delegate, store, zoneShare, displaysTab, system.ax, system.displays, system.coords,
+                              desktop.displays,
+                              [this](std::optional<SettingsTab> tab) { settingsShown.push_back(tab); }}};
+
+    void SetUp() override {
+        desktop.displays.set({mainDisplay, sideDisplay});
+        desktop.workspace.addRunning({"com.example.editor", "Editor", editorPid});
+        desktop.workspace.frontmost = editorPid;
+        store.update([](TessadexConfig& c) {
+            c.layouts.push_back(LayoutTemplates::layout(*LayoutTemplates::named("Thirds")));
+            c.displayAssignments[mainKey] = c.layouts.back().id.string();
+        });
+    }
+
+    std::string ask(const std::vector<std::string>& words) { return commands.answer(requestLine(words)); }
+
+    platform::Element focusedWindow(Rect frame) {
+        const auto window = desktop.accessibility.addWindow(editorPid, frame);
+        desktop.accessibility.focus(editorPid, window);
+        return window;
+    }
+
+    const ZoneLayout& layoutNamed(const std::string& name) const {
+        const auto& layouts = store.config().layouts;
+        return *std::find_if(layouts.begin(), layouts.end(), [&](const ZoneLayout& l) { return l.name == name; });
+    }
+};
+
+TEST_F(ControlCommandsTest, RequestsThatAreNoCommandGetAnError) {
+    EXPECT_EQ(commands.answer("quit"), "error: unknown request");
+    EXPECT_EQ(commands.answer(R"(["move", 2])"), "error: malformed request");
+    EXPECT_EQ(commands.answer(R"(["move")"), "error: malformed request");
+    EXPECT_EQ(ask({"move", "x"}), "error: move: x is not a zone number from 1 to 1000");
+}
+
+TEST_F(ControlCommandsTest, WindowCommandsSayWhatTheyDidOrWhyNot) {
+    EXPECT_EQ(ask({"move", "2"}), "error: no window to act on");
+    const auto window = focusedWindow({300, 200, 800, 600});
+    EXPECT_EQ(ask({"move", "9"}), "error: zone 9 is out of range: the layout has fewer zones");
+    EXPECT_EQ(ask({"restore"}), "error: Tessadex has not moved the focused window, so there is nothing to restore");
+    EXPECT_EQ(ask({"move", "2"}), "moved the focused window to zone 2");
+    EXPECT_NE(desktop.accessibility.frameOf(window), (Rect{300, 200, 800, 600}));
+    EXPECT_EQ(ask({"restore"}), "the focused window is back where it was");
+    EXPECT_EQ(desktop.accessibility.frameOf(window), (Rect{300, 200, 800, 600}));
+}
+
+TEST_F(ControlCommandsTest, LayoutChoosesByNameForTheActiveDisplayOrTheOneNamed) {
+    // No focused window: the primary display.
+    EXPECT_EQ(ask({"layout", "Halves"}), "display " + mainKey + " uses layout Halves");
+    EXPECT_EQ(store.config().displayAssignments.at(mainKey), layoutNamed("Halves").id.string());
+
+    // The display holding the focused window.
+    focusedWindow({2000, 100, 600, 400});
+    EXPECT_EQ(ask({"layout", "Thirds"}), "display " + sideKey + " uses layout Thirds");
+    EXPECT_EQ(store.config().displayAssignments.at(sideKey), layoutNamed("Thirds").id.string());
+
+    EXPECT_EQ(ask({"layout", "--display", mainKey, "off"}), "display " + mainKey + " has no layout");
+    EXPECT_EQ(store.config().displayAssignments.at(mainKey), "off");
+    EXPECT_EQ(ask({"layout", "--display", mainKey, "default"}), "display " + mainKey + " uses the default layout");
+    EXPECT_FALSE(store.config().displayAssignments.contains(mainKey));
+}
+
+TEST_F(ControlCommandsTest, LayoutRefusesUnknownNamesAndDisplaysButTakesRememberedOnes) {
+    const auto before = store.config();
+    EXPECT_EQ(ask({"layout", "Nothing Like It"}), "error: no layout is named Nothing Like It");
+    EXPECT_EQ(ask({"layout", "--display", "16-9-9", "Halves"}),
+              "error: no display has the key 16-9-9 (tessadex status lists the displays)");
+    EXPECT_EQ(store.config(), before);
+
+    store.update([](TessadexConfig& c) { c.knownDisplays["16-9-9"] = "Away"; });
+    EXPECT_EQ(ask({"layout", "--display", "16-9-9", "Halves"}), "display 16-9-9 uses layout Halves");
+}
+
+TEST_F(ControlCommandsTest, DragAndSettingsGoThroughTheStoreAndTheWindow) {
+    EXPECT_EQ(ask({"drag", "off"}), "drag snapping is off");
+    EXPECT_FALSE(store.config().dragEnabled);
+    EXPECT_EQ(ask({"drag", "on"}), "drag snapping is on");
+    EXPECT_TRUE(store.config().dragEnabled);
+    EXPECT_EQ(ask({"settings"}), "the settings window is open");
+    EXPECT_EQ(ask({"settings", "rules"}), "the settings window is open");
+    EXPECT_EQ(settingsShown, (std::vector<std::optional<SettingsTab>>{std::nullopt, SettingsTab::rules}));
+}
+
+TEST_F(ControlCommandsTest, ReloadOfABrokenFileSaysWhyAndKeepsTheConfiguration) {
+    desktop.queue.advance(1);
+    const auto before = store.config();
+    std::ofstream(store.fileURL()) << "{\"layouts\": 3}";
+    const std::string answer = ask({"reload"});
+    EXPECT_EQ(answer, "error: the configuration was not reloaded and stays as it was: " + store.fileURL().string() +
+                          ": layouts: expected an array");
+    EXPECT_EQ(store.config(), before);
+}
+
+TEST_F(ControlCommandsTest, EveryAnswerIsOneLineWhateverANameHolds) {
+    store.update([](TessadexConfig& c) {
+        c.layouts.push_back(LayoutTemplates::layout(*LayoutTemplates::named("Halves"), std::string("Two\nLines")));
+        c.displayAssignments[sideKey] = c.layouts.back().id.string();
+    });
+    EXPECT_EQ(ask({"layout", "--display", mainKey, "Two\nLines"}), "display " + mainKey + " uses layout Two Lines");
+    EXPECT_EQ(ask({"status"}).find('\n'), std::string::npos);
+}
+
+} // namespace
+} // namespace tessadex::control
