@@ -40,6 +40,8 @@ constexpr auto unmaximizeWait = std::chrono::milliseconds(200);
 constexpr std::uint32_t sourceToolState = 2;
 // How long after its release a window's new frame extents still correct the frame written.
 constexpr auto extentsWait = std::chrono::seconds(2);
+// _NET_WM_DESKTOP of a window shown on every desktop.
+constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
 
 std::int32_t toCoordinate(double value) {
     return static_cast<std::int32_t>(std::clamp(std::round(value), -32768.0, 32767.0));
@@ -82,7 +84,8 @@ Accessibility::Accessibility(Connection& connection, Properties& properties, Cli
     : connection_(connection), properties_(properties), clients_(clients), displays_(displays), queue_(queue) {
     connection_.intern({"_NET_SUPPORTING_WM_CHECK", "_NET_FRAME_EXTENTS", "_GTK_FRAME_EXTENTS", "_NET_WM_STATE",
                         "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_HIDDEN",
-                        "_NET_WM_STATE_FULLSCREEN", "_NET_MOVERESIZE_WINDOW"});
+                        "_NET_WM_STATE_FULLSCREEN", "_NET_MOVERESIZE_WINDOW", "_NET_CURRENT_DESKTOP",
+                        "_NET_WM_DESKTOP"});
     clients_.addListener(
         [this](const std::vector<Client>& added, const std::vector<Client>&) { windowsAppeared(added); });
     connection_.addEventHandler([this](const xcb_generic_event_t& event) { handle(event); });
@@ -124,9 +127,11 @@ std::optional<AttributeValue> Accessibility::copyAttribute(const Element& elemen
 
 std::optional<AttributeValue> Accessibility::applicationAttribute(platform::Pid pid, const std::string& name) {
     if (name == "AXWindows") {
-        std::vector<Element> windows;
+        std::vector<xcb_window_t> own;
         for (const Client& client : clients_.clients())
-            if (client.isApplicationWindow() && client.pid == pid) windows.push_back(windowElement(client.window));
+            if (client.isApplicationWindow() && client.pid == pid) own.push_back(client.window);
+        std::vector<Element> windows;
+        for (xcb_window_t window : onCurrentDesktop(own)) windows.push_back(windowElement(window));
         return windows;
     }
     if (name == "AXFocusedWindow") {
@@ -138,6 +143,28 @@ std::optional<AttributeValue> Accessibility::applicationAttribute(platform::Pid 
         return windowElement(client->window);
     }
     return std::nullopt;
+}
+
+std::vector<xcb_window_t> Accessibility::onCurrentDesktop(const std::vector<xcb_window_t>& windows) {
+    if (windows.empty()) return windows;
+    // The current desktop and every window's, in one round trip.
+    std::vector<Properties::Request> requests{{connection_.root(), connection_.atom("_NET_CURRENT_DESKTOP"), 4}};
+    for (xcb_window_t window : windows) requests.push_back({window, connection_.atom("_NET_WM_DESKTOP"), 4});
+    const auto values = properties_.read(requests);
+    const auto desktopOf = [&](std::size_t i) -> std::optional<std::uint32_t> {
+        if (!values[i]) return std::nullopt;
+        const auto items = asCardinals(*values[i], XCB_ATOM_CARDINAL, 1, 1);
+        return items ? std::optional(items->front()) : std::nullopt;
+    };
+    // Without desktops, or on a window manager that does not say, every window counts.
+    const auto current = desktopOf(0);
+    if (!current) return windows;
+    std::vector<xcb_window_t> shown;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const auto desktop = desktopOf(i + 1);
+        if (!desktop || *desktop == *current || *desktop == allDesktops) shown.push_back(windows[i]);
+    }
+    return shown;
 }
 
 std::optional<AttributeValue> Accessibility::windowAttribute(xcb_window_t window, const std::string& name) {

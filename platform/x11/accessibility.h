@@ -10,7 +10,8 @@
 //                      invisible shadow of a client-side decorated window left out), accessibility space
 //   "AXSize"           size of the outer frame
 //   "AXParent"         the X parent;  "AXWindow"  the client a window lies in
-//   "AXWindows"        an application's clients;  "AXFocusedWindow"  its client that is active
+//   "AXWindows"        an application's clients on the current desktop (or on all of them), as a
+//                      desktop shows only its own;  "AXFocusedWindow"  its client that is active
 //
 // Nothing is set by name: a window's frame is set whole, in one request to the window
 // manager. A window that has vanished answers nothing. Trust means that an EWMH window
@@ -63,6 +64,8 @@ private:
 
     std::optional<platform::AttributeValue> applicationAttribute(platform::Pid pid, const std::string& name);
     std::optional<platform::AttributeValue> windowAttribute(xcb_window_t window, const std::string& name);
+    // The windows whose _NET_WM_DESKTOP is the current desktop or all desktops, in order.
+    std::vector<xcb_window_t> onCurrentDesktop(const std::vector<xcb_window_t>& windows);
     // A client's X window and what lies around and within it, asked of the server together.
     struct Geometry {
         Rect client;                    // without its border, root coordinates

@@ -3,7 +3,7 @@ window on two monitors.
 
 The screen is 5760 x 1080: LEFT (3840 wide, ultrawide, so it has the default
 layout) and RIGHT (1920 wide, given two halves here). Windows of the class "Ruled"
-have a rule for zone 2. Ctrl+Alt+Z puts the focused window back where it was before
+have a rule for zone 2; Ctrl+Alt+0 arranges them, but only on the current desktop. Ctrl+Alt+Z puts the focused window back where it was before
 the program first moved it; Ctrl+Alt+] and Ctrl+Alt+[ move it to the next and the
 previous zone, on from LEFT's last zone to RIGHT's first and round. Expected frames
 are worked out here from the layouts on disk and the gap.
@@ -95,6 +95,22 @@ class WindowMoves(unittest.TestCase):
         expect_frame(desktop, window, self.zones[1])
         self.press_on(window, "ctrl+alt+z")
         expect_frame(desktop, window, (300, 300, *reference[2:]))
+
+    def test_arrange_leaves_windows_on_another_desktop_alone(self):
+        desktop.run("xdotool", "set_num_desktops", "2")
+        shown = desktop.xterm("ruled on this desktop", 300, 300, class_name="Ruled")
+        hidden = desktop.xterm("ruled on the other desktop", 300, 300, class_name="Ruled")
+        for window in (shown, hidden):
+            expect_frame(desktop, window, self.zones[1])
+            desktop.run("xdotool", "windowmove", str(window), "40", "600")
+            wait_until(lambda: desktop.outer_frame(window)[:2] == (40, 600), "the window to leave its zone")
+        desktop.run("xdotool", "set_desktop_for_window", str(hidden), "1")
+        wait_until(lambda: desktop.cardinals(hidden, "_NET_WM_DESKTOP") == [1], "the window on the other desktop")
+        away = desktop.outer_frame(hidden)
+        self.press_on(shown, "ctrl+alt+0")
+        expect_frame(desktop, shown, self.zones[1])
+        program.sync()
+        self.assertEqual(away, desktop.outer_frame(hidden))
 
     def test_next_and_previous_zone_across_both_monitors(self):
         window = desktop.xterm("walked", 1300, 400)

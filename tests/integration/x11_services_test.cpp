@@ -685,6 +685,48 @@ TEST_F(X11Services, LaunchTerminateAndNewWindowsAreReportedOnTheMainQueue) {
     EXPECT_EQ(events, std::vector<std::string>{"end 3000"}) << "the process ends with its last window";
 }
 
+TEST_F(X11Services, AnApplicationsWindowsAreThoseOfTheCurrentDesktop) {
+    const xcb_window_t onFirst = wm.window({0, 0, 10, 10});
+    const xcb_window_t onSecond = wm.window({0, 0, 10, 10});
+    const xcb_window_t onAll = wm.window({0, 0, 10, 10});
+    const xcb_window_t unsaid = wm.window({0, 0, 10, 10});
+    for (xcb_window_t w : {onFirst, onSecond, onAll, unsaid}) wm.cardinals(w, "_NET_WM_PID", {4000});
+    wm.cardinals(onFirst, "_NET_WM_DESKTOP", {0});
+    wm.cardinals(onSecond, "_NET_WM_DESKTOP", {1});
+    wm.cardinals(onAll, "_NET_WM_DESKTOP", {0xFFFFFFFF});
+    wm.text(unsaid, "_NET_WM_DESKTOP", XCB_ATOM_STRING, "1"); // not a number: no desktop said
+    wm.clientList({onFirst, onSecond, onAll, unsaid});
+    const auto windows = [&] {
+        settle();
+        return accessibility->copyAttribute(accessibility->applicationElement(4000), "AXWindows");
+    };
+    const auto elements = [](std::vector<xcb_window_t> ids) {
+        std::vector<Element> list;
+        for (xcb_window_t id : ids) list.push_back({Element::Kind::node, id});
+        return AttributeValue(list);
+    };
+
+    EXPECT_EQ(windows(), elements({onFirst, onSecond, onAll, unsaid})) << "no current desktop: all of them";
+    wm.cardinals(wm.root(), "_NET_CURRENT_DESKTOP", {1});
+    EXPECT_EQ(windows(), elements({onSecond, onAll, unsaid}));
+    wm.cardinals(wm.root(), "_NET_CURRENT_DESKTOP", {0});
+    EXPECT_EQ(windows(), elements({onFirst, onAll, unsaid}));
+}
+
+TEST_F(X11Services, AClosedWindowIsReportedAsItsElementOnTheMainQueue) {
+    std::vector<std::int64_t> closed;
+    const auto watching = workspace->observeWindowClosed([&](const Element& w) { closed.push_back(w.id); });
+    const xcb_window_t a = wm.window({0, 0, 10, 10});
+    const xcb_window_t b = wm.window({0, 0, 10, 10});
+    wm.clientList({a, b});
+    settle();
+    EXPECT_TRUE(closed.empty());
+
+    wm.clientList({b});
+    settle();
+    EXPECT_EQ(closed, std::vector<std::int64_t>{a});
+}
+
 TEST_F(X11Services, MonitorsAndDockStrutsMakeTheDisplays) {
     int announcements = 0;
     const auto counting = desktop.notifications.observe(platform::screenParametersChanged, [&] { ++announcements; });
