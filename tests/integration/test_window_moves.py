@@ -3,10 +3,11 @@ window on two monitors.
 
 The screen is 5760 x 1080: LEFT (3840 wide, ultrawide, so it has the default
 layout) and RIGHT (1920 wide, given two halves here). Windows of the class "Ruled"
-have a rule for zone 2; Ctrl+Alt+0 arranges them, but only on the current desktop. Ctrl+Alt+Z puts the focused window back where it was before
-the program first moved it; Ctrl+Alt+] and Ctrl+Alt+[ move it to the next and the
-previous zone, on from LEFT's last zone to RIGHT's first and round. Expected frames
-are worked out here from the layouts on disk and the gap.
+have a rule for zone 2; Ctrl+Alt+0 arranges them, but only on the current desktop.
+Ctrl+Alt+Z puts the focused window back where it was before the program first
+moved it; Ctrl+Alt+] and Ctrl+Alt+[ move it to the next and the previous zone, on
+from LEFT's last zone to RIGHT's first and round. Expected frames are worked out
+here from the layouts on disk and the gap.
 """
 
 import unittest
