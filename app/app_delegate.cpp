@@ -29,9 +29,9 @@ constexpr std::uint32_t controlOptionShift =
 constexpr std::uint32_t code(std::string_view name) { return platform::keys::key(name).keyCode; }
 constexpr std::uint32_t keyReturn = code("Return");
 constexpr std::uint32_t keyZero = code("0");
-constexpr std::uint32_t keyZ = code("z");
-constexpr std::uint32_t keyRightBracket = code("bracketright");
-constexpr std::uint32_t keyLeftBracket = code("bracketleft");
+constexpr std::uint32_t keyZ = code("Z");
+constexpr std::uint32_t keyRightBracket = code("]");
+constexpr std::uint32_t keyLeftBracket = code("[");
 // The digit keys 1 to 9, by zone number.
 constexpr std::array<std::uint32_t, 9> zoneKeyCodes{code("1"), code("2"), code("3"), code("4"), code("5"),
                                                     code("6"), code("7"), code("8"), code("9")};

@@ -66,6 +66,9 @@ public:
     // first display that has zones.
     std::optional<std::pair<platform::Screen, ZoneLayout>> zonedDestination(const platform::Element& window) const;
 
+    // The display holding most of the focused window, else the primary display.
+    std::optional<platform::Screen> activeScreen() const;
+
     // Registers the twenty-four shortcuts, for as long as this delegate lives; those
     // held elsewhere go to takenShortcuts.
     void registerHotKeys();
@@ -85,8 +88,6 @@ private:
     CommandOutcome moveToNeighbourZone(int step);
     // The displays whose layouts have zones, in the displays' order.
     std::vector<std::pair<platform::Screen, ZoneLayout>> zonedScreens() const;
-    // The display holding most of the focused window, else the primary display.
-    std::optional<platform::Screen> activeScreen() const;
     // The normal windows of other applications that the display holds most of.
     std::vector<WindowFrame> normalWindows(const platform::Screen& screen) const;
     // Beeps and answers the failure.

@@ -7,7 +7,6 @@
 #include "geometry/coords.h"
 #include "settings/displays_tab.h"
 #include "share/zone_share.h"
-#include "windows/ax.h"
 
 #include <algorithm>
 
@@ -117,8 +116,12 @@ std::string ControlCommands::run(const Request& request) {
 
 std::string ControlCommands::chooseLayout(const Request& request) {
     const TessadexConfig& config = parts_.store.config();
-    const auto key = request.displayKey ? request.displayKey : activeDisplayKey();
-    if (!key) return failure("no display is connected");
+    std::optional<std::string> key = request.displayKey;
+    if (!key) {
+        const auto active = parts_.delegate.activeScreen();
+        if (!active) return failure("no display is connected");
+        key = Displays::key(*active);
+    }
     if (!parts_.displays.screen(*key) && !config.knownDisplays.contains(*key))
         return failure("no display has the key " + *key + " (tessadex status lists the displays)");
 
@@ -136,18 +139,6 @@ std::string ControlCommands::chooseLayout(const Request& request) {
     }
     parts_.displaysTab.chooseAssignment(*key, value);
     return done;
-}
-
-std::optional<std::string> ControlCommands::activeDisplayKey() const {
-    std::optional<platform::Screen> screen;
-    if (const auto window = parts_.ax.focusedWindow())
-        if (const auto frame = parts_.ax.frame(*window)) screen = parts_.displays.screen(parts_.coords.flip(*frame));
-    if (!screen) {
-        const auto screens = parts_.screens.screens();
-        if (screens.empty()) return std::nullopt;
-        screen = screens.front();
-    }
-    return Displays::key(*screen);
 }
 
 } // namespace tessadex::control

@@ -14,7 +14,6 @@
 
 namespace tessadex {
 class AppDelegate;
-class AX;
 class ConfigStore;
 class Coords;
 class Displays;
@@ -34,7 +33,6 @@ public:
         ConfigStore& store;
         ZoneShare& zoneShare;
         DisplaysTab& displaysTab;
-        const AX& ax;
         const Displays& displays;
         const Coords& coords;
         const platform::DisplayService& screens;
@@ -49,8 +47,6 @@ public:
 
 private:
     std::string chooseLayout(const Request& request);
-    // The display holding most of the focused window, else the primary one; its key.
-    std::optional<std::string> activeDisplayKey() const;
 
     Parts parts_;
 };

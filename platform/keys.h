@@ -30,9 +30,9 @@ inline constexpr std::array<Key, 14> all{{
     {25, '9', "9"},
     {29, '0', "0"},
     {36, 0xFF0D, "Return"},
-    {6, 'z', "z"},
-    {30, ']', "bracketright"},
-    {33, '[', "bracketleft"},
+    {6, 'z', "Z"},
+    {30, ']', "]"},
+    {33, '[', "["},
 }};
 
 enum class ModifierKey { control, option, shift, command };

@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     };
     desktop.onTerminate([&] { terminate(0); });
     control::ControlCommands commands(
-        {program.delegate(), store, zoneShare, displaysTab, ax, displays, coords, platform.displays, showSettings});
+        {program.delegate(), store, zoneShare, displaysTab, displays, coords, platform.displays, showSettings});
     bool restarting = false;
     desktop.onRestart([&] {
         restarting = true;

@@ -367,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {"Ctrl+Alt+0", "Ctrl+Alt+Shift+9", "Ctrl+Alt+Shift+0"}},
                       TakenRow{"RestoreAndBrackets",
                                {{33, 6144}, {6, 6144}, {30, 6144}},
-                               {"Ctrl+Alt+z", "Ctrl+Alt+bracketright", "Ctrl+Alt+bracketleft"}}),
+                               {"Ctrl+Alt+Z", "Ctrl+Alt+]", "Ctrl+Alt+["}}),
     rowName<TakenRow>);
 
 TEST_F(WindowCommandsTest, WithControlOptionOneTakenControlOptionTwoStillMovesIntoZoneTwo) {

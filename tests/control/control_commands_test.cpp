@@ -40,8 +40,7 @@ protected:
                          system.ax,        system.displays, system.coords, system.permission};
     DisplaysTab displaysTab{store, desktop.displays, desktop.notifications};
     std::vector<std::optional<SettingsTab>> settingsShown;
-    ControlCommands commands{{delegate, store, zoneShare, displaysTab, system.ax, system.displays, system.coords,
-                              desktop.displays,
+    ControlCommands commands{{delegate, store, zoneShare, displaysTab, system.displays, system.coords, desktop.displays,
                               [this](std::optional<SettingsTab> tab) { settingsShown.push_back(tab); }}};
 
     void SetUp() override {
