@@ -65,12 +65,13 @@ std::string statusText(const Status& status) {
         }
         text += "layout " + display.layout->name + ", zones";
         for (std::size_t i = 0; i < display.zones.size(); ++i)
-            text += " " + std::to_string(i + 1) + "=" + geometry(display.zones[i]);
+            text.append(" ").append(std::to_string(i + 1)).append("=").append(geometry(display.zones[i]));
         if (display.zones.empty()) text += " none";
         text += "; ";
     }
     text += "rules:";
-    for (std::size_t i = 0; i < status.rules.size(); ++i) text += (i ? ", " : " ") + ruleText(status.rules[i]);
+    // Appended piece by piece: GCC 12 warns wrongly about a literal joined to a temporary string.
+    for (std::size_t i = 0; i < status.rules.size(); ++i) text.append(i ? ", " : " ").append(ruleText(status.rules[i]));
     if (status.rules.empty()) text += " none";
     text += "; drag snapping " + std::string(status.dragEnabled ? "on" : "off") + " with " +
             std::string(DragModifiers::title(status.dragModifier));
