@@ -72,8 +72,13 @@ bool HotKeys::registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std
 std::optional<xcb_keycode_t> HotKeys::keycodeOf(xcb_keysym_t keysym) const {
     if (!symbols_) return std::nullopt;
     std::unique_ptr<xcb_keycode_t, KeysymDeleter> keycodes(xcb_key_symbols_get_keycode(symbols_, keysym));
-    if (!keycodes || keycodes.get()[0] == XCB_NO_SYMBOL) return std::nullopt;
-    return keycodes.get()[0];
+    if (!keycodes) return std::nullopt;
+    // Only a key that gives the symbol by itself or with Shift: where a layout has it
+    // behind AltGr (German [ and ] on 8 and 9), that key is another shortcut's.
+    for (const xcb_keycode_t* keycode = keycodes.get(); *keycode != XCB_NO_SYMBOL; ++keycode)
+        for (int column : {0, 1})
+            if (xcb_key_symbols_get_keysym(symbols_, *keycode, column) == keysym) return *keycode;
+    return std::nullopt;
 }
 
 std::vector<std::uint16_t> HotKeys::lockVariants() const {

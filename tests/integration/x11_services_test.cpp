@@ -915,6 +915,29 @@ TEST_F(X11Services, HotKeysFollowTheirKeyWhenTheKeyboardMappingChanges) {
     EXPECT_EQ(pressed, (std::vector<std::uint32_t>{7, 7}));
 }
 
+TEST_F(X11Services, AHotKeyWhoseSymbolNeedsAltGrLeavesThatKeyToItsOwnShortcut) {
+    HotKeys hotkeys(*connection, desktop.queue);
+    std::vector<std::uint32_t> pressed;
+    const auto presses = hotkeys.installHandler([&](std::uint32_t id) { pressed.push_back(id); });
+    const xcb_keycode_t eight = wm.keycode('8'), bracket = wm.keycode('[');
+    const xcb_keycode_t control = wm.keycode(0xFFE3), alt = wm.keycode(0xFFE9);
+
+    // As a German layout has it: [ only on the 8 key, behind AltGr (the fifth column).
+    KeyboardMapping keyboard(wm);
+    std::vector<xcb_keysym_t> withAltGr = keyboard.keysyms(eight);
+    ASSERT_GE(withAltGr.size(), 5u);
+    withAltGr[4] = '[';
+    keyboard.set(eight, withAltGr);
+    keyboard.set(bracket, std::vector<xcb_keysym_t>(keyboard.keysyms(bracket).size(), XCB_NO_SYMBOL));
+    settle();
+
+    ASSERT_TRUE(hotkeys.registerHotKey(28, 6144, 8));   // Ctrl+Alt+8
+    EXPECT_FALSE(hotkeys.registerHotKey(33, 6144, 91)); // Ctrl+Alt+[
+    wm.type({control, alt, eight});
+    settle();
+    EXPECT_EQ(pressed, std::vector<std::uint32_t>{8});
+}
+
 TEST_F(X11Services, OpenHandsLocationsToXdgOpenButNotMissingFiles) {
     // A stand-in xdg-open that records what it was asked to open.
     const std::filesystem::path bin =
