@@ -18,25 +18,16 @@ up (goals: under 150 ms and under 20 MB added). Figures depend on the machine's 
 the load average is printed with them. Not part of CTest.
 """
 
-import importlib.util
 import os
 import statistics
 import struct
 import sys
 import time
 
+import x11_bench
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def load(name, path):
-    spec = importlib.util.spec_from_file_location(name, path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-desktop_module = load("desktop", os.path.join(HERE, "..", "tests", "integration", "desktop.py"))
-x11_bench = load("x11_bench", os.path.join(HERE, "x11_bench.py"))
+desktop_module = x11_bench.desktop_module
 
 WIDTH, HEIGHT = 1920, 1080
 ROUNDS = 10

@@ -34,7 +34,6 @@ depend on the machine's load: note `uptime` with them. Not part of CTest.
 """
 
 import argparse
-import importlib.util
 import itertools
 import os
 import sys
@@ -42,13 +41,6 @@ import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def load(name, path):
-    spec = importlib.util.spec_from_file_location(name, path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
 
 
 # Zones on an ultrawide monitor; the share's mirror window goes to the other one.
@@ -178,10 +170,9 @@ def main():
     arguments = parser.parse_args()
 
     os.environ["TESSADEX_BINARY"] = os.path.abspath(arguments.binary)
-    sys.path.insert(0, os.path.join(HERE, "..", "tests", "integration"))
-    import desktop as desktop_module  # noqa: E402  (reads TESSADEX_BINARY)
-    import panels  # noqa: E402
-    bench = load("x11_bench", os.path.join(HERE, "x11_bench.py"))
+    import x11_bench as bench  # noqa: E402  (its desktop module reads TESSADEX_BINARY)
+    import panels  # noqa: E402  (beside the desktop module, which x11_bench put on the path)
+    desktop_module = bench.desktop_module
 
     class Program(desktop_module.Tessadex):
         """The program without diagnostics: a soak must not measure its log."""

@@ -24,20 +24,14 @@ changes less than the wall time. Figures depend on the machine's load: note `upt
 with them. Not part of CTest.
 """
 
-import importlib.util
 import os
 import statistics
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location(
-    "desktop", os.path.join(HERE, "..", "tests", "integration", "desktop.py"))
-desktop_module = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(desktop_module)
+from x11_bench import cpu_seconds, desktop_module  # cpu_seconds: on-CPU time of a process's live threads
+
 Desktop, Tessadex = desktop_module.Desktop, desktop_module.Tessadex
-sys.path.insert(0, HERE)
-from x11_bench import cpu_seconds  # noqa: E402  (on-CPU time of a process's live threads)
 
 WIDTH, HEIGHT = 3840, 1080
 POLL = 0.0005  # seconds between attempts to reach the socket

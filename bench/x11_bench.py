@@ -52,7 +52,6 @@ trips per poll, 1 ms apart. Figures depend on the machine's load: note `uptime` 
 Not part of CTest.
 """
 
-import importlib.util
 import collections
 import json
 import os
@@ -65,10 +64,9 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location(
-    "desktop", os.path.join(HERE, "..", "tests", "integration", "desktop.py"))
-desktop_module = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(desktop_module)
+# The end-to-end tests' private desktop, shared by every benchmark that imports this one.
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "integration"))
+import desktop as desktop_module  # noqa: E402
 Desktop, wait_until, zone_frame = desktop_module.Desktop, desktop_module.wait_until, desktop_module.zone_frame
 
 WIDTH, HEIGHT = 3840, 1080
