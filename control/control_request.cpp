@@ -1,5 +1,7 @@
 #include "control/control_request.h"
 
+#include "config/config_json.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -37,8 +39,7 @@ constexpr std::array<std::string_view, 4> tabNames{"layouts", "displays", "rules
 
 // More than any command takes, few enough that a request stays small.
 constexpr std::size_t wordLimit = 8;
-// A layout holds at most this many zones.
-constexpr int highestZone = 1000;
+constexpr int highestZone = static_cast<int>(ConfigJSON::Limits::zonesPerLayout);
 
 std::optional<Command> commandNamed(std::string_view word) {
     const auto found = std::find_if(names.begin(), names.end(), [&](const Name& n) { return n.word == word; });

@@ -17,7 +17,6 @@ namespace {
 constexpr int answerDeadlineMs = 10000;
 // A status of every display and zone the configuration may hold.
 constexpr std::size_t answerLimit = 16 * 1024 * 1024;
-constexpr std::size_t requestLimit = 4096; // what the program reads of a request
 
 } // namespace
 
@@ -26,9 +25,9 @@ int sendCommand(const std::vector<std::string>& words, const char* usage) {
         std::fprintf(stderr, "tessadex: %s\n\n%s", problem->c_str(), usage);
         return commandMisused;
     }
-    const std::string line = control::requestLine(words) + "\n";
-    if (line.size() > requestLimit) {
-        std::fprintf(stderr, "tessadex: the command is longer than %zu bytes\n", requestLimit);
+    const std::string line = control::requestLine(words);
+    if (line.size() > platform::requestLimit) {
+        std::fprintf(stderr, "tessadex: the command is longer than %zu bytes\n", platform::requestLimit);
         return commandMisused;
     }
     const char* display = std::getenv("DISPLAY");
@@ -43,7 +42,7 @@ int sendCommand(const std::vector<std::string>& words, const char* usage) {
         return commandFailed;
     }
     const std::string path = *folder + "/" + platform::socketFileName(display);
-    const auto answer = platform::ask(path, line, answerDeadlineMs, error, answerLimit);
+    const auto answer = platform::ask(path, line + "\n", answerDeadlineMs, error, answerLimit);
     if (!answer) {
         std::fprintf(stderr, "tessadex: Tessadex does not answer on display %s: is it running? (%s)\n", display,
                      error.c_str());

@@ -38,6 +38,9 @@ private:
 // in a folder others can write to, they could listen first and answer for us.
 std::optional<std::string> privateRuntimeFolder(std::string& error);
 
+// The longest request line the program reads, its newline not counted.
+inline constexpr std::size_t requestLimit = 4096;
+
 // The file names for an X display name (":1", "host:10.0"): the screen number is left
 // out, as every screen belongs to the same display.
 std::string socketFileName(std::string_view display);

@@ -24,7 +24,7 @@ namespace tessadex::qt {
 
 class LocalServer {
 public:
-    static constexpr std::size_t requestLimit = 4096;
+    static constexpr std::size_t requestLimit = platform::requestLimit;
     static constexpr std::size_t connectionLimit = 16;
     static constexpr int requestDeadlineMs = 3000;
     // Some requests wait for the program to catch up with the desktop, which includes
