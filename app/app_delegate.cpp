@@ -22,10 +22,6 @@ namespace {
 
 using platform::keys::ModifierKey;
 
-constexpr std::uint32_t controlOption = platform::keys::hotKeyMask({ModifierKey::control, ModifierKey::option});
-constexpr std::uint32_t controlOptionShift =
-    platform::keys::hotKeyMask({ModifierKey::control, ModifierKey::option, ModifierKey::shift});
-
 constexpr std::uint32_t code(std::string_view name) { return platform::keys::key(name).keyCode; }
 constexpr std::uint32_t keyReturn = code("Return");
 constexpr std::uint32_t keyZero = code("0");
@@ -181,11 +177,12 @@ CommandOutcome AppDelegate::layoutFromWindows(const std::string& name) {
     ZoneLayout layout;
     layout.name = name;
     for (const Rect& rect : rects) layout.zones.push_back(Zone{Uuid::random(), rect});
-    store_.update([&](TessadexConfig& config) {
+    const auto refused = store_.update([&](TessadexConfig& config) {
         config.layouts.push_back(layout);
         config.displayAssignments[Displays::key(*screen)] = layout.id.string();
     });
-    return CommandOutcome::done;
+    // The store has beeped for a refused edit.
+    return refused ? CommandOutcome::configurationFull : CommandOutcome::done;
 }
 
 std::vector<std::pair<platform::Screen, ZoneLayout>> AppDelegate::zonedScreens() const {
@@ -231,7 +228,17 @@ void AppDelegate::stopSharing() { zoneShare_.stop(); }
 void AppDelegate::arrangeNow() { ruleEngine_.arrangeAll(); }
 
 void AppDelegate::registerHotKeys() {
-    const auto add = [this](std::uint32_t keyCode, std::uint32_t modifiers, std::function<void()> handler) {
+    const ShortcutKeys keys = store_.config().shortcutKeys;
+    if (registeredKeys_ == keys) return;
+    registeredKeys_ = keys;
+    shortcuts_.clear(); // the other set's keys are released first
+    takenShortcuts_.clear();
+
+    const std::uint32_t held = ShortcutKeysChoice::hotKeyMask(keys);
+    const std::uint32_t heldShift = held | platform::keys::hotKeyMask({ModifierKey::shift});
+    int tried = 0;
+    const auto add = [&](std::uint32_t keyCode, std::uint32_t modifiers, std::function<void()> handler) {
+        ++tried;
         if (auto shortcut = hotKeys_.registerHotKey(keyCode, modifiers, std::move(handler)))
             shortcuts_.push_back(std::move(shortcut));
         else
@@ -239,18 +246,36 @@ void AppDelegate::registerHotKeys() {
     };
 
     for (int n = 1; n <= 9; ++n)
-        add(zoneKeyCodes[static_cast<std::size_t>(n - 1)], controlOption, [this, n] { moveFocusedWindow(n); });
-    add(keyReturn, controlOption, [this] { fillDisplay(); });
-    add(keyZero, controlOption, [this] { arrangeNow(); });
+        add(zoneKeyCodes[static_cast<std::size_t>(n - 1)], held, [this, n] { moveFocusedWindow(n); });
+    add(keyReturn, held, [this] { fillDisplay(); });
+    add(keyZero, held, [this] { arrangeNow(); });
     for (int n = 1; n <= 9; ++n)
-        add(zoneKeyCodes[static_cast<std::size_t>(n - 1)], controlOptionShift, [this, n] { shareZone(n); });
-    add(keyZero, controlOptionShift, [this] { stopSharing(); });
-    add(keyZ, controlOption, [this] { restoreFocusedWindow(); });
-    add(keyRightBracket, controlOption, [this] { moveToNextZone(); });
-    add(keyLeftBracket, controlOption, [this] { moveToPreviousZone(); });
+        add(zoneKeyCodes[static_cast<std::size_t>(n - 1)], heldShift, [this, n] { shareZone(n); });
+    add(keyZero, heldShift, [this] { stopSharing(); });
+    add(keyZ, held, [this] { restoreFocusedWindow(); });
+    add(keyRightBracket, held, [this] { moveToNextZone(); });
+    add(keyLeftBracket, held, [this] { moveToPreviousZone(); });
 
-    if (!takenShortcuts_.empty())
-        Debug::log([&] { return "shortcuts in use elsewhere: " + Debug::quotedList(takenShortcuts_); });
+    if (takenShortcuts_.empty()) return;
+    Debug::log([&] { return "shortcuts in use elsewhere: " + Debug::quotedList(takenShortcuts_); });
+    // A few taken keys show in the menu; most taken means the desktop claims the whole
+    // set, which the user must hear about to use Tessadex at all.
+    if (takenShortcuts_.size() * 2 > static_cast<std::size_t>(tried)) noticeMostShortcutsTaken(tried);
+}
+
+void AppDelegate::noticeMostShortcutsTaken(int tried) const {
+    const ShortcutKeys keys = store_.config().shortcutKeys;
+    const std::string set(ShortcutKeysChoice::title(keys));
+    const std::string holder = platform_.workspace.windowManagerName().value_or("Another program");
+    std::string text = holder + " holds " + std::to_string(takenShortcuts_.size()) + " of the " +
+                       std::to_string(tried) + " " + set + " shortcuts, so they do not reach Tessadex. ";
+    if (keys == ShortcutKeys::controlOption)
+        text += "Choose " + std::string(ShortcutKeysChoice::title(ShortcutKeys::controlCommand)) +
+                " under Shortcut keys on the General tab of Tessadex's settings.";
+    else
+        text +=
+            "Free them in " + holder + "'s key settings, or bind keys there to commands such as \"tessadex move 1\".";
+    platform_.statusItem.showNotice(set + " shortcuts are taken by " + holder, text);
 }
 
 Rect AppDelegate::zoneFrame(const Rect& normalized, const platform::Screen& screen) const {

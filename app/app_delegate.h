@@ -29,11 +29,12 @@ class ZoneShareControl;
 // What a window command did. Every failure still beeps, as the shortcuts always have.
 enum class CommandOutcome {
     done,
-    notTrusted,       // no EWMH window manager: nothing can be moved (the permission request runs, as now)
-    noWindow,         // no focused window, or no normal window to act on
-    noZones,          // no display has a layout with zones (or, for snapAll, the active display has none)
-    noSuchZone,       // the zone number is beyond the layout
-    nothingToRestore, // Tessadex has not moved this window, or it was restored since
+    notTrusted,        // no EWMH window manager: nothing can be moved (the permission request runs, as now)
+    noWindow,          // no focused window, or no normal window to act on
+    noZones,           // no display has a layout with zones (or, for snapAll, the active display has none)
+    noSuchZone,        // the zone number is beyond the layout
+    nothingToRestore,  // Tessadex has not moved this window, or it was restored since
+    configurationFull, // the edit would pass the configuration file's limits: nothing changed
 };
 
 class AppDelegate {
@@ -69,8 +70,9 @@ public:
     // The display holding most of the focused window, else the primary display.
     std::optional<platform::Screen> activeScreen() const;
 
-    // Registers the twenty-four shortcuts, for as long as this delegate lives; those
-    // held elsewhere go to takenShortcuts.
+    // Registers the twenty-four shortcuts with the configuration's shortcut keys, for as
+    // long as this delegate lives, or again after those keys change; those held
+    // elsewhere go to takenShortcuts, and when most are, a notice says what to do.
     void registerHotKeys();
     const std::vector<std::string>& takenShortcuts() const { return takenShortcuts_; }
 
@@ -93,6 +95,7 @@ private:
     // Beeps and answers the failure.
     CommandOutcome fail(CommandOutcome outcome);
     CommandOutcome requestPermission();
+    void noticeMostShortcutsTaken(int tried) const;
 
     platform::Platform& platform_;
     ConfigStore& store_;
@@ -105,6 +108,7 @@ private:
     const Permission& permission_;
     std::vector<std::string> takenShortcuts_;
     std::vector<platform::Subscription> shortcuts_;
+    std::optional<ShortcutKeys> registeredKeys_;
 };
 
 } // namespace tessadex

@@ -215,6 +215,10 @@ TessadexConfig decodeConfig(const json& root) {
     // An unknown or mistyped drag modifier is not worth losing the file over.
     if (const json* v = find(root, "dragModifier"); v && v->is_string())
         c.dragModifier = DragModifiers::fromRawValue(v->get_ref<const std::string&>()).value_or(DragModifier::shift);
+    // Likewise an unknown set of shortcut keys.
+    if (const json* v = find(root, "shortcutKeys"); v && v->is_string())
+        c.shortcutKeys =
+            ShortcutKeysChoice::fromRawValue(v->get_ref<const std::string&>()).value_or(ShortcutKeys::controlOption);
     if (const json* v = find(root, "applyRulesToNewWindows"))
         c.applyRulesToNewWindows = asBool(*v, top.field("applyRulesToNewWindows"));
     if (const json* v = find(root, "arrangeOnDisplayChange"))
@@ -350,10 +354,19 @@ std::string encode(const TessadexConfig& c) {
     w.beginArray();
     for (const auto& r : c.rules) writeRule(w, r);
     w.endArray();
+    w.key("shortcutKeys");
+    w.string(ShortcutKeysChoice::rawValue(c.shortcutKeys));
     w.key("version");
     w.integer(TessadexConfig::currentVersion);
     w.endObject();
     return w.finish();
+}
+
+std::optional<std::string> refusal(const TessadexConfig& config) {
+    // Reading back is the one test that cannot drift from the decoder's limits.
+    auto decoded = decode(encode(config));
+    if (auto* error = std::get_if<DecodeError>(&decoded)) return std::move(error->description);
+    return std::nullopt;
 }
 
 } // namespace tessadex::ConfigJSON

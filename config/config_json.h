@@ -6,6 +6,7 @@
 #include "config/model.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -33,5 +34,8 @@ struct DecodeError {
 
 std::variant<TessadexConfig, DecodeError> decode(const std::string& text);
 std::string encode(const TessadexConfig& config);
+// Why decode would refuse what encode writes for this configuration (a limit above
+// passed); none when it reads back.
+std::optional<std::string> refusal(const TessadexConfig& config);
 
 } // namespace tessadex::ConfigJSON

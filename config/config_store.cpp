@@ -200,17 +200,25 @@ void ConfigStore::assign(TessadexConfig c) {
     config_ = std::move(c);
 }
 
-void ConfigStore::commit(TessadexConfig c) {
-    if (c == config_) return;
+std::optional<std::string> ConfigStore::commit(TessadexConfig c) {
+    if (c == config_) return std::nullopt;
+    // Whatever path an edit came by, a configuration the decoder would refuse must
+    // never be kept: the next start would set the whole file aside.
+    if (auto refused = ConfigJSON::refusal(c)) {
+        Debug::log([&] { return "edit refused: " + *refused; });
+        platform_.workspace.beep();
+        return refused;
+    }
     assign(std::move(c));
     scheduleSave();
     platform_.notifications.post(tessadexConfigChanged);
+    return std::nullopt;
 }
 
-void ConfigStore::update(const std::function<void(TessadexConfig&)>& edit) {
+std::optional<std::string> ConfigStore::update(const std::function<void(TessadexConfig&)>& edit) {
     TessadexConfig c = config_;
     edit(c);
-    commit(std::move(c));
+    return commit(std::move(c));
 }
 
 namespace {
@@ -279,8 +287,7 @@ std::optional<std::string> ConfigStore::reload() {
         return fileURL_.string() + ": " + error->description;
     }
     protectUnmovedFile_ = false;
-    commit(normalized(std::get<TessadexConfig>(std::move(decoded))));
-    return std::nullopt;
+    return commit(normalized(std::get<TessadexConfig>(std::move(decoded))));
 }
 
 void ConfigStore::rememberConnectedDisplays() {

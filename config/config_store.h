@@ -45,7 +45,9 @@ public:
     platform::ObserverToken observeWillChange(std::function<void()> observer);
     void removeWillChangeObserver(platform::ObserverToken token);
 
-    void update(const std::function<void(TessadexConfig&)>& edit);
+    // Applies an edit, unless the result is one the decoder would refuse to read back
+    // (a limit passed): then nothing changes, the desktop beeps, and the answer says why.
+    std::optional<std::string> update(const std::function<void(TessadexConfig&)>& edit);
 
     template <typename T> Binding<T> binding(T TessadexConfig::*path) {
         return {[this, path] { return config_.*path; },
@@ -81,7 +83,9 @@ private:
     TessadexConfig migrateFromV2();
     void ensureValid();
     void assign(TessadexConfig c);
-    void commit(TessadexConfig c); // compare, then assign, save and notify
+    // Compare, check against the decoder's limits, then assign, save and notify; the
+    // answer is why the configuration was refused.
+    std::optional<std::string> commit(TessadexConfig c);
     // Moves an unreadable file aside; none when it did, otherwise why not.
     platform::FileError quarantine(const std::string& reason);
     platform::FileError write(); // none when the file holds the configuration now

@@ -1,6 +1,7 @@
 #include "control/control_commands.h"
 
 #include "app/app_delegate.h"
+#include "config/config_json.h"
 #include "config/config_store.h"
 #include "config/displays.h"
 #include "control/status_report.h"
@@ -41,6 +42,10 @@ std::string outcome(CommandOutcome result, const std::string& done, int zone = 0
         return failure("zone " + std::to_string(zone) + " is out of range: the layout has fewer zones");
     case CommandOutcome::nothingToRestore:
         return failure("Tessadex has not moved the focused window, so there is nothing to restore");
+    case CommandOutcome::configurationFull:
+        return failure("the configuration is full (at most " + std::to_string(ConfigJSON::Limits::layouts) +
+                       " layouts and " + std::to_string(ConfigJSON::Limits::zones) +
+                       " zones in all): delete a layout first");
     }
     return failure("the command failed");
 }

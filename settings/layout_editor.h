@@ -3,6 +3,7 @@
 // the zone commands (add, split in halves, delete) with their enabling rules, and
 // the status line. Every change is written through the layout's binding.
 
+#include "config/config_json.h"
 #include "config/config_store.h"
 #include "config/model.h"
 #include "settings/zone_canvas.h"
@@ -32,6 +33,9 @@ public:
     static constexpr Rect newZoneRect{0.375, 0.25, 0.25, 0.5};
 
     static constexpr std::string_view namePlaceholder = "Layout name";
+    // The name field's length in UTF-16 units. One unit is at most three bytes of
+    // UTF-8, so any name that fits is one the configuration file can hold.
+    static constexpr int nameMaxLength = static_cast<int>(ConfigJSON::Limits::stringBytes / 3);
     static constexpr std::string_view previewLabel = "Preview";
     static constexpr std::string_view addZoneLabel = "Add Zone";
     static constexpr std::string_view splitVerticalLabel = "Split \u25EB";

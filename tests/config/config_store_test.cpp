@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace tessadex;
@@ -589,4 +590,124 @@ TEST(Normalisation, LeavesRulesKnownDisplaysAndDuplicatesAlone) {
     TessadexConfig n = ConfigStore::normalized(c);
     c.version = 3;
     EXPECT_EQ(n, c);
+}
+
+namespace {
+
+using Edit = std::function<void(TessadexConfig&)>;
+
+// An edit that passes one of the decoder's limits, and what the refusal names.
+struct PastALimit {
+    const char* name;
+    Edit edit;
+    const char* reason;
+};
+
+const std::string tooLong(ConfigJSON::Limits::stringBytes + 1, 'x');
+
+ZoneLayout layoutOfZones(std::size_t count) {
+    ZoneLayout layout;
+    layout.name = "Many";
+    for (std::size_t i = 0; i < count; ++i) layout.zones.push_back(Zone{Uuid::random(), {0, 0, 1, 1}});
+    return layout;
+}
+
+AppRule ruleFor(std::string bundleID) {
+    AppRule rule;
+    rule.bundleID = std::move(bundleID);
+    rule.appName = "App";
+    return rule;
+}
+
+const PastALimit pastALimit[] = {
+    {"LayoutName", [](TessadexConfig& c) { c.layouts[0].name = tooLong; }, "layouts[0].name: longer than 8192 bytes"},
+    {"RuleBundle", [](TessadexConfig& c) { c.rules.push_back(ruleFor(tooLong)); }, "rules[0].bundleID: longer"},
+    {"RuleName",
+     [](TessadexConfig& c) {
+         c.rules.push_back(ruleFor("org.example"));
+         c.rules[0].appName = tooLong;
+     },
+     "rules[0].appName: longer"},
+    {"RuleDisplay",
+     [](TessadexConfig& c) {
+         c.rules.push_back(ruleFor("org.example"));
+         c.rules[0].displayKey = tooLong;
+     },
+     "rules[0].displayKey: longer"},
+    {"AssignmentKey", [](TessadexConfig& c) { c.displayAssignments[tooLong] = TessadexConfig::off; }, "a key longer"},
+    {"KnownDisplayName", [](TessadexConfig& c) { c.knownDisplays["DP-1"] = tooLong; }, "longer than 8192 bytes"},
+    {"Layouts", [](TessadexConfig& c) { c.layouts.resize(ConfigJSON::Limits::layouts + 1, c.layouts[0]); },
+     "layouts: more than 1000 entries"},
+    {"ZonesInALayout",
+     [](TessadexConfig& c) { c.layouts.push_back(layoutOfZones(ConfigJSON::Limits::zonesPerLayout + 1)); },
+     "zones: more than 1000 entries"},
+    {"ZonesInAll",
+     [](TessadexConfig& c) {
+         for (std::size_t i = 0; i <= ConfigJSON::Limits::zones / ConfigJSON::Limits::zonesPerLayout; ++i)
+             c.layouts.push_back(layoutOfZones(ConfigJSON::Limits::zonesPerLayout));
+     },
+     "more than 10000 zones in all layouts"},
+    {"Rules", [](TessadexConfig& c) { c.rules.resize(ConfigJSON::Limits::rules + 1, ruleFor("org.example")); },
+     "rules: more than 1000 entries"},
+    {"RememberedDisplays",
+     [](TessadexConfig& c) {
+         for (std::size_t i = 0; i <= ConfigJSON::Limits::mapEntries; ++i)
+             c.knownDisplays["display-" + std::to_string(i)] = "A display";
+     },
+     "knownDisplays: more than 1000 entries"},
+    // Every entry within its limit, the whole past the file's.
+    {"FileSize",
+     [](TessadexConfig& c) {
+         const std::string longest(ConfigJSON::Limits::stringBytes, 'y');
+         for (std::size_t i = 0; i < ConfigJSON::Limits::rules; ++i) {
+             AppRule rule = ruleFor(longest);
+             rule.appName = longest;
+             rule.displayKey = longest;
+             c.rules.push_back(std::move(rule));
+         }
+     },
+     "larger than 16 MiB"},
+};
+
+class EditPastALimit : public ConfigStoreTest, public ::testing::WithParamInterface<PastALimit> {};
+
+} // namespace
+
+// Whatever path an edit comes by, the store never keeps one its decoder would refuse:
+// the next start would set the whole file aside.
+TEST_P(EditPastALimit, IsRefusedWithABeepAndChangesNothing) {
+    ConfigStore store(desktop.platform);
+    countNotifications();
+    const TessadexConfig before = store.config();
+    const std::string fileBefore = slurp(file);
+
+    const auto refused = store.update(GetParam().edit);
+    ASSERT_TRUE(refused);
+    EXPECT_THAT(*refused, ::testing::HasSubstr(GetParam().reason));
+    EXPECT_EQ(store.config(), before);
+    EXPECT_EQ(desktop.workspace.beeps, 1);
+    EXPECT_EQ(notifications(), 0);
+    EXPECT_FALSE(store.hasPendingSave());
+    store.saveNow();
+    EXPECT_EQ(slurp(file), fileBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLimit, EditPastALimit, ::testing::ValuesIn(pastALimit),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(ConfigStoreTest, EditAtTheLimitsIsKeptAndReadBackAtTheNextStart) {
+    {
+        ConfigStore store(desktop.platform);
+        const std::string longest(ConfigJSON::Limits::stringBytes, 'n');
+        EXPECT_FALSE(store.update([&](TessadexConfig& c) {
+            c.layouts[0].name = longest;
+            c.layouts.push_back(layoutOfZones(ConfigJSON::Limits::zonesPerLayout));
+        }));
+        store.saveNow();
+    }
+    ConfigStore again(desktop.platform);
+    EXPECT_EQ(again.config().layouts[0].name.size(), ConfigJSON::Limits::stringBytes);
+    EXPECT_EQ(again.config().layouts.back().zones.size(), ConfigJSON::Limits::zonesPerLayout);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"config.json"});
+    EXPECT_EQ(desktop.workspace.beeps, 0);
 }

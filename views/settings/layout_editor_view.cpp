@@ -41,6 +41,7 @@ LayoutEditorView::LayoutEditorView(QWidget* parent)
     auto* top = new QHBoxLayout;
     name_->setPlaceholderText(qtext(LayoutEditor::namePlaceholder));
     name_->setMaximumWidth(nameFieldMaxWidth);
+    name_->setMaxLength(LayoutEditor::nameMaxLength);
     top->addWidget(name_, 1);
     top->addStretch(0);
     auto* preview = new QWidget;
