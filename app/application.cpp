@@ -51,6 +51,9 @@ void Application::applicationDidFinishLaunching() {
         [this](const MenuItem& item) { menu_.perform(item); },
     });
     delegate_.registerHotKeys();
+    // A change of the shortcut keys in the settings takes effect at once.
+    shortcutKeysObserver_ =
+        platform_.notifications.observe(tessadexConfigChanged, [this] { delegate_.registerHotKeys(); });
     shareObserver_ = platform_.notifications.observe(tessadexShareChanged, [this] { showShareState(); });
     // The store's first save ran before anyone listened.
     saveObserver_ = platform_.notifications.observe(tessadexSaveStateChanged, [this] { showSaveState(); });

@@ -71,6 +71,7 @@ private:
     platform::TaskHandle trustTimer_;
     platform::Subscription shareObserver_;
     platform::Subscription saveObserver_;
+    platform::Subscription shortcutKeysObserver_;
 };
 
 } // namespace tessadex

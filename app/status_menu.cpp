@@ -38,6 +38,17 @@ MenuItem windowCommand(std::string title, MenuAction action, std::string key, bo
     return i;
 }
 
+// The key equivalents written with the shortcut keys in use: Super in place of Alt.
+void useShortcutKeys(std::vector<MenuItem>& items, ShortcutKeys keys) {
+    if (keys != ShortcutKeys::controlCommand) return;
+    const std::uint64_t alt = platform::keys::flags({platform::keys::ModifierKey::option});
+    const std::uint64_t super = platform::keys::flags({platform::keys::ModifierKey::command});
+    for (MenuItem& i : items) {
+        if (i.modifierMask & alt) i.modifierMask = (i.modifierMask & ~alt) | super;
+        useShortcutKeys(i.submenu, keys);
+    }
+}
+
 // The disabled last item of a list cut at `listed` entries of `total`.
 void endList(std::vector<MenuItem>& menu, std::size_t listed, std::size_t total, const char* what) {
     if (total > listed) menu.push_back(disabled("… " + std::to_string(total - listed) + " more " + what));
@@ -127,6 +138,7 @@ std::vector<MenuItem> StatusMenu::menuNeedsUpdate() const {
     MenuItem quit = item("Quit Tessadex", MenuAction::quit);
     quit.keyEquivalent = "q";
     menu.push_back(std::move(quit));
+    useShortcutKeys(menu, config.shortcutKeys);
     return menu;
 }
 

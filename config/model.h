@@ -49,6 +49,18 @@ std::uint64_t flag(DragModifier m); // the modifier-flags bit of the key
 std::string_view title(DragModifier m);
 } // namespace DragModifiers
 
+// The modifiers every shortcut is held with: Ctrl+Alt, or Ctrl+Super for desktops
+// whose window manager holds Ctrl+Alt with the digits (icewm, for its workspaces).
+enum class ShortcutKeys { controlOption, controlCommand };
+
+namespace ShortcutKeysChoice {
+inline constexpr std::array<ShortcutKeys, 2> allCases{ShortcutKeys::controlOption, ShortcutKeys::controlCommand};
+std::optional<ShortcutKeys> fromRawValue(std::string_view raw);
+std::string_view rawValue(ShortcutKeys keys);
+std::uint32_t hotKeyMask(ShortcutKeys keys); // without Shift
+std::string_view title(ShortcutKeys keys);   // "Ctrl+Alt"
+} // namespace ShortcutKeysChoice
+
 struct TessadexConfig {
     static constexpr std::int64_t currentVersion = 3;
     static constexpr std::string_view off = "off";
@@ -65,6 +77,7 @@ struct TessadexConfig {
     DragModifier dragModifier = DragModifier::shift;
     bool applyRulesToNewWindows = true;
     bool arrangeOnDisplayChange = true;
+    ShortcutKeys shortcutKeys = ShortcutKeys::controlOption;
 
     bool operator==(const TessadexConfig&) const = default;
 };

@@ -17,6 +17,8 @@ public:
     virtual Subscription installHandler(std::function<void(std::uint32_t id)> handler) = 0;
     // False when the combination is held by another client (or the system).
     virtual bool registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id) = 0;
+    // Gives the combination registered under the id back; an unknown id does nothing.
+    virtual void unregisterHotKey(std::uint32_t id) = 0;
 };
 
 } // namespace tessadex::platform

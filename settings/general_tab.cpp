@@ -65,6 +65,27 @@ std::vector<std::string> GeneralTab::dragModifierTitles() {
     return titles;
 }
 
+std::vector<std::string> GeneralTab::shortcutKeysTitles() {
+    std::vector<std::string> titles;
+    for (const auto keys : ShortcutKeysChoice::allCases) titles.emplace_back(ShortcutKeysChoice::title(keys));
+    return titles;
+}
+
+std::size_t GeneralTab::shortcutKeysIndex() const {
+    const auto& cases = ShortcutKeysChoice::allCases;
+    return static_cast<std::size_t>(std::find(cases.begin(), cases.end(), store_.config().shortcutKeys) -
+                                    cases.begin());
+}
+
+void GeneralTab::chooseShortcutKeys(std::size_t index) {
+    if (index < ShortcutKeysChoice::allCases.size())
+        store_.binding(&TessadexConfig::shortcutKeys).set(ShortcutKeysChoice::allCases[index]);
+}
+
+std::string GeneralTab::shortcutKeysText(const Shortcut& shortcut) const {
+    return std::string(ShortcutKeysChoice::title(store_.config().shortcutKeys)) + "+" + std::string(shortcut.keys);
+}
+
 std::size_t GeneralTab::dragModifierIndex() const {
     const auto& cases = DragModifiers::allCases;
     return static_cast<std::size_t>(std::find(cases.begin(), cases.end(), store_.config().dragModifier) -

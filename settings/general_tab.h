@@ -47,6 +47,9 @@ public:
         static constexpr std::string_view dragEnabled = "Snap windows when dragging with a key held";
         static constexpr std::string_view dragModifier = "Key to hold";
         static constexpr std::string_view gap = "Gap between windows";
+        static constexpr std::string_view shortcutKeys = "Shortcut keys";
+        static constexpr std::string_view shortcutKeysNote =
+            "Ctrl+Super is for desktops whose window manager holds Ctrl+Alt with the digits, such as icewm.";
         static constexpr std::string_view autoCheck = "Check for updates automatically";
         static constexpr std::string_view autoInstall = "Download and install updates automatically";
         static constexpr std::string_view updatesNote =
@@ -63,16 +66,17 @@ public:
         "Cancel",
     };
 
+    // The keys after the shortcut keys ("Ctrl+Alt+"), and what they do.
     struct Shortcut {
         std::string_view keys;
         std::string_view description;
     };
     static constexpr std::array<Shortcut, 5> shortcuts{{
-        {"Ctrl+Alt+1 … 9", "Move the active window to zone 1–9 on its display"},
-        {"Ctrl+Alt+Return", "Fill the display"},
-        {"Ctrl+Alt+0", "Arrange all windows that have app rules"},
-        {"Ctrl+Alt+Shift+1 … 9", "Share zone 1–9 in a video call (press again to stop)"},
-        {"Ctrl+Alt+Shift+0", "Stop sharing"},
+        {"1 … 9", "Move the active window to zone 1–9 on its display"},
+        {"Return", "Fill the display"},
+        {"0", "Arrange all windows that have app rules"},
+        {"Shift+1 … 9", "Share zone 1–9 in a video call (press again to stop)"},
+        {"Shift+0", "Stop sharing"},
     }};
 
     struct GapEntry {
@@ -122,6 +126,12 @@ public:
     std::size_t dragModifierIndex() const;
     void chooseDragModifier(std::size_t index);
     bool dragModifierEnabled() const { return dragEnabled(); }
+
+    // Shortcuts: the modifiers they are held with, and each written out with them.
+    static std::vector<std::string> shortcutKeysTitles();
+    std::size_t shortcutKeysIndex() const;
+    void chooseShortcutKeys(std::size_t index);
+    std::string shortcutKeysText(const Shortcut& shortcut) const; // "Ctrl+Alt+1 … 9"
 
     // Zones: a stored gap that is none of the entries shows no entry chosen.
     std::optional<std::size_t> gapIndex() const;

@@ -10,12 +10,23 @@ platform::Subscription HotKeyCenter::registerHotKey(std::uint32_t keyCode, std::
                                                     std::function<void()> handler) {
     installHandlerIfNeeded();
     if (!service_.registerHotKey(keyCode, modifiers, nextID_)) return {};
-    return handlers_[nextID_++].add(std::move(handler));
+    const std::uint32_t id = nextID_++;
+    handlers_->emplace(id, std::move(handler));
+    // A registration that outlives this registry ends nothing.
+    return platform::Subscription([weak = std::weak_ptr<Handlers>(handlers_), &service = service_, id] {
+        const auto handlers = weak.lock();
+        if (!handlers) return;
+        handlers->erase(id);
+        service.unregisterHotKey(id);
+    });
 }
 
 void HotKeyCenter::fire(std::uint32_t id) {
-    const auto found = handlers_.find(id);
-    if (found != handlers_.end()) found->second.notify();
+    const auto found = handlers_->find(id);
+    if (found == handlers_->end()) return;
+    // A copy: the handler may end its own registration.
+    const auto handler = found->second;
+    handler();
 }
 
 void HotKeyCenter::installHandlerIfNeeded() {

@@ -1,7 +1,7 @@
 #pragma once
 // The registry of global shortcuts: each successful registration gets the next id
 // and keeps its handler, which runs when the desktop reports that id pressed, until
-// the registration's subscription ends. The key itself stays held for the whole run.
+// the registration's subscription ends; then the key is given back.
 
 #include "platform/hotkeys.h"
 #include "platform/subscription.h"
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace tessadex {
 
@@ -29,7 +30,8 @@ private:
     void installHandlerIfNeeded();
 
     platform::HotKeyService& service_;
-    std::map<std::uint32_t, platform::Subscribers<>> handlers_;
+    using Handlers = std::map<std::uint32_t, std::function<void()>>;
+    std::shared_ptr<Handlers> handlers_ = std::make_shared<Handlers>();
     std::uint32_t nextID_ = 1;
     bool installed_ = false;
     platform::Subscription presses_;

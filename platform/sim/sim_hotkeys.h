@@ -27,6 +27,9 @@ public:
         registrations.push_back({keyCode, modifiers, id});
         return true;
     }
+    void unregisterHotKey(std::uint32_t id) override {
+        std::erase_if(registrations, [id](const Registration& r) { return r.id == id; });
+    }
     // The user presses a combination: the handler gets its id if it was registered.
     // Returns whether anything received the press.
     bool press(std::uint32_t keyCode, std::uint32_t modifiers) {

@@ -69,6 +69,13 @@ bool HotKeys::registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std
     return true;
 }
 
+void HotKeys::unregisterHotKey(std::uint32_t id) {
+    const auto found = std::find_if(grabs_.begin(), grabs_.end(), [id](const Grab& g) { return g.id == id; });
+    if (found == grabs_.end()) return;
+    if (found->keycode) ungrab(*found->keycode, found->modifiers, lockVariants());
+    grabs_.erase(found);
+}
+
 std::optional<xcb_keycode_t> HotKeys::keycodeOf(xcb_keysym_t keysym) const {
     if (!symbols_) return std::nullopt;
     std::unique_ptr<xcb_keycode_t, KeysymDeleter> keycodes(xcb_key_symbols_get_keycode(symbols_, keysym));

@@ -34,6 +34,7 @@ public:
 
     platform::Subscription installHandler(std::function<void(std::uint32_t id)> handler) override;
     bool registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id) override;
+    void unregisterHotKey(std::uint32_t id) override;
 
 private:
     struct Grab {

@@ -4,6 +4,7 @@
 
 #include "config/config_store.h"
 #include "config/layout_templates.h"
+#include "platform/keys.h"
 #include "platform/sim/sim_desktop.h"
 #include "rules/rule_engine.h"
 #include "share/zone_share.h"
@@ -201,6 +202,41 @@ TEST_F(ApplicationTest, TheStatusItemOpensTheStatusMenuAndRunsTheChosenItem) {
     EXPECT_TRUE(desktop.statusItem.open().empty());
     desktop.statusItem.choose(quit);
     EXPECT_EQ(quits, 1);
+}
+
+// A window manager that holds Ctrl+Alt and Ctrl+Alt+Shift with every digit for its
+// workspaces, as icewm does.
+TEST_F(ApplicationTest, MostShortcutsTakenIsToldOnceAndTheOtherKeysTakeOverWhenChosen) {
+    desktop.workspace.windowManager = "IceWM 3.3.1";
+    constexpr std::uint32_t ctrlAlt = 6144, ctrlAltShift = 6656, ctrlSuper = 4352, ctrlSuperShift = 4864;
+    for (std::uint32_t digit : {18, 19, 20, 21, 23, 22, 26, 28, 25, 29})
+        desktop.hotkeys.heldElsewhere.insert({{digit, ctrlAlt}, {digit, ctrlAltShift}});
+    app->applicationDidFinishLaunching();
+
+    ASSERT_EQ(desktop.statusItem.notices.size(), 1u);
+    EXPECT_EQ(desktop.statusItem.notices[0].first, "Ctrl+Alt shortcuts are taken by IceWM 3.3.1");
+    EXPECT_EQ(desktop.statusItem.notices[0].second,
+              "IceWM 3.3.1 holds 20 of the 24 Ctrl+Alt shortcuts, so they do not reach Tessadex. Choose Ctrl+Super "
+              "under Shortcut keys on the General tab of Tessadex's settings.");
+    EXPECT_EQ(desktop.hotkeys.registrations.size(), 4u);
+
+    store.update([](TessadexConfig& c) { c.shortcutKeys = ShortcutKeys::controlCommand; });
+    EXPECT_EQ(desktop.hotkeys.registrations.size(), 24u) << "the Ctrl+Alt keys still held were given back";
+    for (const auto& r : desktop.hotkeys.registrations)
+        EXPECT_TRUE(r.modifiers == ctrlSuper || r.modifiers == ctrlSuperShift) << r.keyCode << " " << r.modifiers;
+    EXPECT_EQ(desktop.statusItem.notices.size(), 1u) << "nothing is taken now";
+    EXPECT_EQ(itemTitled("Fill Display").modifierMask,
+              platform::keys::flags({platform::keys::ModifierKey::control, platform::keys::ModifierKey::command}));
+
+    // An unrelated edit registers nothing again.
+    store.update([](TessadexConfig& c) { c.gap = 4; });
+    EXPECT_EQ(desktop.hotkeys.registrations.size(), 24u);
+}
+
+TEST_F(ApplicationTest, AFewShortcutsTakenAreOnlyListedInTheMenu) {
+    desktop.hotkeys.heldElsewhere = {{18, 6144}, {19, 6144}, {20, 6144}};
+    app->applicationDidFinishLaunching();
+    EXPECT_TRUE(desktop.statusItem.notices.empty());
 }
 
 TEST(MainMenuTest, HoldsTheApplicationEditAndWindowMenusWithTheirActionsAndKeys) {

@@ -55,7 +55,8 @@ TEST(ConfigJsonDecode, ReadsEveryField) {
               {"dragEnabled", false},
               {"dragModifier", "command"},
               {"applyRulesToNewWindows", false},
-              {"arrangeOnDisplayChange", false}};
+              {"arrangeOnDisplayChange", false},
+              {"shortcutKeys", "controlCommand"}};
     TessadexConfig c = decodeOk(j);
     EXPECT_EQ(c.version, 1);
     ASSERT_EQ(c.layouts.size(), 1u);
@@ -76,6 +77,7 @@ TEST(ConfigJsonDecode, ReadsEveryField) {
     EXPECT_EQ(c.dragModifier, DragModifier::command);
     EXPECT_FALSE(c.applyRulesToNewWindows);
     EXPECT_FALSE(c.arrangeOnDisplayChange);
+    EXPECT_EQ(c.shortcutKeys, ShortcutKeys::controlCommand);
 }
 
 struct DragModifierRow {
@@ -96,6 +98,13 @@ TEST(ConfigJsonDecode, DragModifierFailuresFallBackToShift) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(decodeOk({{"dragModifier", row.value}, {"gap", 3}}).dragModifier, row.expected);
+    }
+}
+
+TEST(ConfigJsonDecode, UnknownShortcutKeysFallBackToCtrlAlt) {
+    for (const json& value : {json("controlAlt"), json("ControlCommand"), json(2), json::array()}) {
+        SCOPED_TRACE(value.dump());
+        EXPECT_EQ(decodeOk({{"shortcutKeys", value}}).shortcutKeys, ShortcutKeys::controlOption);
     }
 }
 
@@ -194,7 +203,7 @@ TEST(ConfigJsonEncode, WritesSortedPrettyUpperCaseAndRoundTripsExactly) {
     EXPECT_FALSE(j.contains("defaultOtherLayoutID"));
     EXPECT_TRUE(j["rules"][0].contains("displayKey"));
     EXPECT_FALSE(j["rules"][1].contains("displayKey"));
-    EXPECT_EQ(j.size(), 10u);
+    EXPECT_EQ(j.size(), 11u);
 
     // Identifiers upper-case; keys sorted; one key per line.
     const std::string id = j["layouts"][0]["id"];

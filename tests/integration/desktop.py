@@ -115,8 +115,10 @@ class Desktop:
     window_manager is True for openbox, or the name of another one (see
     start_window_manager); when false, none starts until start_window_manager() is called."""
 
-    def __init__(self, width, height, monitors, dock=False, window_manager=True):
+    def __init__(self, width, height, monitors, dock=False, window_manager=True, window_manager_keys=False):
         self.size = (width, height)
+        # Whether icewm keeps its own Ctrl+Alt workspace keys, as it has them by default.
+        self.window_manager_keys = window_manager_keys
         self.monitors = monitors
         self.dock = dock
         self.window_manager = window_manager
@@ -173,7 +175,8 @@ class Desktop:
         """Starts the window manager and waits until it manages the screen.
 
         xfwm4 needs a session bus for its settings (a private dbus-daemon is started);
-        icewm's preferences free Ctrl+Alt+digits, its workspace keys by default; i3
+        icewm's preferences free Ctrl+Alt+digits, its workspace keys by default,
+        unless the desktop keeps the window manager's keys; i3
         floats every window, as it ignores the geometry of tiled ones."""
         name = self.window_manager if isinstance(self.window_manager, str) else "openbox"
         env = {}
@@ -188,7 +191,7 @@ class Desktop:
             folder = os.path.join(self.env["HOME"], ".icewm")
             os.makedirs(folder, exist_ok=True)
             with open(os.path.join(folder, "preferences"), "w", encoding="utf-8") as f:
-                for n in range(1, 13):
+                for n in range(1, 13) if not self.window_manager_keys else ():
                     f.write(f'KeySysWorkspace{n}=""\nKeySysWorkspace{n}TakeWin=""\n')
             command = ["icewm"]
         elif name == "i3":

@@ -83,10 +83,10 @@ class GeneralTab(unittest.TestCase):
 
     def toggle_launch_at_login(self):
         self.assertFalse(os.path.exists(autostart_entry()))
-        # From the gap: "Check for updates automatically", "Check Now" (the download
-        # switch is disabled while checks are off), "Launch at login".
+        # From the gap: the shortcut keys, "Check for updates automatically", "Check
+        # Now" (the download switch is disabled while checks are off), "Launch at login".
         desktop.activate(self.window)
-        for _ in range(3):
+        for _ in range(4):
             desktop.key("Tab")
         desktop.key("space")
         program.sync()

@@ -154,13 +154,26 @@ QWidget* GeneralPage::zonesSection() {
 QWidget* GeneralPage::shortcutsSection() {
     auto* box = section(GeneralTab::Section::shortcuts);
     auto* layout = new QVBoxLayout(box);
+    auto* form = new QFormLayout;
+    shortcutKeys_ = new QComboBox;
+    for (const auto& title : GeneralTab::shortcutKeysTitles()) shortcutKeys_->addItem(QString::fromStdString(title));
+    QObject::connect(shortcutKeys_, &QComboBox::activated, this,
+                     [this](int index) { tab_.chooseShortcutKeys(static_cast<std::size_t>(index)); });
+    form->addRow(qtext(GeneralTab::Label::shortcutKeys), shortcutKeys_);
+    auto* note = new QLabel(qtext(GeneralTab::Label::shortcutKeysNote));
+    note->setWordWrap(true);
+    makeCaption(note);
+    form->addRow(note);
+    layout->addLayout(form);
+
     const QFont monospaced = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     for (const auto& shortcut : GeneralTab::shortcuts) {
         auto* row = new QHBoxLayout;
-        auto* keys = new QLabel(qtext(shortcut.keys));
+        auto* keys = new QLabel;
         keys->setFont(monospaced);
-        // Wide enough for the longest key names here, Ctrl+Alt+Shift+1 … 9.
-        keys->setFixedWidth(QFontMetrics(monospaced).horizontalAdvance(QStringLiteral("Ctrl+Alt+Shift+1 … 9  ")));
+        // Wide enough for the longest key names here, Ctrl+Super+Shift+1 … 9.
+        keys->setFixedWidth(QFontMetrics(monospaced).horizontalAdvance(QStringLiteral("Ctrl+Super+Shift+1 … 9  ")));
+        shortcutRows_.push_back(keys);
         auto* description = new QLabel(qtext(shortcut.description));
         description->setForegroundRole(QPalette::PlaceholderText);
         row->addWidget(keys, 0, Qt::AlignVCenter);
@@ -227,10 +240,13 @@ void GeneralPage::render() {
 
     // Drawing the state is not the user's choice: no signal goes back.
     const QSignalBlocker quietDrag(dragEnabled_), quietKey(dragModifier_), quietGap(gap_), quietCheck(autoCheck_),
-        quietInstall(autoInstall_), quietLogin(launchAtLogin_);
+        quietInstall(autoInstall_), quietLogin(launchAtLogin_), quietShortcuts(shortcutKeys_);
     dragEnabled_->setChecked(tab_.dragEnabled());
     dragModifier_->setCurrentIndex(static_cast<int>(tab_.dragModifierIndex()));
     dragModifier_->setEnabled(tab_.dragModifierEnabled());
+    shortcutKeys_->setCurrentIndex(static_cast<int>(tab_.shortcutKeysIndex()));
+    for (std::size_t i = 0; i < shortcutRows_.size(); ++i)
+        shortcutRows_[i]->setText(QString::fromStdString(tab_.shortcutKeysText(GeneralTab::shortcuts[i])));
     const auto gap = tab_.gapIndex();
     gap_->setCurrentIndex(gap ? static_cast<int>(*gap) : -1);
     autoCheck_->setChecked(tab_.autoCheck());

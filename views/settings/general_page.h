@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include <vector>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -46,6 +48,8 @@ private:
     QCheckBox* dragEnabled_ = nullptr;
     QComboBox* dragModifier_ = nullptr;
     QComboBox* gap_ = nullptr;
+    QComboBox* shortcutKeys_ = nullptr;
+    std::vector<QLabel*> shortcutRows_; // the keys of each of GeneralTab::shortcuts
     QCheckBox* autoCheck_ = nullptr;
     QCheckBox* autoInstall_ = nullptr;
     QCheckBox* launchAtLogin_ = nullptr;
