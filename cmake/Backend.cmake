@@ -31,7 +31,7 @@ file(GLOB TESSADEX_VIEWS_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/views/s
 add_library(tessadex_views STATIC ${TESSADEX_VIEWS_SOURCES})
 target_link_libraries(tessadex_views PUBLIC tessadex_qt)
 tessadex_warnings(tessadex_views)
-target_link_libraries(tessadex_program PRIVATE tessadex_views)
+target_link_libraries(tessadex_app PRIVATE tessadex_views)
 
-target_compile_definitions(tessadex_program PRIVATE TESSADEX_VERSION="${PROJECT_VERSION}")
+target_compile_definitions(tessadex_app PRIVATE TESSADEX_VERSION="${PROJECT_VERSION}")
 

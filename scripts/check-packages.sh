@@ -19,7 +19,7 @@ PATH=/usr/sbin:/usr/bin:/sbin:/bin
 
 # Programs started by scripts/, tests/integration/ and bench/ (besides those of
 # the essential packages). The scan at the end catches one used but not named here.
-programs=(bash python3 cmake ctest make g++ pkg-config
+programs=(bash python3 cmake ctest make ninja g++ pkg-config
           Xvfb openbox trayer picom xcompmgr xterm xdotool xrandr xprop xwininfo xdpyinfo
           xwd import convert xdg-open)
 

@@ -65,14 +65,14 @@ def window_class(window):
 
 class Installed(unittest.TestCase):
     def test_every_file_is_in_its_place(self):
-        files = ["usr/bin/tessadex", "usr/libexec/tessadex/tessadex", ENTRY, MAN_PAGE, "usr/share/icons/hicolor/scalable/apps/tessadex.svg",
+        files = ["usr/bin/tessadex", "usr/libexec/tessadex/tessadex-app", ENTRY, MAN_PAGE, "usr/share/icons/hicolor/scalable/apps/tessadex.svg",
                  "usr/share/doc/tessadex/README.md", "usr/share/doc/tessadex/copyright",
                  "usr/share/doc/tessadex/changelog.gz"]
         files += [f"usr/share/icons/hicolor/{size}x{size}/apps/tessadex.png" for size in ICON_SIZES]
         for path in files:
             with self.subTest(path=path):
                 self.assertTrue(os.path.isfile(installed(path)))
-        for program in ("usr/bin/tessadex", "usr/libexec/tessadex/tessadex"):
+        for program in ("usr/bin/tessadex", "usr/libexec/tessadex/tessadex-app"):
             self.assertTrue(os.access(installed(program), os.X_OK), program)
 
     def test_each_bitmap_icon_has_the_size_its_folder_names(self):

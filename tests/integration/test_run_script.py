@@ -26,7 +26,7 @@ LEFT_WIDTH = 3840
 # A sanitizer build on a busy machine: the whole demonstration, with its own deadlines.
 DEMO_TIMEOUT = 240.0
 EXIT_TIMEOUT = 60.0
-PROGRAMS = {"Xvfb", "openbox", "trayer", "xterm", "tessadex"}
+PROGRAMS = {"Xvfb", "openbox", "trayer", "xterm", "tessadex-app"}
 COMPOSITORS = {"picom", "xcompmgr"}
 
 
