@@ -296,12 +296,14 @@ private:
 
 class MirrorWidget : public QWidget {
 public:
-    MirrorWidget() {
+    MirrorWidget() : QWidget(nullptr, Qt::Window | Qt::WindowDoesNotAcceptFocus) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         setAttribute(Qt::WA_OpaquePaintEvent);
         // Brought to the front for the share, it leaves the keyboard focus where it
-        // is: _NET_WM_USER_TIME 0 tells the window manager not to focus it.
+        // is, and it takes no keys: _NET_WM_USER_TIME 0 keeps window managers that
+        // read it from focusing the window, WM_HINTS' input false (the flag above)
+        // those that focus every new window that takes keys.
         setAttribute(Qt::WA_ShowWithoutActivating);
     }
     std::function<void()> aboutToClose;

@@ -2,7 +2,7 @@
 
 Each test module starts its own X server (Xvfb picks a free display and reports it
 through -displayfd), a window manager (openbox unless another is named: xfwm4,
-metacity, icewm or i3, each with a private configuration), the monitors it asks for
+metacity, icewm, fluxbox or i3, each with a private configuration), the monitors it asks for
 and, when asked, a dock (trayer, which reserves a strip at the bottom of the first
 monitor).
 Every process is started here, tracked by its process id and ended by it. Children

@@ -129,16 +129,15 @@ class ShareWindow(unittest.TestCase):
         terminal = self.xterm("other")
         desktop.key("ctrl+alt+shift+1")
         mirror = wait_until(mirror_window, "the mirror window")
-        desktop.activate(mirror)
         before = desktop.outer_frame(mirror)
-        desktop.key("ctrl+alt+1")
-        self.program.sync()
-        # Shortcuts are handled in order: once the xterm has moved, a move of the
-        # mirror asked for before it would have happened too.
-        desktop.activate(terminal)
+        # The mirror takes no keys: a click on it leaves the focus with the xterm,
+        # which the shortcut moves.
+        x, y, width, height = desktop.inner_frame(mirror)
+        desktop.xdotool("mousemove", x + width // 2, y + height // 2, "click", "1")
         desktop.key("ctrl+alt+3")
         expect_frame(desktop, terminal, self.zone(3))
         self.assertEqual(desktop.outer_frame(mirror), before)
+        self.assertEqual(desktop.active_window(), terminal)
 
     def test_the_first_mirror_window_is_centred_on_the_other_display_by_its_frame(self):
         desktop.key("ctrl+alt+shift+1")
