@@ -50,7 +50,7 @@ void ConfigStore::removeWillChangeObserver(platform::ObserverToken token) {
 // --- Loading ---------------------------------------------------------------------
 
 TessadexConfig ConfigStore::loadOrCreate() {
-    const platform::ReadResult file = platform_.files.read(fileURL_);
+    const platform::ReadResult file = platform_.files.read(fileURL_, ConfigJSON::Limits::fileBytes);
     if (file.data) {
         auto decoded = ConfigJSON::decode(*file.data);
         if (auto* config = std::get_if<TessadexConfig>(&decoded)) return *config;
@@ -60,7 +60,8 @@ TessadexConfig ConfigStore::loadOrCreate() {
         protectUnmovedFile_ = quarantine(file.error).has_value();
     }
 
-    const platform::ReadResult former = platform_.files.read(folderURL_.parent_path() / "Velto" / "config.json");
+    const platform::ReadResult former =
+        platform_.files.read(folderURL_.parent_path() / "Velto" / "config.json", ConfigJSON::Limits::fileBytes);
     if (former.data) {
         auto decoded = ConfigJSON::decode(*former.data);
         if (auto* config = std::get_if<TessadexConfig>(&decoded)) {
@@ -279,8 +280,12 @@ std::optional<ZoneLayout> ConfigStore::layout(const platform::Screen& screen) co
 }
 
 std::optional<std::string> ConfigStore::reload() {
-    const platform::ReadResult file = platform_.files.read(fileURL_);
-    if (!file.data) return "cannot read " + fileURL_.string() + ": " + file.error;
+    const platform::ReadResult file = platform_.files.read(fileURL_, ConfigJSON::Limits::fileBytes);
+    if (!file.data) {
+        // There but unreadable (a FIFO, a device, too large): kept, as a broken file is.
+        protectUnmovedFile_ = platform_.files.exists(fileURL_);
+        return file.error;
+    }
     auto decoded = ConfigJSON::decode(*file.data);
     if (auto* error = std::get_if<ConfigJSON::DecodeError>(&decoded)) {
         protectUnmovedFile_ = true;

@@ -1,6 +1,7 @@
 #pragma once
 // Files as the configuration store needs them.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,6 +10,10 @@ namespace tessadex::platform {
 
 // The result of a file operation: empty on success, otherwise a description.
 using FileError = std::optional<std::string>;
+
+// Beyond this a file of settings other than the configuration is not read: no file
+// can make the start slow or large.
+inline constexpr std::size_t settingsFileBytes = 1024 * 1024;
 
 struct ReadResult {
     std::optional<std::string> data; // none when the file is missing or unreadable
@@ -23,7 +28,10 @@ public:
     virtual std::optional<std::filesystem::path> applicationSupportFolder() const = 0;
     virtual std::filesystem::path homeFolder() const = 0;
     virtual bool exists(const std::filesystem::path& path) const = 0;
-    virtual ReadResult read(const std::filesystem::path& path) const = 0;
+    // A regular file's content, when it holds at most `limit` bytes. Anything else (a
+    // FIFO, a device, a folder, a longer file) is an error, found without blocking
+    // and without reading past the limit.
+    virtual ReadResult read(const std::filesystem::path& path, std::size_t limit) const = 0;
     // Creates the folder and its parents; succeeds when it exists already.
     virtual FileError createFolder(const std::filesystem::path& path) = 0;
     // Durable and atomic: afterwards the file holds either its old content or all of

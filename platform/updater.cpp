@@ -54,7 +54,7 @@ Updater::Updater(UpdateSource source, UpdaterServices services, std::filesystem:
       key_(parsePublicKey(source_.publicKey)), running_(Version::parse(source_.runningVersion)),
       startedAt_(services_.clock.now()), started_(running) {
     // Missing or unreadable settings read as off: nothing happens on its own.
-    if (const auto read = services_.files.read(stateFile_); read.data) {
+    if (const auto read = services_.files.read(stateFile_, settingsFileBytes); read.data) {
         const auto values = nlohmann::json::parse(*read.data, nullptr, false);
         if (values.is_object()) {
             checks_ = flag(values, checksKey);

@@ -91,7 +91,7 @@ std::unique_ptr<PreferencesDomain> JsonPreferencesService::open(const std::strin
     // Reject names that could leave the configuration folder.
     if (suite.empty() || suite.find('/') != std::string::npos || suite.front() == '.') return nullptr;
     auto folder = files_.applicationSupportFolder().value_or(files_.homeFolder() / ".config");
-    const ReadResult file = files_.read(folder / (suite + ".json"));
+    const ReadResult file = files_.read(folder / (suite + ".json"), settingsFileBytes);
     if (!file.data) return nullptr;
     json values = json::parse(*file.data, nullptr, /*allow_exceptions=*/false);
     if (!values.is_object()) return nullptr;

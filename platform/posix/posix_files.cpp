@@ -97,11 +97,23 @@ bool PosixFileService::exists(const std::filesystem::path& path) const {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-ReadResult PosixFileService::read(const std::filesystem::path& path) const {
-    Descriptor d{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+ReadResult PosixFileService::read(const std::filesystem::path& path, std::size_t limit) const {
+    // Without blocking: opening a FIFO would wait for a writer that may never come.
+    Descriptor d{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
     if (d.fd < 0) return {std::nullopt, describe("cannot open", path, errno)};
+    struct stat st {};
+    if (::fstat(d.fd, &st) != 0) return {std::nullopt, describe("cannot read", path, errno)};
+    if (!S_ISREG(st.st_mode)) return {std::nullopt, "cannot read " + path.string() + ": not a regular file"};
+    const auto tooLarge = [&] {
+        constexpr std::size_t mebibyte = 1024 * 1024;
+        const std::string size =
+            limit % mebibyte == 0 ? std::to_string(limit / mebibyte) + " MiB" : std::to_string(limit) + " bytes";
+        return ReadResult{std::nullopt, "cannot read " + path.string() + ": larger than " + size};
+    };
+    if (static_cast<std::uintmax_t>(st.st_size) > limit) return tooLarge();
     std::string data;
     char buffer[16384];
+    // The size can change while reading: the limit holds for what is read, not what was seen.
     for (;;) {
         const ssize_t n = ::read(d.fd, buffer, sizeof buffer);
         if (n == 0) break;
@@ -109,6 +121,7 @@ ReadResult PosixFileService::read(const std::filesystem::path& path) const {
             if (errno == EINTR) continue;
             return {std::nullopt, describe("cannot read", path, errno)};
         }
+        if (data.size() + static_cast<size_t>(n) > limit) return tooLarge();
         data.append(buffer, static_cast<size_t>(n));
     }
     return {std::move(data), {}};

@@ -170,7 +170,7 @@ std::string XdgAutostart::entryText() const {
 }
 
 bool XdgAutostart::enabled() const {
-    const auto read = files_.read(entry_);
+    const auto read = files_.read(entry_, settingsFileBytes);
     if (!read.data) return false;
     const auto keys = desktopEntryKeys(*read.data);
     if (const auto hidden = keys.find("Hidden"); hidden != keys.end() && hidden->second == "true") return false;

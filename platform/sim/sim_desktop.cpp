@@ -46,9 +46,9 @@ size_t SimMainQueue::pendingCount() const {
         std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.handle->isCancelled(); }));
 }
 
-platform::ReadResult SimFiles::read(const std::filesystem::path& path) const {
+platform::ReadResult SimFiles::read(const std::filesystem::path& path, std::size_t limit) const {
     if (unreadable.contains(path)) return {std::nullopt, "cannot open " + path.string() + ": Permission denied"};
-    return PosixFileService::read(path);
+    return PosixFileService::read(path, limit);
 }
 
 platform::FileError SimFiles::writeAtomically(const std::filesystem::path& path, const std::string& data) {

@@ -74,7 +74,7 @@ public:
 
     std::optional<std::filesystem::path> applicationSupportFolder() const override { return root_ / "config"; }
     std::filesystem::path homeFolder() const override { return root_ / "home"; }
-    platform::ReadResult read(const std::filesystem::path& path) const override;
+    platform::ReadResult read(const std::filesystem::path& path, std::size_t limit) const override;
     platform::FileError writeAtomically(const std::filesystem::path& path, const std::string& data) override;
     platform::FileError move(const std::filesystem::path& from, const std::filesystem::path& to) override;
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace tessadex;
 using nlohmann::json;
@@ -135,6 +136,43 @@ TEST_F(ConfigStoreTest, UnreadableFileIsMovedAsideWithItsContent) {
     EXPECT_EQ(folderEntries(), (std::vector<std::string>{"config.json", "config.unreadable-" + stamp + ".json"}));
     EXPECT_EQ(slurp(folder / ("config.unreadable-" + stamp + ".json")), "this is not json");
     EXPECT_EQ(onDisk().layouts.size(), 6u);
+}
+
+// Files that never end, or never start: none is waited for or read past the limit.
+TEST_F(ConfigStoreTest, FilesThatAreNotRegularOrTooLargeAreSetAsideUnread) {
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+    } rows[] = {
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "not a regular file"},
+        {"device", [&] { fs::create_symlink("/dev/zero", file); }, "not a regular file"},
+        {"folder", [&] { fs::create_directory(file); }, "not a regular file"},
+        {"sparse",
+         [&] {
+             std::ofstream{file};
+             fs::resize_file(file, std::uintmax_t{3} << 30);
+         },
+         "larger than 16 MiB"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        row.make();
+        ConfigStore store(desktop.platform);
+        EXPECT_EQ(folderEntries(), (std::vector<std::string>{"config.json", "config.unreadable-" + stamp + ".json"}));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+        EXPECT_EQ(store.config().layouts.size(), 6u);
+    }
+}
+
+TEST_F(ConfigStoreTest, AFileOfExactlyTheLimitIsRead) {
+    std::string text = ConfigJSON::encode(ConfigStore::defaultConfig());
+    text.resize(ConfigJSON::Limits::fileBytes, ' ');
+    put(file, text);
+    ConfigStore store(desktop.platform);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"config.json"});
 }
 
 TEST_F(ConfigStoreTest, TakenBackupNameUsesAnotherFreeName) {
@@ -476,12 +514,24 @@ TEST_F(ConfigStoreTest, ReloadOfABrokenFileKeepsTheRunningConfigurationAndNeverW
     EXPECT_EQ(onDisk().gap, 4);
 }
 
+TEST_F(ConfigStoreTest, ReloadOfAFifoAnswersAtOnceAndTheNextSaveMovesItAside) {
+    ConfigStore store(desktop.platform);
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    const auto problem = store.reload();
+    ASSERT_TRUE(problem);
+    EXPECT_THAT(*problem, ::testing::HasSubstr("not a regular file"));
+    store.saveNow();
+    EXPECT_EQ(folderEntries(), (std::vector<std::string>{"config.json", "config.unreadable-" + stamp + ".json"}));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+}
+
 TEST_F(ConfigStoreTest, ReloadOfAMissingFileChangesNothing) {
     ConfigStore store(desktop.platform);
     fs::remove(file);
     const auto problem = store.reload();
     ASSERT_TRUE(problem);
-    EXPECT_THAT(*problem, ::testing::StartsWith("cannot read " + file.string()));
+    EXPECT_THAT(*problem, ::testing::StartsWith("cannot open " + file.string()));
     EXPECT_EQ(store.config().layouts.size(), 6u);
 }
 

@@ -44,12 +44,13 @@ def rule(bundle_id, zone_number):
 class ConfigLimits(unittest.TestCase):
     def setUp(self):
         self.folder = os.path.join(desktop.env["XDG_CONFIG_HOME"], "Tessadex")
+        self.config_path = os.path.join(self.folder, "config.json")
         os.makedirs(self.folder, exist_ok=True)
         for path in glob.glob(os.path.join(self.folder, "*")):
             os.remove(path)
 
     def write(self, text):
-        with open(os.path.join(self.folder, "config.json"), "w", encoding="utf-8") as f:
+        with open(self.config_path, "w", encoding="utf-8") as f:
             f.write(text)
 
     def set_aside(self):
@@ -73,7 +74,7 @@ class ConfigLimits(unittest.TestCase):
             ("a layout name of 9 000 bytes", json.dumps({"layouts": [layout("n" * 9000, 1)]}),
              "layouts[0].name: longer than 8192 bytes"),
             ("a file of 20 MB", json.dumps({"layouts": [layout("n" * 20_000_000, 1)]}),
-             "configuration: larger than 16 MiB"),
+             f"cannot read {self.config_path}: larger than 16 MiB"),
         ]
         for name, text, reason in cases:
             with self.subTest(name):
@@ -89,6 +90,64 @@ class ConfigLimits(unittest.TestCase):
                     self.assertRegex(program.log(), re.escape(f"config unreadable ({reason}); moved to ") +
                                      r"config\.unreadable-\d+\.json")
                     self.assertEqual(program.terminate(), 0)
+
+    def test_files_that_never_end_are_set_aside_unread_at_start_and_kept_at_reload(self):
+        """A FIFO no program ever writes, a link to /dev/zero and a sparse file of 3 GiB:
+        the start neither waits for them nor reads them, and sets them aside; a reload
+        of a FIFO answers why at once and the program goes on."""
+        def sparse(path):
+            with open(path, "wb") as f:
+                f.truncate(3 << 30)
+        cases = [
+            ("a FIFO", os.mkfifo, f"cannot read {self.config_path}: not a regular file"),
+            ("a link to /dev/zero", lambda path: os.symlink("/dev/zero", path),
+             f"cannot read {self.config_path}: not a regular file"),
+            ("a sparse file of 3 GiB", sparse, f"cannot read {self.config_path}: larger than 16 MiB"),
+        ]
+        for name, make, reason in cases:
+            with self.subTest(name):
+                self.setUp()
+                make(self.config_path)
+                with Tessadex(desktop) as program:
+                    program.wait_ready()
+                    self.assertEqual(len(self.set_aside()), 1, "the file is set aside")
+                    self.assertEqual(len(program.config()["layouts"]), 6, "a new default file")
+                    self.assertIn(f"config unreadable ({reason}); moved to ", program.log())
+                    self.assertEqual(program.terminate(), 0)
+
+        self.setUp()
+        with Tessadex(desktop) as program:
+            program.wait_ready()
+            os.remove(self.config_path)
+            os.mkfifo(self.config_path)
+            answer = program.command("reload")
+            self.assertEqual(answer.returncode, 1)
+            self.assertIn("not a regular file", answer.stderr)
+            program.sync()
+            self.assertEqual(program.terminate(), 0)
+        # Moved aside before the save at the end, never written through.
+        self.assertEqual(len(self.set_aside()), 1)
+        self.assertTrue(os.path.isfile(self.config_path))
+
+    def test_a_command_that_would_pass_a_limit_is_refused_and_the_file_stays_readable(self):
+        # Ten layouts of a thousand zones: every zone the file may hold.
+        self.write(json.dumps({"layouts": [layout(f"Full {n}", 1000) for n in range(10)]}))
+        with Tessadex(desktop) as program:
+            program.wait_ready()
+            program.sync()
+            before = program.config()
+            xterm = desktop.xterm("one more zone", 200, 200)
+            desktop.activate(xterm)
+            answer = program.command("layout", "--from-windows", "One more")
+            self.assertEqual(answer.returncode, 1, answer.stdout)
+            self.assertIn("the configuration is full", answer.stderr)
+            program.sync()
+            self.assertEqual(program.config(), before)
+            self.assertEqual(program.terminate(), 0)
+        with Tessadex(desktop) as program:
+            program.wait_ready()
+            self.assertEqual(self.set_aside(), [], "the next start reads the file")
+            self.assertEqual(program.terminate(), 0)
 
     def test_a_file_at_the_limits_starts_and_its_menu_fits_the_display(self):
         # A layout of 1000 zones, 999 more, 1000 rules and 1000 displays remembered.

@@ -94,7 +94,7 @@ struct UpdaterTest : testing::Test {
         transport.serve(packageUrl, package);
     }
     nlohmann::json onDisk() const {
-        const auto file = desktop.files.read(stateFile);
+        const auto file = desktop.files.read(stateFile, platform::settingsFileBytes);
         return file.data ? nlohmann::json::parse(*file.data, nullptr, false) : nlohmann::json();
     }
 };

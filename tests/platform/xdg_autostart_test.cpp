@@ -74,7 +74,7 @@ TEST_F(XdgAutostartTest, RegisteringWritesAnEntryThatStartsThisProgramAndUnregis
     EXPECT_EQ(autostart.location(), entry());
     EXPECT_FALSE(autostart.enabled());
     EXPECT_EQ(autostart.registerItem(), std::nullopt);
-    const auto text = *desktop.files.read(entry()).data;
+    const auto text = *desktop.files.read(entry(), platform::settingsFileBytes).data;
     EXPECT_NE(text.find("[Desktop Entry]\nType=Application\nName=Tessadex\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nExec=\"" + program.string() + "\"\n"), std::string::npos) << text;
     EXPECT_TRUE(autostart.enabled());
@@ -128,7 +128,7 @@ TEST_F(XdgAutostartTest, AFailedWriteLeavesAnOlderEntryWhole) {
     writeEntry("[Desktop Entry]\nExec=/usr/bin/xterm\n");
     desktop.files.failWrites = true;
     EXPECT_TRUE(autostart.registerItem().has_value());
-    EXPECT_EQ(*desktop.files.read(entry()).data, "[Desktop Entry]\nExec=/usr/bin/xterm\n");
+    EXPECT_EQ(*desktop.files.read(entry(), platform::settingsFileBytes).data, "[Desktop Entry]\nExec=/usr/bin/xterm\n");
 }
 
 TEST_F(XdgAutostartTest, AnEntryThatCannotBeRemovedFailsWithTheSystemsReason) {

@@ -1,5 +1,6 @@
 #include "settings/general_tab.h"
 
+#include "config/config_json.h"
 #include "platform/sim/sim_file_manager.h"
 #include "platform/sim/sim_login_item.h"
 #include "support/printing.h"
@@ -27,7 +28,7 @@ protected:
 
     sim::SimDesktop& desktop() { return sim.desktop; }
     const TessadexConfig& config() const { return store.config(); }
-    std::string fileOnDisk() { return *desktop().files.read(store.fileURL()).data; }
+    std::string fileOnDisk() { return *desktop().files.read(store.fileURL(), ConfigJSON::Limits::fileBytes).data; }
 
     testing_support::SimSystem sim;
     ConfigStore store{sim.desktop.platform};

@@ -36,7 +36,7 @@ protected:
 
     // What the configuration file holds now.
     TessadexConfig configOnDisk() const {
-        const auto text = desktop.files.read(store.fileURL());
+        const auto text = desktop.files.read(store.fileURL(), ConfigJSON::Limits::fileBytes);
         if (!text.data) throw std::runtime_error("no configuration file: " + text.error);
         return std::get<TessadexConfig>(ConfigJSON::decode(*text.data));
     }
