@@ -109,26 +109,32 @@ int main(int argc, char** argv) {
     // display opens its settings window instead.
     std::string instanceError;
     std::optional<qt::InstanceGuard> instance;
-    if (const auto folder = platform::privateRuntimeFolder(instanceError)) {
-        instance.emplace(*folder, qEnvironmentVariable("DISPLAY").toStdString());
-        switch (instance->claim(instanceError)) {
-        case qt::InstanceGuard::Claim::reopenedRunning:
-            std::puts("tessadex: already running on this display; its settings window is opening");
-            return 0;
-        case qt::InstanceGuard::Claim::unanswered:
-            std::fprintf(stderr, "tessadex: already running on this display, but it does not answer (%s)\n",
-                         instanceError.c_str());
-            return 1;
-        case qt::InstanceGuard::Claim::failed:
-            std::fprintf(stderr, "tessadex: cannot make sure no other copy runs on this display (%s)\n",
-                         instanceError.c_str());
-            return 1;
-        case qt::InstanceGuard::Claim::first:
-            break;
-        }
+    const auto folder = platform::privateRuntimeFolder(instanceError);
+    if (!folder) {
+        std::fprintf(stderr, "tessadex: no private folder for the lock that keeps a second copy from starting (%s)\n",
+                     instanceError.c_str());
+        return 1;
     }
-    if (!instanceError.empty())
-        std::fprintf(stderr, "tessadex: a second start cannot reach this one (%s)\n", instanceError.c_str());
+    instance.emplace(*folder, qEnvironmentVariable("DISPLAY").toStdString());
+    switch (instance->claim(instanceError)) {
+    case qt::InstanceGuard::Claim::reopenedRunning:
+        std::puts("tessadex: already running on this display; its settings window is opening");
+        return 0;
+    case qt::InstanceGuard::Claim::unanswered:
+        std::fprintf(stderr, "tessadex: already running on this display, but it does not answer (%s)\n",
+                     instanceError.c_str());
+        return 1;
+    case qt::InstanceGuard::Claim::failed:
+        std::fprintf(stderr, "tessadex: cannot make sure no other copy runs on this display (%s)\n",
+                     instanceError.c_str());
+        return 1;
+    case qt::InstanceGuard::Claim::deaf:
+        std::fprintf(stderr, "tessadex: cannot listen for commands (%s); remove what is in the way and start again\n",
+                     instanceError.c_str());
+        return 1;
+    case qt::InstanceGuard::Claim::first:
+        break;
+    }
 
     qt::LinuxDesktop desktop(std::move(connection));
     platform::Platform& platform = desktop.platform();
@@ -190,13 +196,11 @@ int main(int argc, char** argv) {
         restarting = true;
         terminate(0);
     });
-    if (instance) {
-        instance->onReopen([&] { program.applicationShouldHandleReopen(hasVisibleWindows()); });
-        instance->onCommand([&](std::string_view request) { return commands.answer(request); });
-        instance->onSync([&](qt::InstanceGuard::SyncDepth depth, std::function<void()> done) {
-            desktop.sync(depth == qt::InstanceGuard::SyncDepth::delayedWork, std::move(done));
-        });
-    }
+    instance->onReopen([&] { program.applicationShouldHandleReopen(hasVisibleWindows()); });
+    instance->onCommand([&](std::string_view request) { return commands.answer(request); });
+    instance->onSync([&](qt::InstanceGuard::SyncDepth depth, std::function<void()> done) {
+        desktop.sync(depth == qt::InstanceGuard::SyncDepth::delayedWork, std::move(done));
+    });
     storeToSaveAtExit = &store;
     std::atexit(saveAtExit);
     qt::TerminationSignals termination([&] { terminate(0); });

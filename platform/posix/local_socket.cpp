@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace tessadex::platform {
 
@@ -76,16 +78,34 @@ void UniqueFd::reset(int fd) {
 std::optional<std::string> privateRuntimeFolder(std::string& error) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && runtime[0] == '/' && isPrivateFolder(runtime)) return std::string(runtime);
-    const std::string folder = "/tmp/tessadex-" + std::to_string(::getuid());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        error = reason("cannot create " + folder);
-        return std::nullopt;
+    std::vector<std::string> reasons;
+    const auto made = [&](const std::string& folder) {
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+            reasons.push_back(reason("cannot create " + folder));
+            return false;
+        }
+        if (isPrivateFolder(folder)) return true;
+        reasons.push_back(folder + " is not a private folder of this user");
+        return false;
+    };
+    if (const std::string shared = "/tmp/tessadex-" + std::to_string(::getuid()); made(shared)) return shared;
+    // Anyone may take a name in /tmp first; the home folder is the user's alone. The
+    // host's name keeps machines that share a home apart.
+    std::string cache;
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/')
+        cache = xdg;
+    else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        cache = std::string(home) + "/.cache";
+    char host[256] = {};
+    if (!cache.empty() && ::gethostname(host, sizeof host - 1) == 0) {
+        ::mkdir(cache.c_str(), 0700);
+        const std::string tessadex = cache + "/tessadex";
+        if (const std::string own = tessadex + "/" + displayPart(host); made(tessadex) && made(own)) return own;
     }
-    if (!isPrivateFolder(folder)) {
-        error = folder + " is not a private folder of this user";
-        return std::nullopt;
-    }
-    return folder;
+    error.clear();
+    for (const auto& r : reasons) error += (error.empty() ? "" : "; ") + r;
+    if (error.empty()) error = "no home folder for a private folder";
+    return std::nullopt;
 }
 
 std::string socketFileName(std::string_view display) { return displayPart(display) + ".socket"; }

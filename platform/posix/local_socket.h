@@ -34,8 +34,10 @@ private:
 
 // The folder for the socket and the lock: $XDG_RUNTIME_DIR when it is a folder of
 // this user that no one else may enter, otherwise /tmp/tessadex-<uid>, made when
-// needed and checked the same way. None, with the reason, when neither is private:
-// in a folder others can write to, they could listen first and answer for us.
+// needed and checked the same way, otherwise (another user took that name first)
+// ${XDG_CACHE_HOME:-~/.cache}/tessadex/<host>, in the user's own home. None, with
+// the reasons, when none is private: in a folder others can write to, they could
+// listen first and answer for us.
 std::optional<std::string> privateRuntimeFolder(std::string& error);
 
 // The longest request line the program reads, its newline not counted.

@@ -18,8 +18,8 @@ InstanceGuard::Claim InstanceGuard::claim(std::string& error) {
             server_.emplace(socketPath_, [this](std::string_view request, LocalServer::Answer answer) {
                 serve(request, std::move(answer));
             });
-            server_->listen(error);
-            return Claim::first;
+            // Running unreachable would leave commands and a second start unanswered.
+            return server_->listen(error) ? Claim::first : Claim::deaf;
         case platform::InstanceLock::Outcome::failed:
             return Claim::failed;
         case platform::InstanceLock::Outcome::heldByAnother:

@@ -31,6 +31,7 @@ public:
         reopenedRunning, // the running program was asked to reopen, and answered
         unanswered,      // a program holds the lock but did not answer
         failed,          // the lock could not be taken, so another program might run
+        deaf,            // the lock is taken but nothing can listen at the socket's place
     };
 
     // How long a second start waits for the running program to answer.

@@ -111,22 +111,61 @@ class OneCopy(unittest.TestCase):
             os.mkdir(path)
             open(os.path.join(path, "kept"), "w").close()
 
-        # An empty folder is taken away and listened at; one holding a file is kept,
-        # and a later start is told the running program cannot be reached.
-        for what, make, status, said in (("an empty folder", empty_folder, 0, "already running"),
-                                         ("a folder with a file", folder_with_a_file, 1, "does not answer")):
-            with self.subTest(what):
-                make(runtime_file("socket"))
-                with Tessadex(desktop) as program:
-                    wait_until(lambda: holds_a_lock(program.process.pid), "the program to take its lock",
-                               START_TIMEOUT)
-                    second = start_again()
-                    self.assertEqual(second.returncode, status, second.stderr)
-                    self.assertIn(said, second.stdout + second.stderr)
-                    self.assertIsNone(program.process.poll(), "the first still runs")
-                    self.assertEqual(program.log().count("launched; permission:"), 1, "only the first launched")
-                    self.assertEqual(program.terminate(), 0)
-                shutil.rmtree(runtime_file("socket"), ignore_errors=True)
+        # An empty folder is taken away and listened at. One holding a file is kept,
+        # and the program, which could not be reached there, says so and ends.
+        with self.subTest("an empty folder"):
+            empty_folder(runtime_file("socket"))
+            with Tessadex(desktop) as program:
+                wait_until(lambda: holds_a_lock(program.process.pid), "the program to take its lock", START_TIMEOUT)
+                second = start_again()
+                self.assertEqual(second.returncode, 0, second.stderr)
+                self.assertIn("already running", second.stdout)
+                self.assertIsNone(program.process.poll(), "the first still runs")
+                self.assertEqual(program.log().count("launched; permission:"), 1, "only the first launched")
+                self.assertEqual(program.terminate(), 0)
+            shutil.rmtree(runtime_file("socket"), ignore_errors=True)
+        with self.subTest("a folder with a file"):
+            folder_with_a_file(runtime_file("socket"))
+            first = start_again()
+            self.assertEqual(first.returncode, 1, first.stdout)
+            self.assertIn("cannot listen for commands", first.stderr)
+            self.assertIn(runtime_file("socket"), first.stderr)
+            self.assertTrue(os.path.isfile(os.path.join(runtime_file("socket"), "kept")), "nothing of it removed")
+            shutil.rmtree(runtime_file("socket"), ignore_errors=True)
+
+    @unittest.skipUnless(os.getuid() == 0, "only root can make a folder of another user")
+    def test_a_shared_folder_taken_by_another_user_still_keeps_one_copy(self):
+        """Without a private runtime folder, another user who made /tmp/tessadex-<uid>
+        first cannot make the program run unguarded: it keeps its lock and socket in
+        the user's own home, where every start and command finds them."""
+        shared = f"/tmp/tessadex-{os.getuid()}"
+        kept = shared + f".kept-{os.getpid()}"
+        if os.path.lexists(shared):
+            os.rename(shared, kept)
+        private = desktop.env["XDG_RUNTIME_DIR"]
+        home_folder = os.path.join(desktop.env["HOME"], ".cache", "tessadex",
+                                   "tessadex-" + re.sub(r"[^A-Za-z0-9:._-]", "_", socket.gethostname()))
+        try:
+            os.mkdir(shared, 0o700)
+            os.chown(shared, NOBODY, -1)
+            desktop.env["XDG_RUNTIME_DIR"] = ""  # unset, as far as the program is concerned
+            with Tessadex(desktop) as program:
+                program.socket_folder = home_folder
+                program.wait_ready()
+                for _ in range(2):
+                    again = start_again()
+                    self.assertEqual(again.returncode, 0, again.stderr)
+                    self.assertIn("already running", again.stdout)
+                self.assertEqual(program.log().count("launched; permission:"), 1, "only the first launched")
+                status = program.command("status")
+                self.assertEqual(status.returncode, 0, status.stderr)
+                self.assertEqual(os.listdir(shared), [], "nothing in the folder another user owns")
+                self.assertEqual(program.terminate(), 0)
+        finally:
+            desktop.env["XDG_RUNTIME_DIR"] = private
+            shutil.rmtree(shared, ignore_errors=True)
+            if os.path.lexists(kept):
+                os.rename(kept, shared)
 
     def test_a_runtime_folder_others_can_reach_is_not_used(self):
         cases = [("open to others (0755)", 0o755, os.getuid())]
