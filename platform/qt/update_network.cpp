@@ -5,6 +5,8 @@
 #include <QNetworkReply>
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace tessadex::qt {
@@ -44,6 +46,15 @@ void UpdateNetwork::fetch(const std::string& url, std::uint64_t limit, std::func
         *refusal = Fetched::Failure::tooLarge;
         reply->abort();
     });
+    // Silence alone is not enough: a server sending a byte now and then would keep the
+    // fetch for ever. The whole fetch gets the silence once more per MiB it may bring.
+    const double deadline = silence_ * (1 + static_cast<double>(limit) / (1 << 20));
+    QTimer::singleShot(static_cast<int>(std::min(deadline * 1000, double{std::numeric_limits<int>::max()})), reply,
+                       [reply, refusal] {
+                           if (reply->isFinished() || *refusal != Fetched::Failure::none) return;
+                           *refusal = Fetched::Failure::timedOut;
+                           reply->abort();
+                       });
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, refusal, done = std::move(done)] {
         reply->deleteLater();
         Fetched fetched;

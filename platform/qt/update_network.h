@@ -13,7 +13,8 @@ namespace tessadex::qt {
 
 class UpdateNetwork : public platform::UpdateTransport {
 public:
-    // `silence`: seconds without a byte after which a fetch is given up.
+    // `silence`: seconds without a byte after which a fetch is given up; a whole fetch
+    // is given up after the silence once more per MiB of its limit.
     explicit UpdateNetwork(double silence = 30) : silence_(silence) {}
     void fetch(const std::string& url, std::uint64_t limit, std::function<void(platform::Fetched)> done) override;
 

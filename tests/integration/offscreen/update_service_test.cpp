@@ -17,6 +17,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ bool waitUntil(const std::function<bool()>& done, int milliseconds = 10000) {
 // that never ends, or nothing at all.
 class LoopbackServer {
 public:
-    enum class Answer { whole, truncated, endless, silent };
+    enum class Answer { whole, truncated, endless, silent, trickle };
 
     LoopbackServer() {
         server_.listen(QHostAddress::LocalHost);
@@ -88,6 +89,13 @@ private:
             };
             QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
             return more();
+        }
+        case Answer::trickle: {
+            // A byte each 0.3 s, for ever: never silent for long, never done.
+            socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+            auto* timer = new QTimer(socket);
+            QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+            return timer->start(300);
         }
         }
     }
@@ -216,6 +224,8 @@ TEST_F(UpdateServiceTest, EveryBadAnswerIsRefusedInPlainWordsAndNothingIsInstall
         {"server never answers", [&] { server.serve("/feed.json", "", LoopbackServer::Answer::silent); },
          "did not answer in time"},
         {"100 MB feed", [&] { server.serve("/feed.json", "", LoopbackServer::Answer::endless); }, "larger than"},
+        {"a byte at a time", [&] { server.serve("/feed.json", "", LoopbackServer::Answer::trickle); },
+         "did not answer in time"},
         {"plain HTTP elsewhere",
          [&] {
              auto release = newer();
