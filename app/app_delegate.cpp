@@ -68,8 +68,7 @@ CommandOutcome AppDelegate::moveFocusedWindow(int toZone) {
     if (!destination) return fail(CommandOutcome::noZones);
     const auto& [screen, layout] = *destination;
     if (!isZoneNumber(layout, toZone)) return fail(CommandOutcome::noSuchZone);
-    place(*window, layout.zones[static_cast<std::size_t>(toZone - 1)].rect, screen);
-    return CommandOutcome::done;
+    return placed(place(*window, layout.zones[static_cast<std::size_t>(toZone - 1)].rect, screen));
 }
 
 CommandOutcome AppDelegate::fillDisplay() {
@@ -81,8 +80,7 @@ CommandOutcome AppDelegate::fillDisplay() {
     // No fallback here, and the display needs no layout: filling is about the display.
     const auto screen = displays_.screen(coords_.flip(*frame));
     if (!screen) return fail(CommandOutcome::noWindow);
-    place(*window, Geometry::fullScreen, *screen);
-    return CommandOutcome::done;
+    return placed(place(*window, Geometry::fullScreen, *screen));
 }
 
 CommandOutcome AppDelegate::shareZone(int n) {
@@ -103,8 +101,8 @@ CommandOutcome AppDelegate::restoreFocusedWindow() {
     if (!ax_.isTrusted(false)) return requestPermission();
     const auto window = ax_.focusedWindow();
     if (!window) return fail(CommandOutcome::noWindow);
-    if (!ax_.restoreFrame(*window)) return fail(CommandOutcome::nothingToRestore);
-    return CommandOutcome::done;
+    if (!ax_.remembers(*window)) return fail(CommandOutcome::nothingToRestore);
+    return placed(ax_.restoreFrame(*window));
 }
 
 CommandOutcome AppDelegate::moveToNextZone() { return moveToNeighbourZone(1); }
@@ -146,8 +144,7 @@ CommandOutcome AppDelegate::moveToNeighbourZone(int step) {
         display = (display + count - 1) % count;
         zone = zoned[display].second.zones.size() - 1;
     }
-    place(*window, zoned[display].second.zones[zone].rect, zoned[display].first);
-    return CommandOutcome::done;
+    return placed(place(*window, zoned[display].second.zones[zone].rect, zoned[display].first));
 }
 
 CommandOutcome AppDelegate::snapAll() {
@@ -166,8 +163,9 @@ CommandOutcome AppDelegate::snapAll() {
         if (const auto zone = Geometry::occupiedZone(frame, *screen, *layout, gap))
             moves.emplace_back(window, zoneFrame(layout->zones[*zone].rect, *screen));
     }
-    for (const auto& [window, frame] : moves) ax_.setFrame(window, frame);
-    return CommandOutcome::done;
+    bool allMoved = true;
+    for (const auto& [window, frame] : moves) allMoved = ax_.setFrame(window, frame) && allMoved;
+    return placed(allMoved);
 }
 
 CommandOutcome AppDelegate::layoutFromWindows(const std::string& name) {
@@ -258,9 +256,11 @@ Rect AppDelegate::zoneFrame(const Rect& normalized, const platform::Screen& scre
     return coords_.flip(Geometry::frame(normalized, screen, store_.config().gap));
 }
 
-void AppDelegate::place(const platform::Element& window, const Rect& normalized, const platform::Screen& screen) {
-    ax_.setFrame(window, zoneFrame(normalized, screen));
+bool AppDelegate::place(const platform::Element& window, const Rect& normalized, const platform::Screen& screen) {
+    return ax_.setFrame(window, zoneFrame(normalized, screen));
 }
+
+CommandOutcome AppDelegate::placed(bool moved) { return moved ? CommandOutcome::done : fail(CommandOutcome::notMoved); }
 
 CommandOutcome AppDelegate::fail(CommandOutcome outcome) {
     platform_.workspace.beep();

@@ -34,6 +34,7 @@ enum class CommandOutcome {
     noZones,          // no display has a layout with zones (or, for snapAll, the active display has none)
     noSuchZone,       // the zone number is beyond the layout
     nothingToRestore, // Tessadex has not moved this window, or it was restored since
+    notMoved,         // the window manager kept the window where it is (or it closed meanwhile)
 };
 
 class AppDelegate {
@@ -82,8 +83,11 @@ private:
 
     // The frame in accessibility space of a unit rectangle on the display, with the gap.
     Rect zoneFrame(const Rect& normalized, const platform::Screen& screen) const;
-    // The focused window gets the unit rectangle's frame on the display, with the gap.
-    void place(const platform::Element& window, const Rect& normalized, const platform::Screen& screen);
+    // The window gets the unit rectangle's frame on the display, with the gap; answers
+    // whether it is there.
+    bool place(const platform::Element& window, const Rect& normalized, const platform::Screen& screen);
+    // Done when the window took its frame, else the failure.
+    CommandOutcome placed(bool moved);
     // One zone on (step 1) or back (step -1) from the focused window's.
     CommandOutcome moveToNeighbourZone(int step);
     // The displays whose layouts have zones, in the displays' order.

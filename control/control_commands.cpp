@@ -41,6 +41,8 @@ std::string outcome(CommandOutcome result, const std::string& done, int zone = 0
         return failure("zone " + std::to_string(zone) + " is out of range: the layout has fewer zones");
     case CommandOutcome::nothingToRestore:
         return failure("Tessadex has not moved the focused window, so there is nothing to restore");
+    case CommandOutcome::notMoved:
+        return failure("the window manager did not move the focused window there");
     }
     return failure("the command failed");
 }
@@ -88,6 +90,8 @@ std::string ControlCommands::run(const Request& request) {
     case Command::snapAll: {
         const auto result = delegate.snapAll();
         if (result == CommandOutcome::noZones) return failure("the active display's layout has no zones");
+        if (result == CommandOutcome::notMoved)
+            return failure("the window manager kept some windows out of their zones");
         return outcome(result, "snapped the windows of the active display into its zones");
     }
     case Command::layout:

@@ -174,7 +174,8 @@ class Desktop:
 
         xfwm4 needs a session bus for its settings (a private dbus-daemon is started);
         icewm's preferences free Ctrl+Alt+digits, its workspace keys by default; i3
-        floats every window, as it ignores the geometry of tiled ones."""
+        floats every window, as it ignores the geometry of tiled ones, except those of
+        the class "Tiled"."""
         name = self.window_manager if isinstance(self.window_manager, str) else "openbox"
         env = {}
         if name == "xfwm4":
@@ -194,7 +195,8 @@ class Desktop:
         elif name == "i3":
             config = os.path.join(self.folder, "i3.config")
             with open(config, "w", encoding="utf-8") as f:
-                f.write('# i3 config file (v4)\nfont pango:DejaVu Sans 8\nfor_window [class=".*"] floating enable\n')
+                f.write('# i3 config file (v4)\nfont pango:DejaVu Sans 8\nfor_window [class=".*"] floating enable\n'
+                        'for_window [class="^Tiled$"] floating disable\n')
             command = ["i3", "-c", config]
         else:
             command = [name]
@@ -378,11 +380,16 @@ class Desktop:
 
     # --- clients and input ---
 
-    def xterm(self, title, x, y, class_name="XTerm"):
-        """An xterm with a unique title at a position, of an application class (WM_CLASS);
-        answers its client window."""
-        self.spawn(["xterm", "-class", class_name, "-title", title, "-geometry", f"80x24+{x}+{y}"])
-        return self._managed(title)
+    def xterm(self, title, x, y, class_name="XTerm", full_screen=False):
+        """An xterm with a unique title at a position, of an application class (WM_CLASS),
+        full screen when asked (it then asks the window manager as it maps); answers its
+        client window."""
+        self.spawn(["xterm", "-class", class_name, "-title", title, "-geometry", f"80x24+{x}+{y}"] +
+                   (["-fullscreen"] if full_screen else []))
+        window = self._managed(title)
+        if full_screen:
+            wait_until(lambda: "_NET_WM_STATE_FULLSCREEN" in self.window_states(window), f"{title!r} full screen")
+        return window
 
     def gtk_window(self, title, header_bar=True):
         """A GTK 3 window with a unique title, with a header bar (client-side

@@ -1,4 +1,4 @@
-"""Windows placed by the shortcuts under window managers other than openbox.
+"""Windows placed by the shortcuts and commands under several window managers.
 
 Each window manager runs on its own private desktop: one ultrawide monitor (3840 x
 1080, so it has the default layout). Expected frames are worked out here from the
@@ -58,6 +58,32 @@ class UnderWindowManager:
         for name, make_window, keys, target in self.rows():
             with self.subTest(name):
                 self.place(make_window(self.desktop), keys, target)
+
+    def test_a_full_screen_window_leaves_full_screen_for_its_zone(self):
+        moves = (("by command", self.move_to_zone_2), ("by shortcut", lambda: self.desktop.key("ctrl+alt+2")))
+        for name, move in moves:
+            with self.subTest(name):
+                window = self.desktop.xterm(f"full screen, moved {name}", 200, 200, full_screen=True)
+                try:
+                    self.desktop.activate(window)
+                    move()
+                    expect_frame(self.desktop, window, self.expected(2))
+                    self.assertNotIn("_NET_WM_STATE_FULLSCREEN", self.desktop.window_states(window))
+                finally:
+                    # A window left full screen would cover those of the next tests.
+                    self.desktop.run("xdotool", "windowkill", str(window))
+
+    def move_to_zone_2(self):
+        """`tessadex move 2`, which answers once the window is there."""
+        result = self.program.command("move", "2")
+        self.assertEqual((result.returncode, result.stdout), (0, "moved the focused window to zone 2\n"), result.stderr)
+
+
+class Openbox(UnderWindowManager, unittest.TestCase):
+    window_manager = "openbox"
+
+    def rows(self):
+        return [("an xterm to zone 3", lambda d: d.xterm("xterm under openbox", 200, 200), "ctrl+alt+3", 3)]
 
 
 class Xfwm4(UnderWindowManager, unittest.TestCase):
@@ -120,6 +146,16 @@ class I3(UnderWindowManager, unittest.TestCase):
             ("an xterm to the whole monitor", lambda d: d.xterm("filling under i3", 200, 200), "ctrl+alt+Return",
              FULL),
         ]
+
+    def test_a_tiled_window_stays_and_the_command_says_so(self):
+        # i3 ignores the geometry asked of a tiled window.
+        window = self.desktop.xterm("tiled under i3", 200, 200, class_name="Tiled")
+        self.desktop.activate(window)
+        before = self.desktop.outer_frame(window)
+        result = self.program.command("move", "2")
+        self.assertEqual((result.returncode, result.stdout), (1, ""))
+        self.assertEqual(result.stderr, "tessadex: the window manager did not move the focused window there\n")
+        self.assertEqual(self.desktop.outer_frame(window), before)
 
     def test_floating_windows_have_an_x_border(self):
         window = self.desktop.xterm("bordered under i3", 300, 300)

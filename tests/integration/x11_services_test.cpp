@@ -545,8 +545,9 @@ TEST_F(X11Services, AMaximisedWindowIsReleasedBeforeItMoves) {
     wm.clientList({w});
     wm.redirectRoot();
     settle();
-    // This window manager never answers: the move goes out after a short wait all the same.
-    accessibility->setFrame(Element{Element::Kind::node, w}, Rect{10, 10, 300, 200});
+    // This window manager never answers: the move goes out after a short wait all the
+    // same, and the window is found where it was.
+    EXPECT_FALSE(accessibility->setFrame(Element{Element::Kind::node, w}, Rect{10, 10, 300, 200}));
     const auto messages = wm.clientMessages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].type, wm.atom("_NET_WM_STATE"));
