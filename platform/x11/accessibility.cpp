@@ -374,13 +374,41 @@ FrameExtents Accessibility::Geometry::outset() const {
 
 Rect Accessibility::Geometry::request(const Rect& rootFrame) const {
     // North-west gravity places the window manager's frame at the point, or a window
-    // it does not decorate; the shadow of a client-side decorated window lies within
-    // that. A window manager that keeps the client's X border (i3) places the client's
-    // inside there: the border goes around it. The window manager sizes the client;
-    // the outer frame adds its outset around it.
+    // it does not decorate (its X border's corner); the shadow of a client-side
+    // decorated window lies within that. A window manager that publishes no frame
+    // extents (i3) places the client's border corner there and its frame around it.
+    // The window manager sizes the client; the outer frame adds its outset around it.
     const FrameExtents e = outset();
-    return Rect{rootFrame.x - shadow.left + border, rootFrame.y - shadow.top + border,
+    const FrameExtents lead = placesClient ? decorations : FrameExtents{};
+    return Rect{rootFrame.x - shadow.left + lead.left, rootFrame.y - shadow.top + lead.top,
                 rootFrame.width - e.left - e.right, rootFrame.height - e.top - e.bottom};
+}
+
+std::optional<FrameExtents> Accessibility::frameAround(xcb_window_t window, const Geometry& g) {
+    xcb_window_t topLevel = window;
+    for (int depth = 0;; ++depth) {
+        const auto parent = parentOf(topLevel);
+        if (!parent || depth == maxTreeDepth) return std::nullopt;
+        if (*parent == connection_.root()) break;
+        topLevel = *parent;
+    }
+    if (topLevel == window) return std::nullopt; // not reparented: nothing around it
+    xcb_connection_t* c = connection_.get();
+    // A child of the root: its position is in root coordinates.
+    Reply<xcb_get_geometry_reply_t> frame(xcb_get_geometry_reply(c, xcb_get_geometry(c, topLevel), nullptr));
+    if (!frame) return std::nullopt;
+    // Both boxes with their X borders: the client's border is counted once, on its own.
+    const double frameBorder = frame->border_width;
+    const FrameExtents around{
+        g.client.x - g.border - frame->x,
+        frame->x + frame->width + 2 * frameBorder - (g.client.x + g.client.w() + g.border),
+        g.client.y - g.border - frame->y,
+        frame->y + frame->height + 2 * frameBorder - (g.client.y + g.client.h() + g.border),
+    };
+    const auto believable = [](double extent) { return extent >= 0 && extent <= maxFrameExtent; };
+    if (!believable(around.left) || !believable(around.right) || !believable(around.top) || !believable(around.bottom))
+        return std::nullopt;
+    return around;
 }
 
 std::optional<Accessibility::Geometry> Accessibility::geometry(xcb_window_t window) {
@@ -408,7 +436,12 @@ std::optional<Accessibility::Geometry> Accessibility::readGeometry(xcb_window_t 
     Geometry g;
     g.client = Rect{double(origin->dst_x), double(origin->dst_y), double(size->width), double(size->height)};
     g.border = size->border_width;
-    g.decorations = extentsFrom(values[0]).value_or(FrameExtents{});
+    if (values[0] && values[0]->type != XCB_ATOM_NONE) {
+        g.decorations = extentsFrom(values[0]).value_or(FrameExtents{});
+    } else if (const auto around = frameAround(window, g)) {
+        g.decorations = *around;
+        g.placesClient = true;
+    }
     // A shadow wider than the window itself is junk.
     if (const auto shadow = extentsFrom(values[1]);
         shadow && shadow->left + shadow->right < g.client.w() && shadow->top + shadow->bottom < g.client.h())

@@ -76,7 +76,11 @@ private:
         bool maximized = false;         // in either direction
         bool fullScreen = false;
         double border = 0;
-        FrameExtents decorations; // the window manager's frame (_NET_FRAME_EXTENTS)
+        // The window manager's frame (_NET_FRAME_EXTENTS), or where it publishes none,
+        // what its frame window adds around the client.
+        FrameExtents decorations;
+        // Such a window manager (i3) places the client, not its frame, at a requested position.
+        bool placesClient = false;
         // The invisible shadow a client-side decorated window draws inside its own
         // window (_GTK_FRAME_EXTENTS): no part of the frame a user sees.
         FrameExtents shadow;
@@ -92,6 +96,10 @@ private:
     // From this task's snapshot, or read (and kept there).
     std::optional<Geometry> geometry(xcb_window_t window);
     std::optional<Geometry> readGeometry(xcb_window_t window);
+    // What the window manager's frame window (the client's ancestor right below the
+    // root) adds around the client and its X border; none when the client is not
+    // reparented or the frame is junk.
+    std::optional<FrameExtents> frameAround(xcb_window_t window, const Geometry& g);
     // Asks the server whether a window manager's check window names itself.
     bool windowManagerRuns();
     // The outer frame in root coordinates.

@@ -307,17 +307,32 @@ class Desktop:
 
     def outer_frame(self, window):
         """The window's frame as a user sees it, root coordinates: (x, y, width, height).
-        It holds the window manager's decorations and leaves out the invisible shadow
-        a client-side decorated window draws around itself."""
-        value = self._geometry(window)
-        left, right, top, bottom = self.cardinals(window, "_NET_FRAME_EXTENTS") or (0, 0, 0, 0)
+        It holds the window manager's decorations (where it publishes none, as i3, its
+        frame window around the client) and the X border, and leaves out the invisible
+        shadow a client-side decorated window draws around itself."""
+        extents = self.cardinals(window, "_NET_FRAME_EXTENTS")
+        value = self._geometry(window if extents else self.top_level(window))
+        left, right, top, bottom = extents or (0, 0, 0, 0)
         shadow_left, shadow_right, shadow_top, shadow_bottom = \
             self.cardinals(window, "_GTK_FRAME_EXTENTS") or (0, 0, 0, 0)
         border = value["Border width"]
-        return (value["Absolute upper-left X"] - border - left + shadow_left,
-                value["Absolute upper-left Y"] - border - top + shadow_top,
+        # xwininfo's upper left is the border's.
+        return (value["Absolute upper-left X"] - left + shadow_left,
+                value["Absolute upper-left Y"] - top + shadow_top,
                 value["Width"] + 2 * border + left + right - shadow_left - shadow_right,
                 value["Height"] + 2 * border + top + bottom - shadow_top - shadow_bottom)
+
+    def top_level(self, window):
+        """The window's ancestor right below the root: the window manager's frame around
+        it, or the window itself."""
+        for _ in range(32):
+            tree = self.run("xwininfo", "-tree", "-id", str(window))
+            root, parent = (int(re.search(rf"{key} window id: (0x[0-9a-f]+)", tree).group(1), 16)
+                            for key in ("Root", "Parent"))
+            if parent == root:
+                return window
+            window = parent
+        raise AssertionError(f"no top-level window above {window:#x}")
 
     def work_area(self):
         """The window manager's _NET_WORKAREA for the first desktop: (x, y, width, height)."""

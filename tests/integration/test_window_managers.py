@@ -157,9 +157,12 @@ class I3(UnderWindowManager, unittest.TestCase):
         self.assertEqual(result.stderr, "tessadex: the window manager did not move the focused window there\n")
         self.assertEqual(self.desktop.outer_frame(window), before)
 
-    def test_floating_windows_have_an_x_border(self):
+    def test_floating_windows_have_an_x_border_and_a_title_bar(self):
         window = self.desktop.xterm("bordered under i3", 300, 300)
         self.assertEqual(self.desktop._geometry(window)["Border width"], 1)
+        # i3 publishes no frame extents: its frame window, title bar and all, is the frame.
+        self.assertNotEqual(self.desktop.top_level(window), window)
+        self.assertGreater(self.desktop.inner_frame(window)[1] - self.desktop.outer_frame(window)[1], 10)
 
 
 if __name__ == "__main__":
