@@ -261,11 +261,16 @@ void Accessibility::handle(const xcb_generic_event_t& event) {
         return;
     const auto released = released_.find(notify.window);
     if (released == released_.end()) return;
-    const Released wanted = released->second;
-    released_.erase(released);
-    if (std::chrono::steady_clock::now() >= wanted.until || !wanted.frame) return;
-    if (const auto current = geometry(notify.window); current && !current->maximized && !current->fullScreen)
-        moveResize(notify.window, *current, *wanted.frame);
+    if (std::chrono::steady_clock::now() >= released->second.until) {
+        released_.erase(released);
+        return;
+    }
+    const auto frame = released->second.frame;
+    const auto current = geometry(notify.window);
+    if (!frame || !current || current->maximized || current->fullScreen) return;
+    // Asked again only when the extents that showed ask for another request.
+    if (toPixels(current->request(toRoot(*frame))) != released->second.sent)
+        moveResize(notify.window, *current, *frame);
 }
 
 std::optional<Element> Accessibility::elementAtPosition(const Element& systemWide, float x, float y) {
@@ -537,13 +542,16 @@ void Accessibility::release(xcb_window_t window, std::chrono::steady_clock::time
     // learnt of the change): what is written meanwhile is written again when they show.
     const auto now = std::chrono::steady_clock::now();
     std::erase_if(released_, [now](const auto& entry) { return entry.second.until <= now; });
-    released_[window] = Released{now + extentsWait, std::nullopt};
+    released_[window] = Released{now + extentsWait, std::nullopt, std::nullopt};
+}
+
+Rect Accessibility::toRoot(const Rect& frame) const {
+    const Point origin = displays_.primaryOrigin();
+    return Rect{frame.x + origin.x, frame.y + origin.y, frame.width, frame.height};
 }
 
 Rect Accessibility::moveResize(xcb_window_t window, const Geometry& geometry, const Rect& frame) {
-    const Point origin = displays_.primaryOrigin();
-    const Rect wanted =
-        toPixels(geometry.request(Rect{frame.x + origin.x, frame.y + origin.y, frame.width, frame.height}));
+    const Rect wanted = toPixels(geometry.request(toRoot(frame)));
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -559,13 +567,13 @@ Rect Accessibility::moveResize(xcb_window_t window, const Geometry& geometry, co
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection_.get());
     snapshot_->erase(window);
+    if (const auto released = released_.find(window); released != released_.end()) released->second.sent = wanted;
     return wanted;
 }
 
 bool Accessibility::awaitFrame(xcb_window_t window, const Rect& frame, Rect sent,
                                std::chrono::steady_clock::time_point deadline) {
-    const Point origin = displays_.primaryOrigin();
-    const Rect target{frame.x + origin.x, frame.y + origin.y, frame.width, frame.height};
+    const Rect target = toRoot(frame);
     for (;;) {
         snapshot_->erase(window);
         const auto current = geometry(window);

@@ -119,6 +119,8 @@ private:
     // Asks the window manager to give a window an outer frame in accessibility space,
     // its geometry known; answers the request sent.
     Rect moveResize(xcb_window_t window, const Geometry& geometry, const Rect& frame);
+    // A frame in accessibility space in root coordinates.
+    Rect toRoot(const Rect& frame) const;
     // Waits until the window's outer frame is at the frame's position and the window
     // neither maximised nor full screen; asks again when its frame extents change
     // meanwhile (decorations and shadow come back after a release).
@@ -137,11 +139,14 @@ private:
     const Displays& displays_;
     platform::MainQueue& queue_;
     std::vector<std::weak_ptr<ObserverState>> observers_;
-    // Windows just released from maximised whose new frame extents have not shown yet,
-    // with the frame last written to them meanwhile.
+    // Windows just released from maximised or full screen, whose new frame extents may
+    // still show (the window manager's decorations, a client-side decorated window's
+    // shadow, each in its own time), with the frame last written to them meanwhile
+    // and the request that asked for it.
     struct Released {
         std::chrono::steady_clock::time_point until;
         std::optional<Rect> frame;
+        std::optional<Rect> sent;
     };
     std::map<xcb_window_t, Released> released_;
     std::optional<bool> trusted_; // none: to be asked

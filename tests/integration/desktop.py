@@ -172,16 +172,17 @@ class Desktop:
     def start_window_manager(self):
         """Starts the window manager and waits until it manages the screen.
 
-        xfwm4 needs a session bus for its settings (a private dbus-daemon is started);
+        xfwm4 needs a session bus for its settings (a private dbus-daemon is started)
+        and composites only as "xfwm4 compositing" (header-bar windows then draw a shadow);
         icewm's preferences free Ctrl+Alt+digits, its workspace keys by default; i3
         floats every window, as it ignores the geometry of tiled ones, except those of
         the class "Tiled"."""
         name = self.window_manager if isinstance(self.window_manager, str) else "openbox"
         env = {}
-        if name == "xfwm4":
+        if name in ("xfwm4", "xfwm4 compositing"):
             env["DBUS_SESSION_BUS_ADDRESS"] = self._start_session_bus()
             env["NO_AT_BRIDGE"] = "1"  # no accessibility bus started on the private session bus
-            command = ["xfwm4", "--compositor=off"]
+            command = ["xfwm4", "--compositor=" + ("on" if name.endswith("compositing") else "off")]
         elif name == "metacity":
             command = ["metacity", "--sm-disable"]
             env["GSETTINGS_BACKEND"] = "memory"

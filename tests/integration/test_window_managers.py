@@ -73,6 +73,19 @@ class UnderWindowManager:
                     # A window left full screen would cover those of the next tests.
                     self.desktop.run("xdotool", "windowkill", str(window))
 
+    def maximised_header_bar_window_is_released_and_moved(self, title):
+        """A header-bar window maximised by a double click on its header bar, then
+        Ctrl+Alt+3: what the user sees of it fills the zone once its shadow is back."""
+        window = self.desktop.gtk_window(title)
+        x, y, w, h = self.desktop.outer_frame(window)
+        self.desktop.double_click(x + w // 2, y + 10)  # on the header bar: GTK asks to maximise
+        wait_until(lambda: "MAXIMIZED_HORZ" in self.desktop.window_states(window), "the window to be maximised")
+        self.place(window, "ctrl+alt+3", 3)
+        self.assertNotIn("MAXIMIZED", self.desktop.window_states(window))
+        # Released, the window draws its shadow again, which may come after the move.
+        wait_until(lambda: any(self.desktop.cardinals(window, "_GTK_FRAME_EXTENTS") or ()), "the shadow to return")
+        expect_frame(self.desktop, window, self.expected(3))
+
     def move_to_zone_2(self):
         """`tessadex move 2`, which answers once the window is there."""
         result = self.program.command("move", "2")
@@ -98,6 +111,17 @@ class Xfwm4(UnderWindowManager, unittest.TestCase):
         ]
 
 
+class Xfwm4Compositing(UnderWindowManager, unittest.TestCase):
+    # Composited, header-bar windows draw their own shadow.
+    window_manager = "xfwm4 compositing"
+
+    def rows(self):
+        return [("a header-bar window to zone 2", lambda d: d.gtk_window("header bar under xfwm4"), "ctrl+alt+2", 2)]
+
+    def test_a_maximised_header_bar_window_is_released_and_moved(self):
+        self.maximised_header_bar_window_is_released_and_moved("maximised under xfwm4")
+
+
 class Metacity(UnderWindowManager, unittest.TestCase):
     # A compositing window manager: header-bar windows draw their own shadow.
     window_manager = "metacity"
@@ -112,12 +136,7 @@ class Metacity(UnderWindowManager, unittest.TestCase):
         ]
 
     def test_a_maximised_header_bar_window_is_released_and_moved(self):
-        window = self.desktop.gtk_window("maximised under metacity")
-        x, y, w, h = self.desktop.outer_frame(window)
-        self.desktop.double_click(x + w // 2, y + 10)  # on the header bar: GTK asks to maximise
-        wait_until(lambda: "MAXIMIZED_HORZ" in self.desktop.window_states(window), "the window to be maximised")
-        self.place(window, "ctrl+alt+3", 3)
-        self.assertNotIn("MAXIMIZED", self.desktop.window_states(window))
+        self.maximised_header_bar_window_is_released_and_moved("maximised under metacity")
 
 
 class IceWM(UnderWindowManager, unittest.TestCase):
