@@ -154,7 +154,13 @@ CommandOutcome AppDelegate::snapAll() {
     const auto layout = store_.layout(*screen);
     if (!layout || layout->zones.empty()) return fail(CommandOutcome::noZones);
     const auto windows = normalWindows(*screen);
-    if (windows.empty()) return fail(CommandOutcome::noWindow);
+    if (windows.empty()) {
+        const bool dialogs =
+            !windowsOn(*screen, [this](const platform::Element& window) {
+                 return ax_.string(window, "AXSubrole") == "AXDialog" && ax_.boolean(window, "AXMinimized") != true;
+             }).empty();
+        return fail(dialogs ? CommandOutcome::onlyDialogs : CommandOutcome::noWindow);
+    }
     // Every frame first, from the windows as they are, then the moves.
     const double gap = store_.config().gap;
     std::vector<std::pair<platform::Element, Rect>> moves;
@@ -207,13 +213,19 @@ std::optional<platform::Screen> AppDelegate::activeScreen() const {
 }
 
 std::vector<AppDelegate::WindowFrame> AppDelegate::normalWindows(const platform::Screen& screen) const {
+    return windowsOn(screen, [this](const platform::Element& window) { return ax_.isStandardWindow(window); });
+}
+
+std::vector<AppDelegate::WindowFrame>
+AppDelegate::windowsOn(const platform::Screen& screen,
+                       const std::function<bool(const platform::Element&)>& wanted) const {
     const std::string key = Displays::key(screen);
     const platform::Pid self = platform_.capture.processIdentifier();
     std::vector<WindowFrame> found;
     for (const auto& app : platform_.workspace.runningApplications()) {
         if (app.processIdentifier == self) continue;
         for (const auto& window : ax_.windows(app.processIdentifier)) {
-            if (!ax_.isStandardWindow(window)) continue;
+            if (!wanted(window)) continue;
             const auto frame = ax_.frame(window);
             if (!frame) continue;
             const Rect onScreen = coords_.flip(*frame);

@@ -35,6 +35,7 @@ enum class CommandOutcome {
     noSuchZone,       // the zone number is beyond the layout
     nothingToRestore, // Tessadex has not moved this window, or it was restored since
     notMoved,         // the window manager kept the window where it is (or it closed meanwhile)
+    onlyDialogs,      // snapAll: the display holds no normal window, only dialogs, which it leaves alone
 };
 
 class AppDelegate {
@@ -58,7 +59,8 @@ public:
     // displays with zones in their order, round from the last to the first.
     CommandOutcome moveToNextZone();
     CommandOutcome moveToPreviousZone();
-    // Every normal window of the active display into the zone it overlaps most.
+    // Every normal window of the active display into the zone it overlaps most. Dialogs
+    // stay where their application put them, beside the window they belong to.
     CommandOutcome snapAll();
     // A new layout named so, made of the active display's normal windows, assigned to
     // that display.
@@ -92,7 +94,10 @@ private:
     CommandOutcome moveToNeighbourZone(int step);
     // The displays whose layouts have zones, in the displays' order.
     std::vector<std::pair<platform::Screen, ZoneLayout>> zonedScreens() const;
-    // The normal windows of other applications that the display holds most of.
+    // The windows of other applications that the display holds most of and that
+    // `wanted` accepts.
+    std::vector<WindowFrame> windowsOn(const platform::Screen& screen,
+                                       const std::function<bool(const platform::Element&)>& wanted) const;
     std::vector<WindowFrame> normalWindows(const platform::Screen& screen) const;
     // Beeps and answers the failure.
     CommandOutcome fail(CommandOutcome outcome);

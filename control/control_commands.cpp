@@ -43,6 +43,8 @@ std::string outcome(CommandOutcome result, const std::string& done, int zone = 0
         return failure("Tessadex has not moved the focused window, so there is nothing to restore");
     case CommandOutcome::notMoved:
         return failure("the window manager did not move the focused window there");
+    case CommandOutcome::onlyDialogs:
+        return failure("no window to act on: dialogs are left where they are");
     }
     return failure("the command failed");
 }

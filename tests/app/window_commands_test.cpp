@@ -641,6 +641,18 @@ TEST_F(WindowCommandsTest, SnapAllNeedsZonesAndWindowsOnTheActiveDisplay) {
     EXPECT_EQ(2, beeps());
 }
 
+TEST_F(WindowCommandsTest, SnapAllLeavesADialogAloneAndSaysSo) {
+    const auto dialog = desktop.accessibility.addWindow(editorPid, onMain, "AXDialog");
+    desktop.accessibility.focus(editorPid, dialog);
+    EXPECT_EQ(CommandOutcome::onlyDialogs, delegate->snapAll());
+    EXPECT_EQ(text(onMain), frameOf(dialog));
+    EXPECT_EQ(1, beeps());
+    // A dialog on another display is none of the active display's.
+    desktop.accessibility.set(dialog, "AXPosition", onSide.origin());
+    desktop.accessibility.focus(editorPid, std::nullopt);
+    EXPECT_EQ(CommandOutcome::noWindow, delegate->snapAll());
+}
+
 // ---- a layout from the windows -------------------------------------------------------
 
 TEST_F(WindowCommandsTest, LayoutFromWindowsMakesTheWindowsZonesOfTheActiveDisplay) {

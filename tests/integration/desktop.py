@@ -407,12 +407,13 @@ class Desktop:
             wait_until(lambda: "_NET_WM_STATE_FULLSCREEN" in self.window_states(window), f"{title!r} full screen")
         return window
 
-    def gtk_window(self, title, header_bar=True):
+    def gtk_window(self, title, header_bar=True, dialog=False):
         """A GTK 3 window with a unique title, with a header bar (client-side
-        decorations and an invisible shadow) or the window manager's title bar."""
+        decorations and an invisible shadow) or the window manager's title bar; a
+        dialog when asked."""
         # Debian's own interpreter: the GTK bindings are a Debian package.
-        self.spawn(["/usr/bin/python3", GTK_WINDOW, title] + (["--header-bar"] if header_bar else []),
-                   env={"NO_AT_BRIDGE": "1"})
+        self.spawn(["/usr/bin/python3", GTK_WINDOW, title] + (["--header-bar"] if header_bar else []) +
+                   (["--dialog"] if dialog else []), env={"NO_AT_BRIDGE": "1"})
         return self._managed(title)
 
     def _managed(self, title):
