@@ -64,8 +64,7 @@ CommandOutcome AppDelegate::moveFocusedWindow(int toZone) {
     if (!destination) return fail(CommandOutcome::noZones);
     const auto& [screen, layout] = *destination;
     if (!isZoneNumber(layout, toZone)) return fail(CommandOutcome::noSuchZone);
-    place(*window, layout.zones[static_cast<std::size_t>(toZone - 1)].rect, screen);
-    return CommandOutcome::done;
+    return placed(place(*window, layout.zones[static_cast<std::size_t>(toZone - 1)].rect, screen));
 }
 
 CommandOutcome AppDelegate::fillDisplay() {
@@ -77,8 +76,7 @@ CommandOutcome AppDelegate::fillDisplay() {
     // No fallback here, and the display needs no layout: filling is about the display.
     const auto screen = displays_.screen(coords_.flip(*frame));
     if (!screen) return fail(CommandOutcome::noWindow);
-    place(*window, Geometry::fullScreen, *screen);
-    return CommandOutcome::done;
+    return placed(place(*window, Geometry::fullScreen, *screen));
 }
 
 CommandOutcome AppDelegate::shareZone(int n) {
@@ -99,8 +97,8 @@ CommandOutcome AppDelegate::restoreFocusedWindow() {
     if (!ax_.isTrusted(false)) return requestPermission();
     const auto window = ax_.focusedWindow();
     if (!window) return fail(CommandOutcome::noWindow);
-    if (!ax_.restoreFrame(*window)) return fail(CommandOutcome::nothingToRestore);
-    return CommandOutcome::done;
+    if (!ax_.remembers(*window)) return fail(CommandOutcome::nothingToRestore);
+    return placed(ax_.restoreFrame(*window));
 }
 
 CommandOutcome AppDelegate::moveToNextZone() { return moveToNeighbourZone(1); }
@@ -142,8 +140,7 @@ CommandOutcome AppDelegate::moveToNeighbourZone(int step) {
         display = (display + count - 1) % count;
         zone = zoned[display].second.zones.size() - 1;
     }
-    place(*window, zoned[display].second.zones[zone].rect, zoned[display].first);
-    return CommandOutcome::done;
+    return placed(place(*window, zoned[display].second.zones[zone].rect, zoned[display].first));
 }
 
 CommandOutcome AppDelegate::snapAll() {
@@ -153,7 +150,13 @@ CommandOutcome AppDelegate::snapAll() {
     const auto layout = store_.layout(*screen);
     if (!layout || layout->zones.empty()) return fail(CommandOutcome::noZones);
     const auto windows = normalWindows(*screen);
-    if (windows.empty()) return fail(CommandOutcome::noWindow);
+    if (windows.empty()) {
+        const bool dialogs =
+            !windowsOn(*screen, [this](const platform::Element& window) {
+                 return ax_.string(window, "AXSubrole") == "AXDialog" && ax_.boolean(window, "AXMinimized") != true;
+             }).empty();
+        return fail(dialogs ? CommandOutcome::onlyDialogs : CommandOutcome::noWindow);
+    }
     // Every frame first, from the windows as they are, then the moves.
     const double gap = store_.config().gap;
     std::vector<std::pair<platform::Element, Rect>> moves;
@@ -162,8 +165,9 @@ CommandOutcome AppDelegate::snapAll() {
         if (const auto zone = Geometry::occupiedZone(frame, *screen, *layout, gap))
             moves.emplace_back(window, zoneFrame(layout->zones[*zone].rect, *screen));
     }
-    for (const auto& [window, frame] : moves) ax_.setFrame(window, frame);
-    return CommandOutcome::done;
+    bool allMoved = true;
+    for (const auto& [window, frame] : moves) allMoved = ax_.setFrame(window, frame) && allMoved;
+    return placed(allMoved);
 }
 
 CommandOutcome AppDelegate::layoutFromWindows(const std::string& name) {
@@ -206,13 +210,19 @@ std::optional<platform::Screen> AppDelegate::activeScreen() const {
 }
 
 std::vector<AppDelegate::WindowFrame> AppDelegate::normalWindows(const platform::Screen& screen) const {
+    return windowsOn(screen, [this](const platform::Element& window) { return ax_.isStandardWindow(window); });
+}
+
+std::vector<AppDelegate::WindowFrame>
+AppDelegate::windowsOn(const platform::Screen& screen,
+                       const std::function<bool(const platform::Element&)>& wanted) const {
     const std::string key = Displays::key(screen);
     const platform::Pid self = platform_.capture.processIdentifier();
     std::vector<WindowFrame> found;
     for (const auto& app : platform_.workspace.runningApplications()) {
         if (app.processIdentifier == self) continue;
         for (const auto& window : ax_.windows(app.processIdentifier)) {
-            if (!ax_.isStandardWindow(window)) continue;
+            if (!wanted(window)) continue;
             const auto frame = ax_.frame(window);
             if (!frame) continue;
             const Rect onScreen = coords_.flip(*frame);
@@ -283,9 +293,11 @@ Rect AppDelegate::zoneFrame(const Rect& normalized, const platform::Screen& scre
     return coords_.flip(Geometry::frame(normalized, screen, store_.config().gap));
 }
 
-void AppDelegate::place(const platform::Element& window, const Rect& normalized, const platform::Screen& screen) {
-    ax_.setFrame(window, zoneFrame(normalized, screen));
+bool AppDelegate::place(const platform::Element& window, const Rect& normalized, const platform::Screen& screen) {
+    return ax_.setFrame(window, zoneFrame(normalized, screen));
 }
+
+CommandOutcome AppDelegate::placed(bool moved) { return moved ? CommandOutcome::done : fail(CommandOutcome::notMoved); }
 
 CommandOutcome AppDelegate::fail(CommandOutcome outcome) {
     platform_.workspace.beep();

@@ -34,6 +34,8 @@ enum class CommandOutcome {
     noZones,           // no display has a layout with zones (or, for snapAll, the active display has none)
     noSuchZone,        // the zone number is beyond the layout
     nothingToRestore,  // Tessadex has not moved this window, or it was restored since
+    notMoved,          // the window manager kept the window where it is (or it closed meanwhile)
+    onlyDialogs,       // snapAll: the display holds no normal window, only dialogs, which it leaves alone
     configurationFull, // the edit would pass the configuration file's limits: nothing changed
 };
 
@@ -58,7 +60,8 @@ public:
     // displays with zones in their order, round from the last to the first.
     CommandOutcome moveToNextZone();
     CommandOutcome moveToPreviousZone();
-    // Every normal window of the active display into the zone it overlaps most.
+    // Every normal window of the active display into the zone it overlaps most. Dialogs
+    // stay where their application put them, beside the window they belong to.
     CommandOutcome snapAll();
     // A new layout named so, made of the active display's normal windows, assigned to
     // that display.
@@ -84,13 +87,19 @@ private:
 
     // The frame in accessibility space of a unit rectangle on the display, with the gap.
     Rect zoneFrame(const Rect& normalized, const platform::Screen& screen) const;
-    // The focused window gets the unit rectangle's frame on the display, with the gap.
-    void place(const platform::Element& window, const Rect& normalized, const platform::Screen& screen);
+    // The window gets the unit rectangle's frame on the display, with the gap; answers
+    // whether it is there.
+    bool place(const platform::Element& window, const Rect& normalized, const platform::Screen& screen);
+    // Done when the window took its frame, else the failure.
+    CommandOutcome placed(bool moved);
     // One zone on (step 1) or back (step -1) from the focused window's.
     CommandOutcome moveToNeighbourZone(int step);
     // The displays whose layouts have zones, in the displays' order.
     std::vector<std::pair<platform::Screen, ZoneLayout>> zonedScreens() const;
-    // The normal windows of other applications that the display holds most of.
+    // The windows of other applications that the display holds most of and that
+    // `wanted` accepts.
+    std::vector<WindowFrame> windowsOn(const platform::Screen& screen,
+                                       const std::function<bool(const platform::Element&)>& wanted) const;
     std::vector<WindowFrame> normalWindows(const platform::Screen& screen) const;
     // Beeps and answers the failure.
     CommandOutcome fail(CommandOutcome outcome);

@@ -42,6 +42,10 @@ std::string outcome(CommandOutcome result, const std::string& done, int zone = 0
         return failure("zone " + std::to_string(zone) + " is out of range: the layout has fewer zones");
     case CommandOutcome::nothingToRestore:
         return failure("Tessadex has not moved the focused window, so there is nothing to restore");
+    case CommandOutcome::notMoved:
+        return failure("the window manager did not move the focused window there");
+    case CommandOutcome::onlyDialogs:
+        return failure("no window to act on: dialogs are left where they are");
     case CommandOutcome::configurationFull:
         return failure("the configuration is full (at most " + std::to_string(ConfigJSON::Limits::layouts) +
                        " layouts and " + std::to_string(ConfigJSON::Limits::zones) +
@@ -93,6 +97,8 @@ std::string ControlCommands::run(const Request& request) {
     case Command::snapAll: {
         const auto result = delegate.snapAll();
         if (result == CommandOutcome::noZones) return failure("the active display's layout has no zones");
+        if (result == CommandOutcome::notMoved)
+            return failure("the window manager kept some windows out of their zones");
         return outcome(result, "snapped the windows of the active display into its zones");
     }
     case Command::layout:

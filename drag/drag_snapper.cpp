@@ -93,8 +93,10 @@ void DragSnapper::up() {
         const Rect frame = coords_.flip(snap->frame);
         Debug::log([&] { return "snapping to zones " + describe(snap->zones.indices, 1) + " → " + describe(frame); });
         // Holds the window, not the snapper: the write happens whatever becomes of it.
-        platform_.mainQueue.postAfter(snapDelay,
-                                      [&ax = ax_, window = snap->window, frame] { ax.setFrame(window, frame); });
+        platform_.mainQueue.postAfter(snapDelay, [&ax = ax_, window = snap->window, frame] {
+            if (!ax.setFrame(window, frame))
+                Debug::log([] { return std::string("the snap did not take: the window manager kept the window"); });
+        });
     } else if (!std::holds_alternative<drag::Idle>(phase_) && !std::holds_alternative<drag::Pressed>(phase_)) {
         Debug::log([&] {
             const auto* moving = std::get_if<drag::Moving>(&phase_);

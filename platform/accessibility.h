@@ -56,9 +56,9 @@ public:
     // None when the read fails, times out or the attribute is absent.
     virtual std::optional<AttributeValue> copyAttribute(const Element& element, const std::string& name) = 0;
     // Moves and resizes a window to a frame in accessibility space (top left and size of
-    // its outer frame), position and size together. Whether the application complied
-    // is not reported.
-    virtual void setFrame(const Element& window, const Rect& frame) = 0;
+    // its outer frame), position and size together. True once the window is there;
+    // false when it is gone or was kept where it is.
+    virtual bool setFrame(const Element& window, const Rect& frame) = 0;
     // The deepest element at a point in accessibility space, asked of the system-wide element.
     virtual std::optional<Element> elementAtPosition(const Element& systemWide, float x, float y) = 0;
     // The owning process; none when it cannot be determined.

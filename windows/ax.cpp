@@ -89,18 +89,25 @@ std::optional<Rect> AX::frame(const Element& element) const {
     return Rect{origin.x, origin.y, extent.width, extent.height};
 }
 
-void AX::setFrame(const Element& element, Rect axRect) const {
-    if (!memory_.remembers(element)) {
+bool AX::setFrame(const Element& element, Rect axRect) const {
+    const bool first = !memory_.remembers(element);
+    if (first) {
         if (const auto before = frame(element)) memory_.remember(element, *before);
     }
-    service_.setFrame(element, axRect);
+    if (service_.setFrame(element, axRect)) return true;
+    // A window that never moved has nothing to go back to.
+    if (first) memory_.take(element);
+    return false;
 }
+
+bool AX::remembers(const Element& element) const { return memory_.remembers(element); }
 
 bool AX::restoreFrame(const Element& element) const {
     const auto before = memory_.take(element);
     if (!before) return false;
-    service_.setFrame(element, *before);
-    return true;
+    if (service_.setFrame(element, *before)) return true;
+    memory_.remember(element, *before);
+    return false;
 }
 
 } // namespace tessadex

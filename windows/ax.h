@@ -44,11 +44,14 @@ public:
     // The owning process; 0 when it cannot be determined.
     platform::Pid pid(const platform::Element& element) const;
     std::optional<Rect> frame(const platform::Element& element) const;
-    // Moves and resizes the window; whether the application complied is not known.
-    // The first move of a window remembers where it was.
-    void setFrame(const platform::Element& element, Rect axRect) const;
+    // Moves and resizes the window; true once it is there, false when it was kept where
+    // it is or is gone. The first move of a window that takes remembers where it was.
+    bool setFrame(const platform::Element& element, Rect axRect) const;
+    // Whether a place from before the window's first move is remembered.
+    bool remembers(const platform::Element& element) const;
     // Puts the window back where it was before its first move and forgets that place;
-    // false when nothing is remembered for it.
+    // false when nothing is remembered for it or the window was kept where it is (the
+    // place is then kept).
     bool restoreFrame(const platform::Element& element) const;
 
 private:

@@ -70,7 +70,7 @@ void SimAccessibility::setAttribute(const Element& element, const std::string& n
     if (Attributes* attributes = attributesFor(element)) (*attributes)[name] = value;
 }
 
-void SimAccessibility::setFrame(const Element& window, const Rect& frame) {
+bool SimAccessibility::setFrame(const Element& window, const Rect& frame) {
     // Applications with the enhanced interface on animate or ignore geometry writes; it
     // is switched off for the writes and restored afterwards (the read and the writes
     // are logged like any other).
@@ -85,6 +85,7 @@ void SimAccessibility::setFrame(const Element& window, const Rect& frame) {
         setAttribute(window, "AXSize", frame.size());
     }
     if (enhanced) setAttribute(application, "AXEnhancedUserInterface", true);
+    return answers(window) && frameOf(window) == frame;
 }
 
 std::optional<Element> SimAccessibility::elementAtPosition(const Element& systemWide, float x, float y) {

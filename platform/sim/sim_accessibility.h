@@ -33,8 +33,9 @@ public:
                                                           const std::string& name) override;
     // One attribute written by name: the steps of setFrame, and tests' own changes.
     void setAttribute(const platform::Element& element, const std::string& name, const platform::AttributeValue& value);
-    // Four logged writes: "AXPosition", "AXSize", "AXPosition", "AXSize".
-    void setFrame(const platform::Element& window, const Rect& frame) override;
+    // Four logged writes: "AXPosition", "AXSize", "AXPosition", "AXSize"; true when the
+    // window has the frame afterwards.
+    bool setFrame(const platform::Element& window, const Rect& frame) override;
     std::optional<platform::Element> elementAtPosition(const platform::Element& systemWide, float x, float y) override;
     std::optional<platform::Pid> pid(const platform::Element& element) override;
     std::uint64_t hash(const platform::Element& element) override;

@@ -35,9 +35,16 @@ constexpr std::uint32_t setPosition = 1u << 8 | 1u << 9;
 constexpr std::uint32_t setSize = 1u << 10 | 1u << 11;
 constexpr std::uint32_t sourceTool = 2u << 12;
 constexpr std::uint32_t stateRemove = 0;
-// Window managers answer state changes within milliseconds.
-constexpr auto unmaximizeWait = std::chrono::milliseconds(200);
 constexpr std::uint32_t sourceToolState = 2;
+// Window managers answer a release and a move within milliseconds; one that has not
+// within these times keeps the window as it is.
+constexpr auto releaseWait = std::chrono::milliseconds(500);
+constexpr auto frameWait = std::chrono::seconds(1);
+// How long a wait for the window's own events lasts before the window is looked at
+// again: not every window manager tells a client that its frame moved.
+constexpr auto changeSlice = std::chrono::milliseconds(50);
+// Rounding apart, a window at the frame asked for is there.
+constexpr double frameTolerance = 1;
 // How long after its release a window's new frame extents still correct the frame written.
 constexpr auto extentsWait = std::chrono::seconds(2);
 // _NET_WM_DESKTOP of a window shown on every desktop.
@@ -47,6 +54,12 @@ std::int32_t toCoordinate(double value) {
     return static_cast<std::int32_t>(std::clamp(std::round(value), -32768.0, 32767.0));
 }
 std::int32_t toLength(double value) { return static_cast<std::int32_t>(std::clamp(std::round(value), 1.0, 32767.0)); }
+
+// A rectangle in whole pixels, as a request carries it.
+Rect toPixels(const Rect& r) {
+    return Rect{double(toCoordinate(r.x)), double(toCoordinate(r.y)), double(toLength(r.width)),
+                double(toLength(r.height))};
+}
 
 std::optional<xcb_window_t> windowOf(const Element& element) {
     if (element.kind != Element::Kind::node || element.id <= 0 || element.id > 0xFFFFFFFF) return std::nullopt;
@@ -208,25 +221,29 @@ std::optional<AttributeValue> Accessibility::windowAttribute(xcb_window_t window
     return std::nullopt;
 }
 
-void Accessibility::setFrame(const Element& element, const Rect& frame) {
+bool Accessibility::setFrame(const Element& element, const Rect& frame) {
     const auto window = windowOf(element);
-    if (!window) return;
+    if (!window) return false;
     const Client* client = clients_.find(*window);
-    if (!client || !client->isApplicationWindow()) return;
+    if (!client || !client->isApplicationWindow()) return false;
     auto current = geometry(*window);
-    if (current && current->maximized) {
-        // A maximised window ignores moves until the window manager lets go of it.
-        unmaximize(*window);
+    if (!current) return false;
+    watch(*window);
+    if (current->maximized || current->fullScreen) {
+        // Such a window ignores moves until the window manager lets go of it. One still
+        // held at the deadline is asked to move all the same, and found where it is.
+        release(*window, std::chrono::steady_clock::now() + releaseWait);
         current = geometry(*window); // released, it may wear other decorations
+        if (!current) return false;
     }
-    if (!current) return;
     if (auto released = released_.find(*window); released != released_.end()) {
         if (std::chrono::steady_clock::now() < released->second.until)
             released->second.frame = frame; // written again once the window's new frame extents show
         else
             released_.erase(released);
     }
-    moveResize(*window, *current, frame);
+    const Rect sent = moveResize(*window, *current, frame);
+    return awaitFrame(*window, frame, sent, std::chrono::steady_clock::now() + frameWait);
 }
 
 void Accessibility::handle(const xcb_generic_event_t& event) {
@@ -244,11 +261,16 @@ void Accessibility::handle(const xcb_generic_event_t& event) {
         return;
     const auto released = released_.find(notify.window);
     if (released == released_.end()) return;
-    const Released wanted = released->second;
-    released_.erase(released);
-    if (std::chrono::steady_clock::now() >= wanted.until || !wanted.frame) return;
-    if (const auto current = geometry(notify.window); current && !current->maximized)
-        moveResize(notify.window, *current, *wanted.frame);
+    if (std::chrono::steady_clock::now() >= released->second.until) {
+        released_.erase(released);
+        return;
+    }
+    const auto frame = released->second.frame;
+    const auto current = geometry(notify.window);
+    if (!frame || !current || current->maximized || current->fullScreen) return;
+    // Asked again only when the extents that showed ask for another request.
+    if (toPixels(current->request(toRoot(*frame))) != released->second.sent)
+        moveResize(notify.window, *current, *frame);
 }
 
 std::optional<Element> Accessibility::elementAtPosition(const Element& systemWide, float x, float y) {
@@ -357,13 +379,41 @@ FrameExtents Accessibility::Geometry::outset() const {
 
 Rect Accessibility::Geometry::request(const Rect& rootFrame) const {
     // North-west gravity places the window manager's frame at the point, or a window
-    // it does not decorate; the shadow of a client-side decorated window lies within
-    // that. A window manager that keeps the client's X border (i3) places the client's
-    // inside there: the border goes around it. The window manager sizes the client;
-    // the outer frame adds its outset around it.
+    // it does not decorate (its X border's corner); the shadow of a client-side
+    // decorated window lies within that. A window manager that publishes no frame
+    // extents (i3) places the client's border corner there and its frame around it.
+    // The window manager sizes the client; the outer frame adds its outset around it.
     const FrameExtents e = outset();
-    return Rect{rootFrame.x - shadow.left + border, rootFrame.y - shadow.top + border,
+    const FrameExtents lead = placesClient ? decorations : FrameExtents{};
+    return Rect{rootFrame.x - shadow.left + lead.left, rootFrame.y - shadow.top + lead.top,
                 rootFrame.width - e.left - e.right, rootFrame.height - e.top - e.bottom};
+}
+
+std::optional<FrameExtents> Accessibility::frameAround(xcb_window_t window, const Geometry& g) {
+    xcb_window_t topLevel = window;
+    for (int depth = 0;; ++depth) {
+        const auto parent = parentOf(topLevel);
+        if (!parent || depth == maxTreeDepth) return std::nullopt;
+        if (*parent == connection_.root()) break;
+        topLevel = *parent;
+    }
+    if (topLevel == window) return std::nullopt; // not reparented: nothing around it
+    xcb_connection_t* c = connection_.get();
+    // A child of the root: its position is in root coordinates.
+    Reply<xcb_get_geometry_reply_t> frame(xcb_get_geometry_reply(c, xcb_get_geometry(c, topLevel), nullptr));
+    if (!frame) return std::nullopt;
+    // Both boxes with their X borders: the client's border is counted once, on its own.
+    const double frameBorder = frame->border_width;
+    const FrameExtents around{
+        g.client.x - g.border - frame->x,
+        frame->x + frame->width + 2 * frameBorder - (g.client.x + g.client.w() + g.border),
+        g.client.y - g.border - frame->y,
+        frame->y + frame->height + 2 * frameBorder - (g.client.y + g.client.h() + g.border),
+    };
+    const auto believable = [](double extent) { return extent >= 0 && extent <= maxFrameExtent; };
+    if (!believable(around.left) || !believable(around.right) || !believable(around.top) || !believable(around.bottom))
+        return std::nullopt;
+    return around;
 }
 
 std::optional<Accessibility::Geometry> Accessibility::geometry(xcb_window_t window) {
@@ -391,7 +441,12 @@ std::optional<Accessibility::Geometry> Accessibility::readGeometry(xcb_window_t 
     Geometry g;
     g.client = Rect{double(origin->dst_x), double(origin->dst_y), double(size->width), double(size->height)};
     g.border = size->border_width;
-    g.decorations = extentsFrom(values[0]).value_or(FrameExtents{});
+    if (values[0] && values[0]->type != XCB_ATOM_NONE) {
+        g.decorations = extentsFrom(values[0]).value_or(FrameExtents{});
+    } else if (const auto around = frameAround(window, g)) {
+        g.decorations = *around;
+        g.placesClient = true;
+    }
     // A shadow wider than the window itself is junk.
     if (const auto shadow = extentsFrom(values[1]);
         shadow && shadow->left + shadow->right < g.client.w() && shadow->top + shadow->bottom < g.client.h())
@@ -399,16 +454,20 @@ std::optional<Accessibility::Geometry> Accessibility::readGeometry(xcb_window_t 
     if (values[2])
         g.states =
             asCardinals(*values[2], XCB_ATOM_ATOM, 0, Properties::maxListItems).value_or(std::vector<xcb_atom_t>{});
-    g.maximized = maximizedIn(g.states);
+    g.maximized = hasAnyState(g.states, {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+    g.fullScreen = hasAnyState(g.states, {"_NET_WM_STATE_FULLSCREEN"});
     return g;
+}
+
+Rect Accessibility::Geometry::outer() const {
+    const FrameExtents e = outset();
+    return Rect{client.x - e.left, client.y - e.top, client.w() + e.left + e.right, client.h() + e.top + e.bottom};
 }
 
 std::optional<Rect> Accessibility::outerFrame(xcb_window_t window) {
     const auto g = geometry(window);
     if (!g) return std::nullopt;
-    const FrameExtents e = g->outset();
-    return Rect{g->client.x - e.left, g->client.y - e.top, g->client.w() + e.left + e.right,
-                g->client.h() + e.top + e.bottom};
+    return g->outer();
 }
 
 std::optional<bool> Accessibility::hasState(xcb_window_t window, const char* state) {
@@ -424,45 +483,57 @@ std::optional<xcb_window_t> Accessibility::parentOf(xcb_window_t window) {
     return tree->parent;
 }
 
-bool Accessibility::isMaximized(xcb_window_t window) {
-    return maximizedIn(properties_.atoms(window, "_NET_WM_STATE").value_or(std::vector<xcb_atom_t>{}));
-}
-
-bool Accessibility::maximizedIn(const std::vector<xcb_atom_t>& states) {
-    return std::any_of(states.begin(), states.end(), [&](xcb_atom_t state) {
-        return state == connection_.atom("_NET_WM_STATE_MAXIMIZED_VERT") ||
-               state == connection_.atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+bool Accessibility::hasAnyState(const std::vector<xcb_atom_t>& states, std::initializer_list<const char*> wanted) {
+    return std::any_of(wanted.begin(), wanted.end(), [&](const char* name) {
+        return std::find(states.begin(), states.end(), connection_.atom(name)) != states.end();
     });
 }
 
-void Accessibility::unmaximize(xcb_window_t window) {
-    snapshot_->erase(window);
-    // Only the state change is waited for, watched on the window itself.
-    const std::uint32_t propertyChanges = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(connection_.get(), window, XCB_CW_EVENT_MASK, &propertyChanges);
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = connection_.atom("_NET_WM_STATE");
-    message.data.data32[0] = stateRemove;
-    message.data.data32[1] = connection_.atom("_NET_WM_STATE_MAXIMIZED_VERT");
-    message.data.data32[2] = connection_.atom("_NET_WM_STATE_MAXIMIZED_HORZ");
-    message.data.data32[3] = sourceToolState;
-    xcb_send_event(connection_.get(), 0, connection_.root(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
+void Accessibility::watch(xcb_window_t window) {
+    const std::uint32_t changes = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection_.get(), window, XCB_CW_EVENT_MASK, &changes);
+}
 
+void Accessibility::release(xcb_window_t window, std::chrono::steady_clock::time_point deadline) {
+    const auto askToRemove = [&](const char* first, const char* second) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = connection_.atom("_NET_WM_STATE");
+        message.data.data32[0] = stateRemove;
+        message.data.data32[1] = connection_.atom(first);
+        message.data.data32[2] = second ? connection_.atom(second) : xcb_atom_t{XCB_ATOM_NONE};
+        message.data.data32[3] = sourceToolState;
+        xcb_send_event(connection_.get(), 0, connection_.root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+    };
     const xcb_atom_t state = connection_.atom("_NET_WM_STATE");
     const auto stateChanged = [&](const xcb_generic_event_t& event) {
         if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
         const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
         return notify.window == window && notify.atom == state;
     };
-    const auto deadline = std::chrono::steady_clock::now() + unmaximizeWait;
-    while (isMaximized(window)) {
+    // Each state is asked to go once: a window that leaves full screen may come back
+    // maximised, as it was before.
+    bool fullScreenAsked = false;
+    bool maximizedAsked = false;
+    for (;;) {
+        snapshot_->erase(window);
+        const auto current = geometry(window);
+        if (!current) return;
+        if (!current->fullScreen && !current->maximized) break;
+        if (current->fullScreen && !fullScreenAsked) {
+            askToRemove("_NET_WM_STATE_FULLSCREEN", nullptr);
+            fullScreenAsked = true;
+        }
+        if (current->maximized && !maximizedAsked) {
+            askToRemove("_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+            maximizedAsked = true;
+        }
         if (!connection_.awaitEvent(stateChanged, deadline)) {
-            Debug::log([] { return std::string("the window manager did not release a maximised window in time"); });
+            Debug::log([] { return std::string("the window manager did not release a window in time"); });
             return;
         }
     }
@@ -471,27 +542,69 @@ void Accessibility::unmaximize(xcb_window_t window) {
     // learnt of the change): what is written meanwhile is written again when they show.
     const auto now = std::chrono::steady_clock::now();
     std::erase_if(released_, [now](const auto& entry) { return entry.second.until <= now; });
-    released_[window] = Released{now + extentsWait, std::nullopt};
+    released_[window] = Released{now + extentsWait, std::nullopt, std::nullopt};
 }
 
-void Accessibility::moveResize(xcb_window_t window, const Geometry& geometry, const Rect& frame) {
+Rect Accessibility::toRoot(const Rect& frame) const {
     const Point origin = displays_.primaryOrigin();
-    const Rect wanted = geometry.request(Rect{frame.x + origin.x, frame.y + origin.y, frame.width, frame.height});
+    return Rect{frame.x + origin.x, frame.y + origin.y, frame.width, frame.height};
+}
+
+Rect Accessibility::moveResize(xcb_window_t window, const Geometry& geometry, const Rect& frame) {
+    const Rect wanted = toPixels(geometry.request(toRoot(frame)));
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
     message.type = connection_.atom("_NET_MOVERESIZE_WINDOW");
     message.data.data32[0] = gravityNorthWest | setPosition | setSize | sourceTool;
-    message.data.data32[1] = static_cast<std::uint32_t>(toCoordinate(wanted.x));
-    message.data.data32[2] = static_cast<std::uint32_t>(toCoordinate(wanted.y));
-    message.data.data32[3] = static_cast<std::uint32_t>(toLength(wanted.width));
-    message.data.data32[4] = static_cast<std::uint32_t>(toLength(wanted.height));
+    message.data.data32[1] = static_cast<std::uint32_t>(static_cast<std::int32_t>(wanted.x));
+    message.data.data32[2] = static_cast<std::uint32_t>(static_cast<std::int32_t>(wanted.y));
+    message.data.data32[3] = static_cast<std::uint32_t>(wanted.width);
+    message.data.data32[4] = static_cast<std::uint32_t>(wanted.height);
     xcb_send_event(connection_.get(), 0, connection_.root(),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection_.get());
     snapshot_->erase(window);
+    if (const auto released = released_.find(window); released != released_.end()) released->second.sent = wanted;
+    return wanted;
+}
+
+bool Accessibility::awaitFrame(xcb_window_t window, const Rect& frame, Rect sent,
+                               std::chrono::steady_clock::time_point deadline) {
+    const Rect target = toRoot(frame);
+    for (;;) {
+        snapshot_->erase(window);
+        const auto current = geometry(window);
+        if (!current) return false;
+        if (!current->maximized && !current->fullScreen) {
+            const Rect outer = current->outer();
+            if (std::abs(outer.x - target.x) <= frameTolerance && std::abs(outer.y - target.y) <= frameTolerance)
+                return true;
+            if (toPixels(current->request(target)) != sent) sent = moveResize(window, *current, frame);
+        }
+        if (!awaitChange(window, deadline)) {
+            Debug::log([] { return std::string("the window manager did not move a window to the frame asked"); });
+            snapshot_->erase(window); // it may still move, later in this task
+            return false;
+        }
+    }
+}
+
+bool Accessibility::awaitChange(xcb_window_t window, std::chrono::steady_clock::time_point deadline) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return false;
+    const auto about = [window](const xcb_generic_event_t& event) {
+        const auto type = event.response_type & 0x7F;
+        if (type == XCB_CONFIGURE_NOTIFY)
+            return reinterpret_cast<const xcb_configure_notify_event_t&>(event).window == window;
+        if (type == XCB_PROPERTY_NOTIFY)
+            return reinterpret_cast<const xcb_property_notify_event_t&>(event).window == window;
+        return false;
+    };
+    connection_.awaitEvent(about, std::min(deadline, now + changeSlice));
+    return true;
 }
 
 } // namespace tessadex::x11

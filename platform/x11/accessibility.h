@@ -28,6 +28,7 @@
 #include "platform/x11/displays.h"
 
 #include <chrono>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <vector>
@@ -50,8 +51,10 @@ public:
     std::optional<platform::AttributeValue> copyAttribute(const platform::Element& element,
                                                           const std::string& name) override;
     // One _NET_MOVERESIZE_WINDOW with position and size, after what it needs to know
-    // of the window is asked in one round trip; a maximised window is released first.
-    void setFrame(const platform::Element& window, const Rect& frame) override;
+    // of the window is asked in one round trip; a maximised or full-screen window is
+    // released first. Waits, within a deadline, until the window is there: the
+    // window manager may refuse (i3 keeps tiled windows where they are).
+    bool setFrame(const platform::Element& window, const Rect& frame) override;
     std::optional<platform::Element> elementAtPosition(const platform::Element& systemWide, float x, float y) override;
     std::optional<platform::Pid> pid(const platform::Element& element) override;
     std::uint64_t hash(const platform::Element& element) override;
@@ -71,14 +74,21 @@ private:
         Rect client;                    // without its border, root coordinates
         std::vector<xcb_atom_t> states; // _NET_WM_STATE
         bool maximized = false;         // in either direction
+        bool fullScreen = false;
         double border = 0;
-        FrameExtents decorations; // the window manager's frame (_NET_FRAME_EXTENTS)
+        // The window manager's frame (_NET_FRAME_EXTENTS), or where it publishes none,
+        // what its frame window adds around the client.
+        FrameExtents decorations;
+        // Such a window manager (i3) places the client, not its frame, at a requested position.
+        bool placesClient = false;
         // The invisible shadow a client-side decorated window draws inside its own
         // window (_GTK_FRAME_EXTENTS): no part of the frame a user sees.
         FrameExtents shadow;
         // What the outer frame adds to each edge of the client, which is negative where
         // the shadow is wider than decorations and border.
         FrameExtents outset() const;
+        // The outer frame in root coordinates.
+        Rect outer() const;
         // What _NET_MOVERESIZE_WINDOW asks for to give the window an outer frame in root
         // coordinates: the position with north-west gravity and the client's size.
         Rect request(const Rect& rootFrame) const;
@@ -86,6 +96,10 @@ private:
     // From this task's snapshot, or read (and kept there).
     std::optional<Geometry> geometry(xcb_window_t window);
     std::optional<Geometry> readGeometry(xcb_window_t window);
+    // What the window manager's frame window (the client's ancestor right below the
+    // root) adds around the client and its X border; none when the client is not
+    // reparented or the frame is junk.
+    std::optional<FrameExtents> frameAround(xcb_window_t window, const Geometry& g);
     // Asks the server whether a window manager's check window names itself.
     bool windowManagerRuns();
     // The outer frame in root coordinates.
@@ -97,13 +111,26 @@ private:
     // The application client somewhere inside a top-level window: the client a window
     // manager's frame holds.
     std::optional<xcb_window_t> clientInside(xcb_window_t topLevel);
-    bool isMaximized(xcb_window_t window);
-    bool maximizedIn(const std::vector<xcb_atom_t>& states);
+    bool hasAnyState(const std::vector<xcb_atom_t>& states, std::initializer_list<const char*> wanted);
     void handle(const xcb_generic_event_t& event);
-    // Asks the window manager to release a maximised window and waits until it has.
-    void unmaximize(xcb_window_t window);
-    // Gives a window an outer frame in accessibility space, its geometry known.
-    void moveResize(xcb_window_t window, const Geometry& geometry, const Rect& frame);
+    // Asks the window manager to release a maximised or full-screen window and waits
+    // until it has, or the deadline passes.
+    void release(xcb_window_t window, std::chrono::steady_clock::time_point deadline);
+    // Asks the window manager to give a window an outer frame in accessibility space,
+    // its geometry known; answers the request sent.
+    Rect moveResize(xcb_window_t window, const Geometry& geometry, const Rect& frame);
+    // A frame in accessibility space in root coordinates.
+    Rect toRoot(const Rect& frame) const;
+    // Waits until the window's outer frame is at the frame's position and the window
+    // neither maximised nor full screen; asks again when its frame extents change
+    // meanwhile (decorations and shadow come back after a release).
+    bool awaitFrame(xcb_window_t window, const Rect& frame, Rect sent, std::chrono::steady_clock::time_point deadline);
+    // Events about the window itself (its properties, its configuration) reach this
+    // connection from now on.
+    void watch(xcb_window_t window);
+    // Waits until an event about the window arrives, or a short while passes (a window
+    // manager may move a frame without telling its client), within the deadline.
+    bool awaitChange(xcb_window_t window, std::chrono::steady_clock::time_point deadline);
     void windowsAppeared(const std::vector<Client>& added);
 
     Connection& connection_;
@@ -112,11 +139,14 @@ private:
     const Displays& displays_;
     platform::MainQueue& queue_;
     std::vector<std::weak_ptr<ObserverState>> observers_;
-    // Windows just released from maximised whose new frame extents have not shown yet,
-    // with the frame last written to them meanwhile.
+    // Windows just released from maximised or full screen, whose new frame extents may
+    // still show (the window manager's decorations, a client-side decorated window's
+    // shadow, each in its own time), with the frame last written to them meanwhile
+    // and the request that asked for it.
     struct Released {
         std::chrono::steady_clock::time_point until;
         std::optional<Rect> frame;
+        std::optional<Rect> sent;
     };
     std::map<xcb_window_t, Released> released_;
     std::optional<bool> trusted_; // none: to be asked

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -547,6 +548,38 @@ TEST_F(WindowCommandsTest, NeighbourZoneWithoutWindowOrZonesBeeps) {
     EXPECT_EQ(text(onMain), frameOf(window));
 }
 
+// ---- a window kept where it is ---------------------------------------------------------
+
+TEST_F(WindowCommandsTest, AWindowKeptWhereItIsFailsEveryMoveAndLeavesNothingToRestore) {
+    const auto window = focusedWindow(onMain);
+    desktop.accessibility.refusesFrames.insert(editorPid);
+    const std::pair<const char*, std::function<CommandOutcome()>> commands[] = {
+        {"move", [&] { return delegate->moveFocusedWindow(2); }},
+        {"fill", [&] { return delegate->fillDisplay(); }},
+        {"next zone", [&] { return delegate->moveToNextZone(); }},
+        {"previous zone", [&] { return delegate->moveToPreviousZone(); }},
+        {"snap all", [&] { return delegate->snapAll(); }},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(CommandOutcome::notMoved, command());
+    }
+    EXPECT_EQ(5, beeps());
+    EXPECT_EQ(text(onMain), frameOf(window));
+    EXPECT_EQ(CommandOutcome::nothingToRestore, delegate->restoreFocusedWindow()) << "it never moved";
+}
+
+TEST_F(WindowCommandsTest, ARestoreThatDoesNotTakeKeepsThePlaceForTheNextTry) {
+    const auto window = focusedWindow(onMain);
+    ASSERT_EQ(CommandOutcome::done, delegate->moveFocusedWindow(1));
+    desktop.accessibility.refusesFrames.insert(editorPid);
+    EXPECT_EQ(CommandOutcome::notMoved, delegate->restoreFocusedWindow());
+    EXPECT_EQ(text(mainThird1), frameOf(window));
+    desktop.accessibility.refusesFrames.clear();
+    EXPECT_EQ(CommandOutcome::done, delegate->restoreFocusedWindow());
+    EXPECT_EQ(text(onMain), frameOf(window));
+}
+
 // ---- snapping every window -----------------------------------------------------------
 
 TEST_F(WindowCommandsTest, SnapAllPutsEachWindowOfTheActiveDisplayIntoTheZoneItOverlapsMost) {
@@ -606,6 +639,18 @@ TEST_F(WindowCommandsTest, SnapAllNeedsZonesAndWindowsOnTheActiveDisplay) {
     desktop.accessibility.focus(editorPid, std::nullopt);
     EXPECT_EQ(CommandOutcome::noWindow, delegate->snapAll()); // Main has zones, but no window
     EXPECT_EQ(2, beeps());
+}
+
+TEST_F(WindowCommandsTest, SnapAllLeavesADialogAloneAndSaysSo) {
+    const auto dialog = desktop.accessibility.addWindow(editorPid, onMain, "AXDialog");
+    desktop.accessibility.focus(editorPid, dialog);
+    EXPECT_EQ(CommandOutcome::onlyDialogs, delegate->snapAll());
+    EXPECT_EQ(text(onMain), frameOf(dialog));
+    EXPECT_EQ(1, beeps());
+    // A dialog on another display is none of the active display's.
+    desktop.accessibility.set(dialog, "AXPosition", onSide.origin());
+    desktop.accessibility.focus(editorPid, std::nullopt);
+    EXPECT_EQ(CommandOutcome::noWindow, delegate->snapAll());
 }
 
 // ---- a layout from the windows -------------------------------------------------------

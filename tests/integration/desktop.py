@@ -174,16 +174,17 @@ class Desktop:
     def start_window_manager(self):
         """Starts the window manager and waits until it manages the screen.
 
-        xfwm4 needs a session bus for its settings (a private dbus-daemon is started);
-        icewm's preferences free Ctrl+Alt+digits, its workspace keys by default,
-        unless the desktop keeps the window manager's keys; i3
-        floats every window, as it ignores the geometry of tiled ones."""
+        xfwm4 needs a session bus for its settings (a private dbus-daemon is started)
+        and composites only as "xfwm4 compositing" (header-bar windows then draw a shadow);
+        icewm's preferences free Ctrl+Alt+digits, its workspace keys by default, unless
+        the desktop keeps the window manager's keys; i3 floats every window, as it
+        ignores the geometry of tiled ones, except those of the class "Tiled"."""
         name = self.window_manager if isinstance(self.window_manager, str) else "openbox"
         env = {}
-        if name == "xfwm4":
+        if name in ("xfwm4", "xfwm4 compositing"):
             env["DBUS_SESSION_BUS_ADDRESS"] = self._start_session_bus()
             env["NO_AT_BRIDGE"] = "1"  # no accessibility bus started on the private session bus
-            command = ["xfwm4", "--compositor=off"]
+            command = ["xfwm4", "--compositor=" + ("on" if name.endswith("compositing") else "off")]
         elif name == "metacity":
             command = ["metacity", "--sm-disable"]
             env["GSETTINGS_BACKEND"] = "memory"
@@ -197,7 +198,8 @@ class Desktop:
         elif name == "i3":
             config = os.path.join(self.folder, "i3.config")
             with open(config, "w", encoding="utf-8") as f:
-                f.write('# i3 config file (v4)\nfont pango:DejaVu Sans 8\nfor_window [class=".*"] floating enable\n')
+                f.write('# i3 config file (v4)\nfont pango:DejaVu Sans 8\nfor_window [class=".*"] floating enable\n'
+                        'for_window [class="^Tiled$"] floating disable\n')
             command = ["i3", "-c", config]
         else:
             command = [name]
@@ -308,17 +310,32 @@ class Desktop:
 
     def outer_frame(self, window):
         """The window's frame as a user sees it, root coordinates: (x, y, width, height).
-        It holds the window manager's decorations and leaves out the invisible shadow
-        a client-side decorated window draws around itself."""
-        value = self._geometry(window)
-        left, right, top, bottom = self.cardinals(window, "_NET_FRAME_EXTENTS") or (0, 0, 0, 0)
+        It holds the window manager's decorations (where it publishes none, as i3, its
+        frame window around the client) and the X border, and leaves out the invisible
+        shadow a client-side decorated window draws around itself."""
+        extents = self.cardinals(window, "_NET_FRAME_EXTENTS")
+        value = self._geometry(window if extents else self.top_level(window))
+        left, right, top, bottom = extents or (0, 0, 0, 0)
         shadow_left, shadow_right, shadow_top, shadow_bottom = \
             self.cardinals(window, "_GTK_FRAME_EXTENTS") or (0, 0, 0, 0)
         border = value["Border width"]
-        return (value["Absolute upper-left X"] - border - left + shadow_left,
-                value["Absolute upper-left Y"] - border - top + shadow_top,
+        # xwininfo's upper left is the border's.
+        return (value["Absolute upper-left X"] - left + shadow_left,
+                value["Absolute upper-left Y"] - top + shadow_top,
                 value["Width"] + 2 * border + left + right - shadow_left - shadow_right,
                 value["Height"] + 2 * border + top + bottom - shadow_top - shadow_bottom)
+
+    def top_level(self, window):
+        """The window's ancestor right below the root: the window manager's frame around
+        it, or the window itself."""
+        for _ in range(32):
+            tree = self.run("xwininfo", "-tree", "-id", str(window))
+            root, parent = (int(re.search(rf"{key} window id: (0x[0-9a-f]+)", tree).group(1), 16)
+                            for key in ("Root", "Parent"))
+            if parent == root:
+                return window
+            window = parent
+        raise AssertionError(f"no top-level window above {window:#x}")
 
     def work_area(self):
         """The window manager's _NET_WORKAREA for the first desktop: (x, y, width, height)."""
@@ -381,18 +398,24 @@ class Desktop:
 
     # --- clients and input ---
 
-    def xterm(self, title, x, y, class_name="XTerm"):
-        """An xterm with a unique title at a position, of an application class (WM_CLASS);
-        answers its client window."""
-        self.spawn(["xterm", "-class", class_name, "-title", title, "-geometry", f"80x24+{x}+{y}"])
-        return self._managed(title)
+    def xterm(self, title, x, y, class_name="XTerm", full_screen=False):
+        """An xterm with a unique title at a position, of an application class (WM_CLASS),
+        full screen when asked (it then asks the window manager as it maps); answers its
+        client window."""
+        self.spawn(["xterm", "-class", class_name, "-title", title, "-geometry", f"80x24+{x}+{y}"] +
+                   (["-fullscreen"] if full_screen else []))
+        window = self._managed(title)
+        if full_screen:
+            wait_until(lambda: "_NET_WM_STATE_FULLSCREEN" in self.window_states(window), f"{title!r} full screen")
+        return window
 
-    def gtk_window(self, title, header_bar=True):
+    def gtk_window(self, title, header_bar=True, dialog=False):
         """A GTK 3 window with a unique title, with a header bar (client-side
-        decorations and an invisible shadow) or the window manager's title bar."""
+        decorations and an invisible shadow) or the window manager's title bar; a
+        dialog when asked."""
         # Debian's own interpreter: the GTK bindings are a Debian package.
-        self.spawn(["/usr/bin/python3", GTK_WINDOW, title] + (["--header-bar"] if header_bar else []),
-                   env={"NO_AT_BRIDGE": "1"})
+        self.spawn(["/usr/bin/python3", GTK_WINDOW, title] + (["--header-bar"] if header_bar else []) +
+                   (["--dialog"] if dialog else []), env={"NO_AT_BRIDGE": "1"})
         return self._managed(title)
 
     def _managed(self, title):

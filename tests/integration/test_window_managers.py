@@ -1,4 +1,4 @@
-"""Windows placed by the shortcuts under window managers other than openbox.
+"""Windows placed by the shortcuts and commands under several window managers.
 
 Each window manager runs on its own private desktop: one ultrawide monitor (3840 x
 1080, so it has the default layout). Expected frames are worked out here from the
@@ -59,6 +59,45 @@ class UnderWindowManager:
             with self.subTest(name):
                 self.place(make_window(self.desktop), keys, target)
 
+    def test_a_full_screen_window_leaves_full_screen_for_its_zone(self):
+        moves = (("by command", self.move_to_zone_2), ("by shortcut", lambda: self.desktop.key("ctrl+alt+2")))
+        for name, move in moves:
+            with self.subTest(name):
+                window = self.desktop.xterm(f"full screen, moved {name}", 200, 200, full_screen=True)
+                try:
+                    self.desktop.activate(window)
+                    move()
+                    expect_frame(self.desktop, window, self.expected(2))
+                    self.assertNotIn("_NET_WM_STATE_FULLSCREEN", self.desktop.window_states(window))
+                finally:
+                    # A window left full screen would cover those of the next tests.
+                    self.desktop.run("xdotool", "windowkill", str(window))
+
+    def maximised_header_bar_window_is_released_and_moved(self, title):
+        """A header-bar window maximised by a double click on its header bar, then
+        Ctrl+Alt+3: what the user sees of it fills the zone once its shadow is back."""
+        window = self.desktop.gtk_window(title)
+        x, y, w, h = self.desktop.outer_frame(window)
+        self.desktop.double_click(x + w // 2, y + 10)  # on the header bar: GTK asks to maximise
+        wait_until(lambda: "MAXIMIZED_HORZ" in self.desktop.window_states(window), "the window to be maximised")
+        self.place(window, "ctrl+alt+3", 3)
+        self.assertNotIn("MAXIMIZED", self.desktop.window_states(window))
+        # Released, the window draws its shadow again, which may come after the move.
+        wait_until(lambda: any(self.desktop.cardinals(window, "_GTK_FRAME_EXTENTS") or ()), "the shadow to return")
+        expect_frame(self.desktop, window, self.expected(3))
+
+    def move_to_zone_2(self):
+        """`tessadex move 2`, which answers once the window is there."""
+        result = self.program.command("move", "2")
+        self.assertEqual((result.returncode, result.stdout), (0, "moved the focused window to zone 2\n"), result.stderr)
+
+
+class Openbox(UnderWindowManager, unittest.TestCase):
+    window_manager = "openbox"
+
+    def rows(self):
+        return [("an xterm to zone 3", lambda d: d.xterm("xterm under openbox", 200, 200), "ctrl+alt+3", 3)]
+
 
 class Xfwm4(UnderWindowManager, unittest.TestCase):
     # xfwm4 writes _NET_ACTIVE_WINDOW with a second item.
@@ -70,6 +109,17 @@ class Xfwm4(UnderWindowManager, unittest.TestCase):
             ("a GTK window to the whole monitor", lambda d: d.gtk_window("GTK under xfwm4", header_bar=False),
              "ctrl+alt+Return", FULL),
         ]
+
+
+class Xfwm4Compositing(UnderWindowManager, unittest.TestCase):
+    # Composited, header-bar windows draw their own shadow.
+    window_manager = "xfwm4 compositing"
+
+    def rows(self):
+        return [("a header-bar window to zone 2", lambda d: d.gtk_window("header bar under xfwm4"), "ctrl+alt+2", 2)]
+
+    def test_a_maximised_header_bar_window_is_released_and_moved(self):
+        self.maximised_header_bar_window_is_released_and_moved("maximised under xfwm4")
 
 
 class Metacity(UnderWindowManager, unittest.TestCase):
@@ -86,12 +136,7 @@ class Metacity(UnderWindowManager, unittest.TestCase):
         ]
 
     def test_a_maximised_header_bar_window_is_released_and_moved(self):
-        window = self.desktop.gtk_window("maximised under metacity")
-        x, y, w, h = self.desktop.outer_frame(window)
-        self.desktop.double_click(x + w // 2, y + 10)  # on the header bar: GTK asks to maximise
-        wait_until(lambda: "MAXIMIZED_HORZ" in self.desktop.window_states(window), "the window to be maximised")
-        self.place(window, "ctrl+alt+3", 3)
-        self.assertNotIn("MAXIMIZED", self.desktop.window_states(window))
+        self.maximised_header_bar_window_is_released_and_moved("maximised under metacity")
 
 
 class IceWM(UnderWindowManager, unittest.TestCase):
@@ -121,9 +166,22 @@ class I3(UnderWindowManager, unittest.TestCase):
              FULL),
         ]
 
-    def test_floating_windows_have_an_x_border(self):
+    def test_a_tiled_window_stays_and_the_command_says_so(self):
+        # i3 ignores the geometry asked of a tiled window.
+        window = self.desktop.xterm("tiled under i3", 200, 200, class_name="Tiled")
+        self.desktop.activate(window)
+        before = self.desktop.outer_frame(window)
+        result = self.program.command("move", "2")
+        self.assertEqual((result.returncode, result.stdout), (1, ""))
+        self.assertEqual(result.stderr, "tessadex: the window manager did not move the focused window there\n")
+        self.assertEqual(self.desktop.outer_frame(window), before)
+
+    def test_floating_windows_have_an_x_border_and_a_title_bar(self):
         window = self.desktop.xterm("bordered under i3", 300, 300)
         self.assertEqual(self.desktop._geometry(window)["Border width"], 1)
+        # i3 publishes no frame extents: its frame window, title bar and all, is the frame.
+        self.assertNotEqual(self.desktop.top_level(window), window)
+        self.assertGreater(self.desktop.inner_frame(window)[1] - self.desktop.outer_frame(window)[1], 10)
 
 
 if __name__ == "__main__":

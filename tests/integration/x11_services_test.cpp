@@ -520,7 +520,7 @@ TEST_F(X11Services, FrameWritesLeaveTheShadowOutAndPutTheBorderAround) {
     };
     const Row rows[] = {
         {"a header-bar window: its shadow around the frame", {26, 26, 23, 29}, 0, -66, -11, 852, 652},
-        {"a window with an X border inside the frame", {}, 1, -39, 13, 798, 598},
+        {"an undecorated window with an X border: the border's corner at the point", {}, 1, -40, 12, 798, 598},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -539,14 +539,37 @@ TEST_F(X11Services, FrameWritesLeaveTheShadowOutAndPutTheBorderAround) {
     }
 }
 
+TEST_F(X11Services, WithoutFrameExtentsTheWindowManagersFrameWindowIsTheFrame) {
+    // As i3 frames a floating window: a title bar of 18 above, 2 at the other edges,
+    // and the client's own X border of 1.
+    const xcb_window_t frame = wm.window({200, 100, 490, 338});
+    const xcb_window_t client = wm.window({2, 18, 484, 316}, frame);
+    const std::uint32_t border = 1;
+    xcb_configure_window(wm.get(), client, XCB_CONFIG_WINDOW_BORDER_WIDTH, &border);
+    wm.clientList({client});
+    wm.redirectRoot();
+    settle();
+    EXPECT_EQ(attribute(client, "AXPosition"), AttributeValue(Point{200, 100}));
+    EXPECT_EQ(attribute(client, "AXSize"), AttributeValue(Size{490, 338}));
+    // Such a window manager places the client's border corner at the point, its frame around.
+    EXPECT_FALSE(accessibility->setFrame(Element{Element::Kind::node, client}, Rect{10, 20, 800, 600}));
+    const auto messages = wm.clientMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(std::int32_t(messages[0].data.data32[1]), 12);
+    EXPECT_EQ(std::int32_t(messages[0].data.data32[2]), 38);
+    EXPECT_EQ(messages[0].data.data32[3], 794u);
+    EXPECT_EQ(messages[0].data.data32[4], 578u);
+}
+
 TEST_F(X11Services, AMaximisedWindowIsReleasedBeforeItMoves) {
     const xcb_window_t w = wm.window({0, 0, 300, 200});
     wm.atoms(w, "_NET_WM_STATE", {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
     wm.clientList({w});
     wm.redirectRoot();
     settle();
-    // This window manager never answers: the move goes out after a short wait all the same.
-    accessibility->setFrame(Element{Element::Kind::node, w}, Rect{10, 10, 300, 200});
+    // This window manager never answers: the move goes out after a short wait all the
+    // same, and the window is found where it was.
+    EXPECT_FALSE(accessibility->setFrame(Element{Element::Kind::node, w}, Rect{10, 10, 300, 200}));
     const auto messages = wm.clientMessages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].type, wm.atom("_NET_WM_STATE"));
