@@ -40,9 +40,9 @@ constexpr std::uint32_t sourceToolState = 2;
 // within these times keeps the window as it is.
 constexpr auto releaseWait = std::chrono::milliseconds(500);
 constexpr auto frameWait = std::chrono::seconds(1);
-// How long a wait for the window's own events lasts before the window is looked at
-// again: not every window manager tells a client that its frame moved.
-constexpr auto changeSlice = std::chrono::milliseconds(50);
+// A window that has seen no change of its frame for this long has settled (not every
+// window manager tells a client that its frame moved, so quiet is what is waited for).
+constexpr auto settleTime = std::chrono::milliseconds(50);
 // Rounding apart, a window at the frame asked for is there.
 constexpr double frameTolerance = 1;
 // How long after its release a window's new frame extents still correct the frame written.
@@ -575,36 +575,43 @@ bool Accessibility::awaitFrame(xcb_window_t window, const Rect& frame, Rect sent
                                std::chrono::steady_clock::time_point deadline) {
     const Rect target = toRoot(frame);
     for (;;) {
-        snapshot_->erase(window);
-        const auto current = geometry(window);
-        if (!current) return false;
-        if (!current->maximized && !current->fullScreen) {
-            const Rect outer = current->outer();
-            if (std::abs(outer.x - target.x) <= frameTolerance && std::abs(outer.y - target.y) <= frameTolerance)
-                return true;
-            if (toPixels(current->request(target)) != sent) sent = moveResize(window, *current, frame);
-        }
-        if (!awaitChange(window, deadline)) {
+        // Looked at once it has settled: a window manager configures its frame and the
+        // client one request at a time, and what lies between is no frame of either.
+        if (!settled(window, deadline)) {
             Debug::log([] { return std::string("the window manager did not move a window to the frame asked"); });
             snapshot_->erase(window); // it may still move, later in this task
             return false;
         }
+        snapshot_->erase(window);
+        const auto current = geometry(window);
+        if (!current) return false;
+        if (current->maximized || current->fullScreen) continue;
+        const Rect outer = current->outer();
+        if (std::abs(outer.x - target.x) <= frameTolerance && std::abs(outer.y - target.y) <= frameTolerance)
+            return true;
+        if (toPixels(current->request(target)) != sent) sent = moveResize(window, *current, frame);
     }
 }
 
-bool Accessibility::awaitChange(xcb_window_t window, std::chrono::steady_clock::time_point deadline) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return false;
-    const auto about = [window](const xcb_generic_event_t& event) {
+bool Accessibility::settled(xcb_window_t window, std::chrono::steady_clock::time_point deadline) {
+    const xcb_atom_t frameAtoms[] = {connection_.atom("_NET_FRAME_EXTENTS"), connection_.atom("_GTK_FRAME_EXTENTS"),
+                                     connection_.atom("_NET_WM_STATE")};
+    const auto aboutTheFrame = [&](const xcb_generic_event_t& event) {
         const auto type = event.response_type & 0x7F;
         if (type == XCB_CONFIGURE_NOTIFY)
             return reinterpret_cast<const xcb_configure_notify_event_t&>(event).window == window;
-        if (type == XCB_PROPERTY_NOTIFY)
-            return reinterpret_cast<const xcb_property_notify_event_t&>(event).window == window;
-        return false;
+        if (type != XCB_PROPERTY_NOTIFY) return false;
+        const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        return notify.window == window &&
+               std::find(std::begin(frameAtoms), std::end(frameAtoms), notify.atom) != std::end(frameAtoms);
     };
-    connection_.awaitEvent(about, std::min(deadline, now + changeSlice));
-    return true;
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return false;
+        const auto quietUntil = now + settleTime;
+        if (!connection_.awaitEvent(aboutTheFrame, std::min(deadline, quietUntil)))
+            return std::chrono::steady_clock::now() >= quietUntil;
+    }
 }
 
 } // namespace tessadex::x11

@@ -128,9 +128,9 @@ private:
     // Events about the window itself (its properties, its configuration) reach this
     // connection from now on.
     void watch(xcb_window_t window);
-    // Waits until an event about the window arrives, or a short while passes (a window
-    // manager may move a frame without telling its client), within the deadline.
-    bool awaitChange(xcb_window_t window, std::chrono::steady_clock::time_point deadline);
+    // Waits until the window's frame has not changed for a moment (no configuration,
+    // no change of its extents or state); false when the deadline comes first.
+    bool settled(xcb_window_t window, std::chrono::steady_clock::time_point deadline);
     void windowsAppeared(const std::vector<Client>& added);
 
     Connection& connection_;

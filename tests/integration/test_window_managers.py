@@ -15,9 +15,8 @@ WIDTH, HEIGHT = 3840, 1080
 FULL = ((0, 0), (1, 1))
 
 
-class UnderWindowManager:
-    """The shortcuts under one window manager. A subclass names it and the windows
-    to move: rows of (name, make window, keys, zone number or FULL)."""
+class OnItsOwnDesktop:
+    """A private desktop under one window manager, which a subclass names."""
 
     window_manager = None
 
@@ -53,6 +52,11 @@ class UnderWindowManager:
         self.desktop.activate(window)
         self.desktop.key(keys)
         expect_frame(self.desktop, window, self.expected(target))
+
+
+class UnderWindowManager(OnItsOwnDesktop):
+    """The shortcuts under one window manager. A subclass names it and the windows
+    to move: rows of (name, make window, keys, zone number or FULL)."""
 
     def test_shortcuts_place_windows(self):
         for name, make_window, keys, target in self.rows():
@@ -97,6 +101,24 @@ class Openbox(UnderWindowManager, unittest.TestCase):
 
     def rows(self):
         return [("an xterm to zone 3", lambda d: d.xterm("xterm under openbox", 200, 200), "ctrl+alt+3", 3)]
+
+
+class SnapAllWithOnlyADialog(OnItsOwnDesktop, unittest.TestCase):
+    """Snapping every window leaves dialogs where their application put them, and says
+    so when a dialog is all the display holds; a dialog still moves by shortcut."""
+
+    window_manager = "openbox"
+
+    def test_the_dialog_stays_and_the_answer_says_why(self):
+        dialog = self.desktop.gtk_window("a dialog", header_bar=False, dialog=True)
+        self.desktop.activate(dialog)
+        before = self.desktop.outer_frame(dialog)
+        result = self.program.command("snap-all")
+        self.assertEqual((result.returncode, result.stdout, result.stderr),
+                         (1, "", "tessadex: no window to act on: dialogs are left where they are\n"))
+        self.program.sync()
+        self.assertEqual(self.desktop.outer_frame(dialog), before)
+        self.place(dialog, "ctrl+alt+2", 2)
 
 
 class Xfwm4(UnderWindowManager, unittest.TestCase):
