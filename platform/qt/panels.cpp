@@ -15,6 +15,8 @@
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <xcb/xfixes.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -220,7 +222,6 @@ public:
 
     xcb_window_t window() const { return static_cast<xcb_window_t>(widget_.internalWinId()); }
 
-private:
     // Paints again only when the drawing, the size or the compositor has changed.
     void refresh() {
         const bool translucent = owner_.compositing();
@@ -238,6 +239,7 @@ private:
         }
     }
 
+private:
     QtPanels& owner_;
     PanelWidget widget_;
     Rect frame_;
@@ -434,6 +436,7 @@ QtPanels::QtPanels(x11::Connection* connection, const x11::Displays* displays)
     int screenNumber = 0;
     for (; it.rem > 0 && it.data->root != connection_->root(); xcb_screen_next(&it)) ++screenNumber;
     compositorSelection_ = connection_->atom("_NET_WM_CM_S" + std::to_string(screenNumber));
+    watchCompositor();
     // A managed window raised over the shown panels goes back below them at the next tick.
     raising_.setInterval(raiseInterval);
     QObject::connect(&raising_, &QTimer::timeout, &raising_, [this] { stackShownPanels(); });
@@ -462,8 +465,35 @@ Rect QtPanels::primaryRoot() const {
 
 QRect QtPanels::toRoot(const Rect& screenRect) const { return rootRect(screenRect, primaryRoot()); }
 
-bool QtPanels::compositing() const {
-    if (!connection_) return true;
+void QtPanels::watchCompositor() {
+    xcb_connection_t* c = connection_->get();
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (xfixes && xfixes->present) {
+        // Told once before the first use.
+        x11::Reply<xcb_xfixes_query_version_reply_t> version(
+            xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
+        xcb_xfixes_select_selection_input(c, connection_->root(), compositorSelection_,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        const std::uint8_t notify = xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY;
+        connection_->addEventHandler(
+            [notify, weak = std::weak_ptr<QtPanels*>(self_)](const xcb_generic_event_t& event) {
+                const auto self = weak.lock();
+                if (!self || (event.response_type & 0x7F) != notify) return;
+                const auto& changed = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
+                QtPanels& panels = **self;
+                if (changed.selection != panels.compositorSelection_) return;
+                panels.compositing_ = panels.askCompositing();
+                for (QtPanel* panel : panels.panels_)
+                    if (panel->isVisible()) panel->refresh();
+            });
+    }
+    // Asked after the watch starts, so that no change falls between the two.
+    compositing_ = askCompositing();
+}
+
+bool QtPanels::askCompositing() const {
     xcb_connection_t* c = connection_->get();
     x11::Reply<xcb_get_selection_owner_reply_t> reply(
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, compositorSelection_), nullptr));

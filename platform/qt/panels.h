@@ -5,7 +5,8 @@
 // times a second while it is shown; menus and notifications stay above it. Under a
 // compositor it is translucent; without one an ARGB window shows opaque, so it is
 // cut to the shape of what is drawn (outlines, labels, solid fills) and the faint
-// tints are left out.
+// tints are left out. A compositor that starts or ends while a panel shows has the
+// panel drawn again for the new state.
 
 #include "platform/panels.h"
 #include "platform/x11/connection.h"
@@ -64,8 +65,11 @@ private:
     friend class QtWindow;
     QRect toRoot(const Rect& screenRect) const;
     Rect primaryRoot() const;
-    // Whether a compositing manager owns the _NET_WM_CM_S<screen> selection.
-    bool compositing() const;
+    // Whether a compositing manager owns the _NET_WM_CM_S<screen> selection, as last heard.
+    bool compositing() const { return compositing_; }
+    bool askCompositing() const;
+    // Follows the selection's owner (XFixes), so that shown panels change with it.
+    void watchCompositor();
     // Runs the restacking exactly while a panel is shown.
     void keepShownPanelsOnTop();
     // Puts the shown panels above the managed windows, below the popups.
@@ -76,6 +80,9 @@ private:
     x11::Connection* connection_;
     const x11::Displays* displays_;
     xcb_atom_t compositorSelection_ = XCB_ATOM_NONE;
+    bool compositing_ = true;
+    // Lets the connection's event handler know whether this service is still there.
+    const std::shared_ptr<QtPanels*> self_ = std::make_shared<QtPanels*>(this);
     std::vector<QtPanel*> panels_;
     // The title bar and borders the window manager last put, or said it would put,
     // around a window of ours; none until it has said.

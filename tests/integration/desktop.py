@@ -13,6 +13,7 @@ Tests wait for conditions with deadlines; nothing here sleeps for a fixed time t
 decide an outcome.
 """
 
+import ctypes
 import json
 import math
 import os
@@ -206,6 +207,31 @@ class Desktop:
         self.spawn(command, env=env)
         wait_until(self.window_manager_ready, f"{name} to manage the screen", START_TIMEOUT)
 
+    def start_compositor(self, command):
+        """Starts a compositing manager and waits until it owns _NET_WM_CM_S0; answers
+        its process, for end_process."""
+        process = self.spawn(command)
+        wait_until(self.compositing, f"{command[0]} to composite the screen", START_TIMEOUT)
+        return process
+
+    def compositing(self):
+        """Whether a compositing manager owns the screen's _NET_WM_CM_S0 selection."""
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XGetSelectionOwner.restype = ctypes.c_ulong
+        x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = x11.XOpenDisplay(self.display.encode())
+        if not display:
+            raise RuntimeError("cannot open the private display " + self.display)
+        try:
+            return x11.XGetSelectionOwner(display, x11.XInternAtom(display, b"_NET_WM_CM_S0", 0)) != 0
+        finally:
+            x11.XCloseDisplay(display)
+
     def _start_session_bus(self):
         """A private session bus; answers its address."""
         bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE)
@@ -362,11 +388,12 @@ class Desktop:
         return tuple(value[key] for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
 
     def picture(self, window="root"):
-        """The window's pixels (the root by default), as xwd reads them:
-        (width, height, pixel(x, y) -> (r, g, b))."""
-        where = ["-root"] if window == "root" else ["-id", str(window)]
-        data = subprocess.run(["xwd", *where, "-silent"], env=self.env, capture_output=True, check=True,
-                              timeout=ACTION_TIMEOUT).stdout
+        """The window's pixels (the root by default: the screen as shown), as xwd reads
+        them: (width, height, pixel(x, y) -> (r, g, b))."""
+        if window == "root":
+            return self._screen()
+        data = subprocess.run(["xwd", "-id", str(window), "-silent"], env=self.env, capture_output=True,
+                              check=True, timeout=ACTION_TIMEOUT).stdout
         (header_size, _, _, _, width, height, _, byte_order, _, _, _, bits_per_pixel, bytes_per_line, _,
          *masks, _, _, colours) = struct.unpack(">20I", data[:80])
         assert bits_per_pixel in (24, 32), f"xwd wrote {bits_per_pixel} bits a pixel"
@@ -378,6 +405,21 @@ class Desktop:
             at = start + y * bytes_per_line + size * x
             value = int.from_bytes(data[at:at + size], order)
             return tuple((value & mask) >> ((mask & -mask).bit_length() - 1) for mask in masks)
+
+        return width, height, pixel
+
+    def _screen(self):
+        """The screen's pixels, read from the root as one image. xwd reads each window
+        of its own colour map by itself, its shape left out, so a shaped window of
+        Qt's would show whole."""
+        width, height = self.size
+        data = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "rgb:-"], env=self.env,
+                              capture_output=True, check=True, timeout=ACTION_TIMEOUT).stdout
+        assert len(data) == width * height * 3, f"import wrote {len(data)} bytes for {width} x {height}"
+
+        def pixel(x, y):
+            at = 3 * (y * width + x)
+            return tuple(data[at:at + 3])
 
         return width, height, pixel
 

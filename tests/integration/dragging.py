@@ -6,10 +6,10 @@ from desktop import wait_until
 from panels import shown_panels
 
 
-def drag_with_shift(desktop, program, window, drop, display):
+def drag_with_shift(desktop, program, window, drop, display, while_shown=None):
     """Presses on the title bar, moves a little, presses Shift, moves to the drop point
-    (x, y) with the overlay showing over the display (x, y, width, height), and
-    releases the button, then Shift."""
+    (x, y) with the overlay showing over the display (x, y, width, height), calls
+    while_shown() there when given, and releases the button, then Shift."""
     x, y = drop
     left, top, width, _ = desktop.outer_frame(window)
     title_bar = desktop.cardinals(window, "_NET_FRAME_EXTENTS")[2]
@@ -44,6 +44,8 @@ def drag_with_shift(desktop, program, window, drop, display):
         # The drop goes where the program last saw the pointer.
         desktop.xdotool("mousemove", x, y)
         program.sync(delayed_work=False)
+        if while_shown:
+            while_shown()
         desktop.xdotool("mouseup", "1")
         # The program reads Shift when it handles the release, not as it was at
         # the release: Shift stays down until the drop has been handled.

@@ -160,16 +160,17 @@ TEST_F(QtPanelsOnX11, WithoutACompositorOnlyTheDrawingShowsAndWithOneTheWholePan
     ASSERT_TRUE(waitFor([&] { return boundingShaped(window); }));
     EXPECT_GT(shapeRectangles(window, XCB_SHAPE_SK_BOUNDING), 4) << "the rounded outline, not the whole panel";
 
-    // A compositing manager takes its selection: the next drawing is translucent and whole.
+    // A compositing manager takes its selection: the shown panel turns translucent and
+    // whole, and back when the manager goes.
     const xcb_window_t compositor = xcb_generate_id(c());
     xcb_create_window(c(), XCB_COPY_FROM_PARENT, compositor, connection->root(), 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     xcb_set_selection_owner(c(), compositor, connection->atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
     connection->flush();
-    panel->setDrawing(outline(300, 200));
     EXPECT_TRUE(waitFor([&] { return !boundingShaped(window); }));
     xcb_destroy_window(c(), compositor);
     connection->flush();
+    EXPECT_TRUE(waitFor([&] { return boundingShaped(window); }));
 }
 
 TEST_F(QtPanelsOnX11, APanelGoesBackAboveOrdinaryWindowsAndStaysBelowPopups) {

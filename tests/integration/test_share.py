@@ -1,6 +1,7 @@
 """Sharing a zone: Ctrl+Alt+Shift+1 opens the mirror window, titled after the zone,
 on the other monitor, with a border around the zone; the mirror's pixels follow
-what the zone shows; Ctrl+Alt+Shift+0 closes it.
+what the zone shows; Ctrl+Alt+Shift+0 closes it. The border keeps the zone in view
+also when a compositor ends while it shows.
 
 The screen is 5760 x 1080: LEFT (3840 wide, ultrawide, so it has the default
 layout) and RIGHT (1920 wide, no layout). The zone is painted with xterms of plain
@@ -9,7 +10,7 @@ colours, and the mirror window's pixels are read with xwd.
 
 import unittest
 
-from desktop import (START_TIMEOUT, Desktop, expect_frame, start_tessadex, stop_tessadex,
+from desktop import (START_TIMEOUT, Desktop, end_process, expect_frame, start_tessadex, stop_tessadex,
                      ultrawide_layout, wait_until, zone_frame)
 from panels import shown_panels
 
@@ -46,7 +47,35 @@ def middle_is(window, colour):
     return near >= 0.9 * len(points)
 
 
+def zone_middle_is(zone, colour):
+    """Whether the screen shows the colour all over the middle half of the zone."""
+    x, y, width, height = zone
+    _, _, pixel = desktop.picture()
+    points = [(x + width * (4 + i) // 16, y + height * (4 + j) // 16) for i in range(9) for j in range(9)]
+    return all(pixel(*point) == colour for point in points)
+
+
 class Share(unittest.TestCase):
+    def test_the_border_leaves_the_zone_in_view_when_the_compositor_ends(self):
+        # The zone is empty: the desktop's background shows there.
+        background = (32, 128, 192)
+        desktop.run("xsetroot", "-solid", "#%02x%02x%02x" % background)
+        zone = zone_frame(ultrawide_layout(program.config())["zones"][0]["rect"], LEFT, 0, HEIGHT)
+        x, y, w, h = zone
+        compositor = desktop.start_compositor(["picom", "--backend", "xrender", "--no-vsync"])
+        try:
+            program.sync()
+            desktop.key("ctrl+alt+shift+1")
+            wait_until(lambda: (x - 3, y - 3, w + 6, h + 6) in shown_panels(desktop), "the border around the zone")
+            end_process(compositor)
+            wait_until(lambda: not desktop.compositing(), "picom to end")
+            program.sync()
+            self.assertTrue(zone_middle_is(zone, background), "the zone shows the background inside the border")
+        finally:
+            end_process(compositor)
+            desktop.key("ctrl+alt+shift+0")
+            wait_until(lambda: not shown_panels(desktop), "the border to go away")
+
     def test_the_mirror_window_follows_the_zone_and_closes(self):
         config = program.config()
         layout = ultrawide_layout(config)
