@@ -279,9 +279,16 @@ protected:
         }
         // Wraps the capture's buffer: nothing is copied.
         const QImage image(picture->data, picture->width, picture->height, picture->bytesPerLine, QImage::Format_RGB32);
-        const double scale = std::min(width() / double(image.width()), height() / double(image.height()));
+        // A picture within a few pixels of the view's size (the capture's output is
+        // made for it) is drawn as it is, on whole pixels: scaling it by a hair would
+        // blur it and resample every pixel at every frame.
+        const bool nearFit =
+            std::abs(width() - image.width()) <= nearFitPixels && std::abs(height() - image.height()) <= nearFitPixels;
+        const double scale = nearFit ? 1 : std::min(width() / double(image.width()), height() / double(image.height()));
         const QSizeF fitted(image.width() * scale, image.height() * scale);
-        const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+        const QRectF target(nearFit ? QPointF((width() - image.width()) / 2, (height() - image.height()) / 2)
+                                    : QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
+                            fitted);
         // Black only where the picture leaves bars: each frame paints the view once.
         const QRegion bars = QRegion(rect()) - QRegion(target.toAlignedRect().adjusted(1, 1, -1, -1));
         for (const QRect& bar : bars) painter.fillRect(bar, Qt::black);
@@ -290,6 +297,7 @@ protected:
     }
 
 private:
+    static constexpr int nearFitPixels = 2;
     std::shared_ptr<const platform::FrameSurface> surface_;
 };
 
