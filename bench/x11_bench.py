@@ -241,9 +241,15 @@ def cpu_seconds(pid):
     return thread_counts(pid, on_cpu) / 1e9
 
 
-def rss_kib(pid):
+def rss_kib(pid, field="VmRSS"):
     with open(f"/proc/{pid}/status") as f:
-        return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+        return next(int(line.split()[1]) for line in f if line.startswith(field + ":"))
+
+
+def rss_parts(pid):
+    """Where the resident memory lies: the heap and other private memory, and shared
+    memory (the pictures' segments)."""
+    return f"anonymous {rss_kib(pid, 'RssAnon') / 1024:.1f} MiB, shared {rss_kib(pid, 'RssShmem') / 1024:.1f} MiB"
 
 
 def wakeups(pid):
@@ -567,7 +573,7 @@ def share_cpu(desktop, x, program, zone):
     wait_until(lambda: desktop._search("bench clock"), "the clock xterm", 30)
     time.sleep(1.0)
     changing = usage_during(pids, SHARE_SECONDS)
-    sharing_rss = rss_kib(program.pid)
+    sharing_rss = rss_kib(program.pid), rss_parts(program.pid)
     desktop_module.end_process(clock)
     x.press("ctrl+alt+shift+1")
     return still, changing, mirror, sharing_rss
@@ -597,8 +603,8 @@ def share_rows(desktop, x, program, zone):
         (f"CPU sharing a {size} zone, redrawn every 30 ms", f"{changing.cpu:.1f} % of a core",
          f"goal <= 4 %; {changing.wakeups:.0f} wake-ups/s; Xvfb {changing_server.cpu:.1f} %"),
         ("mirror window (outer frame)", str(mirror), ""),
-        ("RSS while sharing", f"{sharing_rss / 1024:.1f} MiB", "goal <= 60 MiB"),
-        ("RSS after the share", f"{rss_kib(program.pid) / 1024:.1f} MiB", ""),
+        ("RSS while sharing", f"{sharing_rss[0] / 1024:.1f} MiB", f"goal <= 60 MiB; {sharing_rss[1]}"),
+        ("RSS after the share", f"{rss_kib(program.pid) / 1024:.1f} MiB", rss_parts(program.pid)),
     ]
 
 

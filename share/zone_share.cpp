@@ -56,11 +56,14 @@ void ZoneShare::start(std::int64_t zoneIndex, const platform::Screen& screen) {
     const double aspect = frame.w() / std::max(1.0, frame.h());
     const std::string number = std::to_string(zoneIndex + 1);
     // Both appear before the capture has started.
-    showMirrorWindow(aspect, "Tessadex Share — Zone " + number, screen, frame);
+    const Size shown = showMirrorWindow(aspect, "Tessadex Share — Zone " + number, screen, frame);
     border_.show(frame, "Sharing zone " + number);
 
-    lookUpContent(StartRequest{++attempt_, *displayID, source, platform_.capture.backingScaleFactor(screen),
-                               Displays::key(screen), zoneIndex, rect, screen.localizedName});
+    const double scale = platform_.capture.backingScaleFactor(screen);
+    const PixelSize output =
+        fittedOutput(outputSize(source.size(), scale), {shown.width * scale, shown.height * scale});
+    lookUpContent(StartRequest{++attempt_, *displayID, source, output, Displays::key(screen), zoneIndex, rect,
+                               screen.localizedName});
 }
 
 void ZoneShare::lookUpContent(const StartRequest& request) {
@@ -89,11 +92,10 @@ void ZoneShare::startStream(const StartRequest& request, const platform::Shareab
     std::copy_if(content.windows.begin(), content.windows.end(), std::back_inserter(filter.excludingWindows),
                  [self](const auto& w) { return w.owningProcess == self; });
 
-    const PixelSize output = outputSize(request.sourceRect.size(), request.scale);
     platform::StreamConfiguration configuration;
     configuration.sourceRect = request.sourceRect;
-    configuration.width = output.width;
-    configuration.height = output.height;
+    configuration.width = request.output.width;
+    configuration.height = request.output.height;
     configuration.minimumFrameInterval = 1.0 / 30;
     configuration.showsCursor = true;
     configuration.queueDepth = 5;
@@ -136,9 +138,8 @@ void ZoneShare::finishStart(const StartRequest& request, std::shared_ptr<platfor
     starting_ = false;
     platform_.notifications.post(tessadexShareChanged);
     Debug::log([&] {
-        const PixelSize output = outputSize(request.sourceRect.size(), request.scale);
         return "sharing zone " + std::to_string(request.zoneIndex + 1) + " on " + request.displayName + " at " +
-               std::to_string(output.width) + "\u00D7" + std::to_string(output.height);
+               std::to_string(request.output.width) + "\u00D7" + std::to_string(request.output.height);
     });
 }
 
@@ -205,7 +206,7 @@ void ZoneShare::restartIfZoneMoved() {
     if (sharedRect_ != rect) start(session_->zoneIndex, *screen);
 }
 
-void ZoneShare::showMirrorWindow(double aspect, const std::string& title, const platform::Screen& avoiding,
+Size ZoneShare::showMirrorWindow(double aspect, const std::string& title, const platform::Screen& avoiding,
                                  const Rect& sharedFrame) {
     if (!mirrorWindow_) {
         mirrorWindow_ = platform_.panels.createWindow(Rect{0, 0, 960, 540});
@@ -245,6 +246,7 @@ void ZoneShare::showMirrorWindow(double aspect, const std::string& title, const 
     }
     mirrorWindow_->setFrame(frame);
     mirrorWindow_->orderFrontRegardless();
+    return {width, height};
 }
 
 PixelSize ZoneShare::outputSize(const Size& points, double scale) {
@@ -256,6 +258,13 @@ PixelSize ZoneShare::outputSize(const Size& points, double scale) {
     }
     return PixelSize{std::max(minimumOutputSide, static_cast<std::int64_t>(std::round(width))),
                      std::max(minimumOutputSide, static_cast<std::int64_t>(std::round(height)))};
+}
+
+PixelSize ZoneShare::fittedOutput(const PixelSize& output, const Size& bounds) {
+    const double factor = std::min({1.0, bounds.width / double(output.width), bounds.height / double(output.height)});
+    if (factor >= 1) return output;
+    return PixelSize{std::max(minimumOutputSide, static_cast<std::int64_t>(std::round(output.width * factor))),
+                     std::max(minimumOutputSide, static_cast<std::int64_t>(std::round(output.height * factor)))};
 }
 
 void ZoneShare::stopStream(const std::shared_ptr<platform::CaptureStream>& stream) {

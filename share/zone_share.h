@@ -67,6 +67,10 @@ public:
     // The capture's output for a zone of that many points at that scale: at most
     // 3840 pixels wide (the height following), at least 2 pixels each way.
     static PixelSize outputSize(const Size& points, double scale);
+    // An output no larger than `bounds` pixels, its shape kept: the mirror window's
+    // content, which is what a call sends. A larger picture would only be scaled down
+    // again at every frame.
+    static PixelSize fittedOutput(const PixelSize& output, const Size& bounds);
 
 private:
     // What the asynchronous part of a start works from, fixed when it is accepted.
@@ -74,7 +78,7 @@ private:
         std::uint64_t attempt;
         std::uint32_t displayID;
         Rect sourceRect; // the display's own points, top left
-        double scale;
+        PixelSize output;
         std::string displayKey;
         std::int64_t zoneIndex;
         Rect rect; // the zone's unit rectangle
@@ -89,7 +93,8 @@ private:
     void streamDidStop(const platform::CaptureError& error);
     void mirrorWindowWillClose(const platform::Window* window);
     void restartIfZoneMoved();
-    void showMirrorWindow(double aspect, const std::string& title, const platform::Screen& avoiding,
+    // Answers the size of its content, in points.
+    Size showMirrorWindow(double aspect, const std::string& title, const platform::Screen& avoiding,
                           const Rect& sharedFrame);
     static void stopStream(const std::shared_ptr<platform::CaptureStream>& stream);
 

@@ -156,11 +156,13 @@ QRect rootRect(const Rect& screenRect, const Rect& primaryRoot) {
 
 class PanelWidget : public QWidget {
 public:
-    PanelWidget()
+    // Translucent: with an alpha channel, for a compositor to blend; else of the
+    // screen's own depth, to be cut to shape.
+    explicit PanelWidget(bool translucent)
         : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
                                Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
                                Qt::NoDropShadowWindowHint) {
-        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(translucent ? Qt::WA_TranslucentBackground : Qt::WA_NoSystemBackground);
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_X11DoNotAcceptFocus);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -196,7 +198,7 @@ public:
         if (frame == frame_) return;
         const bool resized = frame.size() != frame_.size();
         frame_ = frame;
-        widget_.setGeometry(owner_.toRoot(frame_));
+        if (widget_) widget_->setGeometry(owner_.toRoot(frame_));
         if (resized) stale_ = true;
         if (visible_) refresh();
     }
@@ -211,37 +213,45 @@ public:
         visible_ = true;
         owner_.keepShownPanelsOnTop();
         refresh();
-        widget_.show();
+        widget_->show();
         owner_.stackShownPanels();
     }
     void orderOut() override {
         visible_ = false;
-        widget_.hide();
+        if (widget_) widget_->hide();
         owner_.keepShownPanelsOnTop();
     }
 
-    xcb_window_t window() const { return static_cast<xcb_window_t>(widget_.internalWinId()); }
+    xcb_window_t window() const { return widget_ ? static_cast<xcb_window_t>(widget_->internalWinId()) : 0; }
 
     // Paints again only when the drawing, the size or the compositor has changed.
     void refresh() {
         const bool translucent = owner_.compositing();
-        if (!stale_ && translucent == translucent_) return;
+        if (widget_ && !stale_ && translucent == translucent_) return;
         stale_ = false;
-        translucent_ = translucent;
+        if (!widget_ || translucent != translucent_) {
+            // A window's depth is fixed when it is made.
+            translucent_ = translucent;
+            widget_ = std::make_unique<PanelWidget>(translucent_);
+            widget_->setGeometry(owner_.toRoot(frame_));
+        }
         const QSize size = owner_.toRoot(frame_).size();
         if (translucent_) {
-            widget_.clearMask();
-            widget_.setPicture(renderDrawing(drawing_, size));
+            widget_->setPicture(renderDrawing(drawing_, size));
         } else {
             ShapedPicture shaped = renderShaped(drawing_, size);
-            widget_.setMask(shaped.region);
-            widget_.setPicture(std::move(shaped.image));
+            widget_->setMask(shaped.region);
+            widget_->setPicture(std::move(shaped.image));
+        }
+        if (visible_ && !widget_->isVisible()) {
+            widget_->show();
+            owner_.stackShownPanels();
         }
     }
 
 private:
     QtPanels& owner_;
-    PanelWidget widget_;
+    std::unique_ptr<PanelWidget> widget_; // none until first shown
     Rect frame_;
     platform::Drawing drawing_;
     bool visible_ = false;
@@ -269,9 +279,16 @@ protected:
         }
         // Wraps the capture's buffer: nothing is copied.
         const QImage image(picture->data, picture->width, picture->height, picture->bytesPerLine, QImage::Format_RGB32);
-        const double scale = std::min(width() / double(image.width()), height() / double(image.height()));
+        // A picture within a few pixels of the view's size (the capture's output is
+        // made for it) is drawn as it is, on whole pixels: scaling it by a hair would
+        // blur it and resample every pixel at every frame.
+        const bool nearFit =
+            std::abs(width() - image.width()) <= nearFitPixels && std::abs(height() - image.height()) <= nearFitPixels;
+        const double scale = nearFit ? 1 : std::min(width() / double(image.width()), height() / double(image.height()));
         const QSizeF fitted(image.width() * scale, image.height() * scale);
-        const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+        const QRectF target(nearFit ? QPointF((width() - image.width()) / 2, (height() - image.height()) / 2)
+                                    : QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
+                            fitted);
         // Black only where the picture leaves bars: each frame paints the view once.
         const QRegion bars = QRegion(rect()) - QRegion(target.toAlignedRect().adjusted(1, 1, -1, -1));
         for (const QRect& bar : bars) painter.fillRect(bar, Qt::black);
@@ -280,6 +297,7 @@ protected:
     }
 
 private:
+    static constexpr int nearFitPixels = 2;
     std::shared_ptr<const platform::FrameSurface> surface_;
 };
 
@@ -485,6 +503,7 @@ void QtPanels::watchCompositor() {
                 QtPanels& panels = **self;
                 if (changed.selection != panels.compositorSelection_) return;
                 panels.compositing_ = panels.askCompositing();
+
                 for (QtPanel* panel : panels.panels_)
                     if (panel->isVisible()) panel->refresh();
             });

@@ -3,10 +3,12 @@
 // QPainter. A panel is an override-redirect window that lets every click through
 // and that we keep above the managed windows ourselves, putting it back there a few
 // times a second while it is shown; menus and notifications stay above it. Under a
-// compositor it is translucent; without one an ARGB window shows opaque, so it is
-// cut to the shape of what is drawn (outlines, labels, solid fills) and the faint
-// tints are left out. A compositor that starts or ends while a panel shows has the
-// panel drawn again for the new state.
+// compositor it is a translucent window with an alpha channel; without one it is a
+// window of the screen's own depth, cut to the shape of what is drawn (outlines,
+// labels, solid fills), the faint tints left out: the X server would put a window
+// with an alpha channel on the screen itself, transparent pixels black, and into the
+// root window's pixels, which a share shows. A compositor that starts or ends while
+// a panel shows has the panel made again for the new state.
 
 #include "platform/panels.h"
 #include "platform/x11/connection.h"

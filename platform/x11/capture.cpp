@@ -129,6 +129,7 @@ struct Extensions {
     bool shm = false;
     bool sharedPixmaps = false; // pixmaps over shared memory, which the server composes into
     xcb_render_pictformat_t argb = 0;
+    xcb_render_pictformat_t rgb = 0; // 24 bits, no alpha: a wallpaper's usual pixmaps
     std::map<xcb_visualid_t, xcb_render_pictformat_t> formats;
 };
 
@@ -166,10 +167,12 @@ std::variant<Extensions, CaptureError> setUp(Connection& connection) {
     for (auto it = xcb_render_query_pict_formats_formats_iterator(formatsReply.get()); it.rem > 0;
          xcb_render_pictforminfo_next(&it)) {
         const xcb_render_directformat_t& d = it.data->direct;
-        if (it.data->type == XCB_RENDER_PICT_TYPE_DIRECT && it.data->depth == 32 && d.alpha_mask == 0xff &&
-            d.alpha_shift == 24 && d.red_mask == 0xff && d.red_shift == 16 && d.green_mask == 0xff &&
-            d.green_shift == 8 && d.blue_mask == 0xff && d.blue_shift == 0)
+        const bool eightBitColours = it.data->type == XCB_RENDER_PICT_TYPE_DIRECT && d.red_mask == 0xff &&
+                                     d.red_shift == 16 && d.green_mask == 0xff && d.green_shift == 8 &&
+                                     d.blue_mask == 0xff && d.blue_shift == 0;
+        if (eightBitColours && it.data->depth == 32 && d.alpha_mask == 0xff && d.alpha_shift == 24)
             extensions.argb = it.data->id;
+        if (eightBitColours && it.data->depth == 24 && d.alpha_mask == 0) extensions.rgb = it.data->id;
     }
     for (auto screen = xcb_render_query_pict_formats_screens_iterator(formatsReply.get()); screen.rem > 0;
          xcb_render_pictscreen_next(&screen))
@@ -180,9 +183,10 @@ std::variant<Extensions, CaptureError> setUp(Connection& connection) {
                 extensions.formats[visual.data->visual] = visual.data->format;
     if (!extensions.argb) return CaptureError("The X server has no 32-bit picture format.");
 
-    // The pointer's picture changes, and windows come, go and move: each says so.
+    // The pointer's picture changes, windows come, go and move, and the wallpaper is
+    // set: each says so.
     xcb_xfixes_select_cursor_input(c, connection.root(), XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
-    connection.selectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    connection.selectRootEvents(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
     return extensions;
 }
 
@@ -388,6 +392,12 @@ public:
             // A window put into a frame makes that frame one of ours when it is ours.
             for (auto& [id, window] : windows_) window.classified = false;
             layoutStale_ = dirty_ = true;
+        } else if (type == XCB_PROPERTY_NOTIFY) {
+            const auto& changed = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+            if (changed.window == connection_.root() &&
+                std::find(backgroundProperties_.begin(), backgroundProperties_.end(), changed.atom) !=
+                    backgroundProperties_.end())
+                backgroundStale_ = dirty_ = true;
         }
     }
 
@@ -433,6 +443,8 @@ private:
         }
 
         region_ = *region;
+        backgroundProperties_ = {connection_.atom("_XROOTPMAP_ID"), connection_.atom("ESETROOT_PMAP_ID"),
+                                 connection_.atom("_XSETROOT_ID")};
         outputWidth_ = configuration_.width > 0 ? int(configuration_.width) : region_.width;
         outputHeight_ = configuration_.height > 0 ? int(configuration_.height) : region_.height;
         xcb_connection_t* c = connection_.get();
@@ -486,8 +498,11 @@ private:
             freeSurface(c, composed_);
             freeSurface(c, scaledOutput_);
             freeSurface(c, cursor_.surface);
+            if (background_) xcb_render_free_picture(c, background_);
             connection_.flush();
         }
+        background_ = XCB_NONE;
+        backgroundStale_ = true;
         pool_.clear();
         windows_.clear();
         stacking_.clear();
@@ -627,7 +642,8 @@ private:
         return true;
     }
 
-    // The windows in the region, bottom to top, ours left out; the pointer on top.
+    // The desktop's background, then the windows in the region, bottom to top, ours
+    // left out; the pointer on top.
     void compose(xcb_render_picture_t picture) {
         xcb_connection_t* c = connection_.get();
         // Drawing from now on is news for the next picture.
@@ -635,6 +651,10 @@ private:
             if (std::exchange(window.damaged, false)) xcb_damage_subtract(c, window.damage, XCB_NONE, XCB_NONE);
         const xcb_rectangle_t all{0, 0, std::uint16_t(region_.width), std::uint16_t(region_.height)};
         xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_SRC, picture, {0, 0, 0, 0xffff}, 1, &all);
+        if (backgroundStale_) readBackground();
+        if (rootBackground_) leaveOutOurWindows(picture);
+        if (background_) place(XCB_RENDER_PICT_OP_SRC, background_, {0, 0, 0, 0}, region_, picture);
+        if (rootBackground_) xcb_xfixes_set_picture_clip_region(c, picture, XCB_NONE, 0, 0);
         for (xcb_window_t id : stacking_) {
             TopLevel& window = windows_.at(id);
             const auto cut = overlap(window.inside, region_);
@@ -652,6 +672,83 @@ private:
         xcb_render_composite(connection_.get(), op, from, XCB_NONE, picture, std::int16_t(cut.x - source.x),
                              std::int16_t(cut.y - source.y), 0, 0, std::int16_t(cut.x - region_.x),
                              std::int16_t(cut.y - region_.y), std::uint16_t(cut.width), std::uint16_t(cut.height));
+    }
+
+    // What lies beneath the windows: the wallpaper that wallpaper setters publish, else
+    // the root window's pixels as the screen shows them, where the windows are composed
+    // over again (under this program's own windows nothing else is known, and the
+    // picture stays black there).
+    void readBackground() {
+        backgroundStale_ = false;
+        rootBackground_ = false;
+        xcb_connection_t* c = connection_.get();
+        if (background_) xcb_render_free_picture(c, background_);
+        background_ = xcb_generate_id(c);
+        if (const auto wallpaper = publishedWallpaper()) {
+            // Laid from the root's top left, repeated when smaller, as the server lays a background.
+            const std::uint32_t repeat = XCB_RENDER_REPEAT_NORMAL;
+            xcb_render_create_picture(c, background_, wallpaper->first, wallpaper->second, XCB_RENDER_CP_REPEAT,
+                                      &repeat);
+            return;
+        }
+        Reply<xcb_get_window_attributes_reply_t> root(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, connection_.root()), nullptr));
+        const auto format = root ? extensions().formats.find(root->visual) : extensions().formats.end();
+        if (format == extensions().formats.end()) {
+            background_ = XCB_NONE;
+            return;
+        }
+        xcb_render_create_picture(c, background_, connection_.root(), format->second, 0, nullptr);
+        rootBackground_ = true;
+    }
+
+    // Clips the picture composed into to the region without the shapes of this
+    // program's windows in it, all on the server: the root's picture holds them.
+    void leaveOutOurWindows(xcb_render_picture_t picture) {
+        xcb_connection_t* c = connection_.get();
+        const xcb_xfixes_region_t clip = xcb_generate_id(c);
+        const xcb_rectangle_t all{std::int16_t(region_.x), std::int16_t(region_.y), std::uint16_t(region_.width),
+                                  std::uint16_t(region_.height)};
+        xcb_xfixes_create_region(c, clip, 1, &all);
+        for (const auto& [id, window] : windows_) {
+            if (!window.ours || !window.viewable || !overlap(window.inside, region_)) continue;
+            const xcb_xfixes_region_t shape = xcb_generate_id(c);
+            xcb_xfixes_create_region_from_window(c, shape, id, XCB_SHAPE_SK_BOUNDING);
+            xcb_xfixes_translate_region(c, shape, std::int16_t(window.inside.x), std::int16_t(window.inside.y));
+            xcb_xfixes_subtract_region(c, clip, shape, clip);
+            xcb_xfixes_destroy_region(c, shape);
+        }
+        xcb_xfixes_set_picture_clip_region(c, picture, clip, std::int16_t(-region_.x), std::int16_t(-region_.y));
+        xcb_xfixes_destroy_region(c, clip);
+    }
+
+    // The pixmap that _XROOTPMAP_ID or ESETROOT_PMAP_ID names, with its picture format,
+    // when it is a pixmap of this screen of a depth this program composes; any other
+    // value (stale, freed, a window, garbage) names none.
+    std::optional<std::pair<xcb_pixmap_t, xcb_render_pictformat_t>> publishedWallpaper() {
+        xcb_connection_t* c = connection_.get();
+        for (std::size_t i = 0; i < 2; ++i) {
+            Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(
+                c, xcb_get_property(c, 0, connection_.root(), backgroundProperties_[i], XCB_ATOM_PIXMAP, 0, 1),
+                nullptr));
+            if (!property || property->type != XCB_ATOM_PIXMAP || property->format != 32 ||
+                xcb_get_property_value_length(property.get()) != 4)
+                continue;
+            const xcb_pixmap_t pixmap = *static_cast<const xcb_pixmap_t*>(xcb_get_property_value(property.get()));
+            // Both asked at once; the one that fails answers with an error nobody waits for.
+            const auto geometryCookie = xcb_get_geometry(c, pixmap);
+            const auto windowCookie = xcb_get_window_attributes(c, pixmap);
+            Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+            Reply<xcb_get_window_attributes_reply_t> window(xcb_get_window_attributes_reply(c, windowCookie, nullptr));
+            if (!geometry || window || geometry->root != connection_.root() || geometry->width == 0 ||
+                geometry->height == 0)
+                continue;
+            const xcb_render_pictformat_t format = geometry->depth == 24   ? extensions().rgb
+                                                   : geometry->depth == 32 ? extensions().argb
+                                                                           : 0;
+            if (format) return std::pair(pixmap, format);
+        }
+        return std::nullopt;
     }
 
     bool windowPicture(xcb_window_t id, TopLevel& window) {
@@ -817,8 +914,13 @@ private:
     Cursor cursor_;
     bool cursorStale_ = true;
     std::optional<Region> cursorAt_; // the pointer's picture in the region, as last composed
-    Surface composed_;               // the region before scaling, or without shared pixmaps
-    Surface scaledOutput_;           // after scaling, without shared pixmaps
+    // _XROOTPMAP_ID, ESETROOT_PMAP_ID, _XSETROOT_ID: set when the desktop's background changes
+    std::vector<xcb_atom_t> backgroundProperties_;
+    xcb_render_picture_t background_ = XCB_NONE; // beneath the windows; none when unknown
+    bool rootBackground_ = false;                // the root window's picture, not a wallpaper's
+    bool backgroundStale_ = true;
+    Surface composed_;     // the region before scaling, or without shared pixmaps
+    Surface scaledOutput_; // after scaling, without shared pixmaps
     std::vector<Buffer> pool_;
     int idleFrames_ = 0; // in a row
     const std::shared_ptr<CapturedImage> idle_ = std::make_shared<CapturedImage>(0, 0);

@@ -13,8 +13,9 @@
 // (MIT-SHM), so nothing is copied on this side. A frame is composed only when something
 // in the rectangle changed: a window's content (Damage), a window's place or stacking,
 // the pointer; otherwise the frame is idle. The work is a few requests on a timer of the
-// main queue, so no second thread is needed. Where the rectangle shows no window, the
-// picture is black.
+// main queue, so no second thread is needed. Beneath the windows lies the desktop's
+// background: the wallpaper pixmap that wallpaper setters publish on the root
+// (_XROOTPMAP_ID, ESETROOT_PMAP_ID), else the root window's own pixels.
 //
 // X11 has no screen-recording permission: any client may read the screen. The shareable displays are the connected
 // monitors that have a display number; the shareable windows are the top-level windows with the process that made them.

@@ -89,6 +89,10 @@ protected:
         return Reply<xcb_get_window_attributes_reply_t>(
             xcb_get_window_attributes_reply(c(), xcb_get_window_attributes(c(), w), nullptr));
     }
+    int depth(xcb_window_t w) const {
+        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c(), xcb_get_geometry(c(), w), nullptr));
+        return g ? g->depth : 0;
+    }
     bool viewable(xcb_window_t w) const {
         const auto a = attributes(w);
         return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
@@ -155,10 +159,13 @@ TEST_F(QtPanelsOnX11, WithoutACompositorOnlyTheDrawingShowsAndWithOneTheWholePan
     panel->setFrame(Rect{0, 0, 400, 300});
     panel->setDrawing(outline(400, 300));
     panel->orderFrontRegardless();
-    const xcb_window_t window = panelWindow();
-    ASSERT_TRUE(waitFor([&] { return viewable(window); }));
-    ASSERT_TRUE(waitFor([&] { return boundingShaped(window); }));
-    EXPECT_GT(shapeRectangles(window, XCB_SHAPE_SK_BOUNDING), 4) << "the rounded outline, not the whole panel";
+    // Without a compositor: a window of the screen's depth, cut to the outline.
+    const auto shaped = [&] {
+        const xcb_window_t window = panelWindow();
+        return viewable(window) && depth(window) == 24 && boundingShaped(window) &&
+               shapeRectangles(window, XCB_SHAPE_SK_BOUNDING) > 4;
+    };
+    ASSERT_TRUE(waitFor(shaped)) << "the rounded outline, not the whole panel";
 
     // A compositing manager takes its selection: the shown panel turns translucent and
     // whole, and back when the manager goes.
@@ -167,10 +174,13 @@ TEST_F(QtPanelsOnX11, WithoutACompositorOnlyTheDrawingShowsAndWithOneTheWholePan
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     xcb_set_selection_owner(c(), compositor, connection->atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
     connection->flush();
-    EXPECT_TRUE(waitFor([&] { return !boundingShaped(window); }));
+    EXPECT_TRUE(waitFor([&] {
+        const xcb_window_t window = panelWindow();
+        return viewable(window) && depth(window) == 32 && !boundingShaped(window);
+    }));
     xcb_destroy_window(c(), compositor);
     connection->flush();
-    EXPECT_TRUE(waitFor([&] { return boundingShaped(window); }));
+    EXPECT_TRUE(waitFor(shaped));
 }
 
 TEST_F(QtPanelsOnX11, APanelGoesBackAboveOrdinaryWindowsAndStaysBelowPopups) {

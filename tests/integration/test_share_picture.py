@@ -1,5 +1,6 @@
 """What the shared picture holds: the zone's own content, without the program's red
-border and its "Sharing zone 1" label, and with the pointer where it is.
+border and its "Sharing zone 1" label, with the pointer where it is, and the
+desktop's background where no window covers the zone.
 
 The screen is 5760 x 1080: LEFT (3840 wide, so it has the ultrawide default layout)
 and RIGHT (1920 wide), where the mirror window opens. Zone 1 is filled with a green
@@ -8,6 +9,7 @@ xwd: the screen's before the share (the zone's content) and during it (where the
 shows), and the mirror window's.
 """
 
+import ctypes
 import math
 import unittest
 
@@ -79,6 +81,95 @@ def red_on_screen(zone, before):
     band = 80  # the label sits near an edge
     rows = [y for y in range(zy, zy + zh) if y < zy + band or y >= zy + zh - band]
     return [(x, y) for y in rows for x in range(zx, zx + zw, 2) if reddish(pixel(x, y)) and not reddish(before(x, y))]
+
+
+def publish_wallpaper(colour, stale=False):
+    """Publishes a small pixmap of one colour as the desktop's wallpaper, as wallpaper
+    setters do (_XROOTPMAP_ID and ESETROOT_PMAP_ID on the root). The pixmap outlives
+    this client; a stale one is freed at once, so the properties name no pixmap."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XCreatePixmap.restype = ctypes.c_ulong
+    x11.XCreatePixmap.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ctypes.c_uint, ctypes.c_uint]
+    x11.XCreateGC.restype = ctypes.c_void_p
+    x11.XCreateGC.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_void_p]
+    x11.XSetForeground.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_ulong]
+    x11.XFillRectangle.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                   ctypes.c_uint, ctypes.c_uint]
+    x11.XFreeGC.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+    x11.XFreePixmap.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                    ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+    x11.XSetCloseDownMode.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(desktop.display.encode())
+    assert display, "cannot open the private display"
+    root = x11.XDefaultRootWindow(display)
+    pixmap = x11.XCreatePixmap(display, root, 64, 64, 24)
+    gc = x11.XCreateGC(display, pixmap, 0, None)
+    r, g, b = colour
+    x11.XSetForeground(display, gc, (r << 16) | (g << 8) | b)
+    x11.XFillRectangle(display, pixmap, gc, 0, 0, 64, 64)
+    x11.XFreeGC(display, gc)
+    value = ctypes.c_ulong(pixmap)
+    pixmap_type = 20  # XA_PIXMAP
+    for name in (b"_XROOTPMAP_ID", b"ESETROOT_PMAP_ID"):
+        x11.XChangeProperty(display, root, x11.XInternAtom(display, name, 0), pixmap_type, 32, 0,
+                            ctypes.byref(value), 1)
+    if stale:
+        x11.XFreePixmap(display, pixmap)
+    else:
+        x11.XSetCloseDownMode(display, 1)  # RetainPermanent: the pixmap stays
+    x11.XCloseDisplay(display)
+
+
+def forget_wallpaper():
+    for name in ("_XROOTPMAP_ID", "ESETROOT_PMAP_ID"):
+        desktop.run("xprop", "-root", "-remove", name)
+
+
+class DesktopBackground(unittest.TestCase):
+    """Where no window covers the zone, the picture shows the desktop's background: the
+    published wallpaper, else the root window's own colour. Zone 2 is empty."""
+
+    def test_the_background_shows_where_no_window_is(self):
+        zone = zone_frame(ultrawide_layout(program.config())["zones"][1]["rect"], LEFT, 0, HEIGHT)
+        middle = (zone[0] + zone[2] // 2, zone[1] + zone[3] // 2)
+        solid, wallpaper = (32, 128, 192), (200, 60, 120)
+        desktop.run("xsetroot", "-solid", "#%02x%02x%02x" % solid)
+        desktop.run("xdotool", "mousemove", str(LEFT[2] - 20), str(HEIGHT // 2))
+        rows = [
+            ("a solid colour", None, solid),
+            ("a published wallpaper", lambda: publish_wallpaper(wallpaper), wallpaper),
+            ("a wallpaper id that names no pixmap", lambda: publish_wallpaper(wallpaper, stale=True), solid),
+        ]
+        for name, publish, expected in rows:
+            with self.subTest(name):
+                forget_wallpaper()
+                if publish:
+                    publish()
+                program.sync()
+                desktop.key("ctrl+alt+shift+2")
+                title = "Tessadex Share — Zone 2"
+                try:
+                    mirror = Mirror(wait_until(lambda: desktop.window_titled(title), f"a window titled {title!r}"),
+                                    zone)
+                    program.sync()
+                    wait_until(lambda: near(mirror.pixels([middle])[0], expected, 8),
+                               lambda: f"the mirror to show {expected} in the empty zone, not "
+                                       f"{mirror.pixels([middle])[0]}")
+                finally:
+                    desktop.key("ctrl+alt+shift+0")
+                    wait_until(lambda: desktop.window_titled(title) is None, "the mirror to close")
+        # Under the program's own border the root's colour is unknown and the picture
+        # black: the other tests compare the picture with a black desktop.
+        forget_wallpaper()
+        desktop.run("xsetroot", "-solid", "black")
 
 
 class SharePicture(unittest.TestCase):

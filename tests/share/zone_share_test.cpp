@@ -189,6 +189,26 @@ INSTANTIATE_TEST_SUITE_P(Zones, ZoneShareOutputSize,
                                            OutputRow{"OnePointIsTwoPixels", {1, 1}, 1, {2, 2}}),
                          rowName<OutputRow>);
 
+struct FitRow {
+    std::string name;
+    PixelSize output;
+    Size bounds;
+    PixelSize fitted;
+};
+
+class ZoneShareFittedOutput : public ::testing::TestWithParam<FitRow> {};
+
+TEST_P(ZoneShareFittedOutput, ShrinksToTheMirrorKeepingTheShape) {
+    EXPECT_EQ(GetParam().fitted, ZoneShare::fittedOutput(GetParam().output, GetParam().bounds));
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, ZoneShareFittedOutput,
+                         ::testing::Values(FitRow{"AlreadyWithin", {800, 600}, {960, 720}, {800, 600}},
+                                           FitRow{"ByTheWidth", {1908, 1064}, {960, 540}, {960, 535}},
+                                           FitRow{"ByTheHeight", {1000, 2000}, {960, 540}, {270, 540}},
+                                           FitRow{"NoRoomAtAll", {1000, 500}, {0, 0}, {2, 2}}),
+                         rowName<FitRow>);
+
 TEST_F(ZoneShareTest, CapturesTheZoneOfItsDisplayWithoutThisProgramsWindows) {
     connectSide();
     desktop.capture.scales[2] = 2;
