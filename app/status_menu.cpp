@@ -30,23 +30,12 @@ MenuItem disabled(std::string title) {
     return i;
 }
 
-MenuItem windowCommand(std::string title, MenuAction action, std::string key, bool enabled) {
+MenuItem windowCommand(std::string title, MenuAction action, std::string key, std::uint64_t held, bool enabled) {
     MenuItem i = item(std::move(title), action);
     i.keyEquivalent = std::move(key);
-    i.modifierMask = controlOptionMask;
+    i.modifierMask = held;
     i.enabled = enabled;
     return i;
-}
-
-// The key equivalents written with the shortcut keys in use: Super in place of Alt.
-void useShortcutKeys(std::vector<MenuItem>& items, ShortcutKeys keys) {
-    if (keys != ShortcutKeys::controlCommand) return;
-    const std::uint64_t alt = platform::keys::flags({platform::keys::ModifierKey::option});
-    const std::uint64_t super = platform::keys::flags({platform::keys::ModifierKey::command});
-    for (MenuItem& i : items) {
-        if (i.modifierMask & alt) i.modifierMask = (i.modifierMask & ~alt) | super;
-        useShortcutKeys(i.submenu, keys);
-    }
 }
 
 // The disabled last item of a list cut at `listed` entries of `total`.
@@ -73,6 +62,11 @@ StatusMenu::StatusMenu(platform::Platform& platform, ConfigStore& store, AppDele
 std::vector<MenuItem> StatusMenu::menuNeedsUpdate() const {
     std::vector<MenuItem> menu;
     const bool trusted = ax_.isTrusted(false);
+    // Key equivalents are written with the shortcut keys in use.
+    using platform::keys::ModifierKey;
+    const bool super = store_.config().shortcutKeys == ShortcutKeys::controlCommand;
+    const std::uint64_t held =
+        platform::keys::flags({ModifierKey::control, super ? ModifierKey::command : ModifierKey::option});
 
     std::optional<std::pair<platform::Screen, ZoneLayout>> active;
     const auto focused = trusted ? ax_.focusedWindow() : std::nullopt;
@@ -92,14 +86,14 @@ std::vector<MenuItem> StatusMenu::menuNeedsUpdate() const {
         for (std::size_t k = 0; k < listed; ++k) {
             const auto number = static_cast<std::int64_t>(k + 1);
             MenuItem zone = windowCommand("Zone " + std::to_string(number), MenuAction::zoneFromMenu,
-                                          number <= 9 ? std::to_string(number) : "", trusted);
+                                          number <= 9 ? std::to_string(number) : "", held, trusted);
             zone.tag = number;
             menu.push_back(std::move(zone));
         }
         endList(menu, listed, layout.zones.size(), "zones");
     }
-    menu.push_back(windowCommand("Fill Display", MenuAction::fillFromMenu, "\r", trusted));
-    menu.push_back(windowCommand("Arrange Windows by App Rules", MenuAction::arrangeNow, "0",
+    menu.push_back(windowCommand("Fill Display", MenuAction::fillFromMenu, "\r", held, trusted));
+    menu.push_back(windowCommand("Arrange Windows by App Rules", MenuAction::arrangeNow, "0", held,
                                  trusted && !store_.config().rules.empty()));
     if (const auto& taken = delegate_.takenShortcuts(); !taken.empty()) {
         std::string line = "In use by another app: ";
@@ -111,7 +105,7 @@ std::vector<MenuItem> StatusMenu::menuNeedsUpdate() const {
     if (const auto& session = zoneShare_.session()) {
         MenuItem stop = item("Stop Sharing Zone " + std::to_string(session->zoneIndex + 1), MenuAction::stopSharing);
         stop.keyEquivalent = "0";
-        stop.modifierMask = controlOptionShiftMask;
+        stop.modifierMask = held | platform::keys::flags({ModifierKey::shift});
         menu.push_back(std::move(stop));
     }
     MenuItem share = item("Share Zone in Video Call");
@@ -138,7 +132,6 @@ std::vector<MenuItem> StatusMenu::menuNeedsUpdate() const {
     MenuItem quit = item("Quit Tessadex", MenuAction::quit);
     quit.keyEquivalent = "q";
     menu.push_back(std::move(quit));
-    useShortcutKeys(menu, config.shortcutKeys);
     return menu;
 }
 
