@@ -1,6 +1,5 @@
 #include "app/application.h"
 
-#include "app/permission.h"
 #include "app/updates.h"
 #include "config/config_store.h"
 #include "config/displays.h"
@@ -8,6 +7,7 @@
 #include "rules/rule_engine.h"
 #include "share/zone_share.h"
 #include "windows/ax.h"
+#include "windows/permission.h"
 
 #include <sstream>
 
@@ -26,17 +26,14 @@ std::string describe(const Rect& frame) {
 
 } // namespace
 
-Application::Application(platform::Platform& platform, ConfigStore& store, HotKeyCenter& hotKeys,
-                         RuleEngine& ruleEngine, ZoneShare& zoneShare, const AX& ax, const Displays& displays,
-                         const Coords& coords, const Permission& permission, Updates& updates,
-                         std::string ownBundleIdentifier, StatusMenu::ShowSettings showSettings,
-                         std::function<void()> quit)
-    : platform_(platform), store_(store), ruleEngine_(ruleEngine), zoneShare_(zoneShare), ax_(ax),
-      permission_(permission), updates_(updates), showSettings_(std::move(showSettings)),
-      delegate_(platform, store, hotKeys, ruleEngine, zoneShare, ax, displays, coords, permission),
-      snapper_(platform, store, ax, displays, coords),
-      menu_(platform, store, delegate_, ruleEngine, zoneShare, ax, displays, coords, permission, updates,
-            std::move(ownBundleIdentifier), showSettings_, std::move(quit)) {}
+Application::Application(Parts parts, std::string ownBundleIdentifier, Shortcuts::Run run, std::function<void()> quit)
+    : platform_(parts.platform), store_(parts.store), ruleEngine_(parts.ruleEngine), zoneShare_(parts.zoneShare),
+      ax_(parts.ax), permission_(parts.permission), updates_(parts.updates), run_(std::move(run)),
+      shortcuts_(parts.platform, parts.store, parts.hotKeys, run_),
+      snapper_(parts.platform, parts.store, parts.ax, parts.displays, parts.coords),
+      menu_({parts.platform, parts.store, parts.windows, shortcuts_, parts.ruleEngine, parts.zoneShare, parts.ax,
+             parts.displays, parts.coords, parts.permission, parts.updates},
+            std::move(ownBundleIdentifier), run_, std::move(quit)) {}
 
 Application::~Application() {
     if (trustTimer_) trustTimer_->cancel();
@@ -50,10 +47,10 @@ void Application::applicationDidFinishLaunching() {
         [this] { return menu_.menuNeedsUpdate(); },
         [this](const MenuItem& item) { menu_.perform(item); },
     });
-    delegate_.registerHotKeys();
+    shortcuts_.registerHotKeys();
     // A change of the shortcut keys in the settings takes effect at once.
     shortcutKeysObserver_ =
-        platform_.notifications.observe(tessadexConfigChanged, [this] { delegate_.registerHotKeys(); });
+        platform_.notifications.observe(tessadexConfigChanged, [this] { shortcuts_.registerHotKeys(); });
     shareObserver_ = platform_.notifications.observe(tessadexShareChanged, [this] { showShareState(); });
     // The store's first save ran before anyone listened.
     saveObserver_ = platform_.notifications.observe(tessadexSaveStateChanged, [this] { showSaveState(); });
@@ -67,13 +64,13 @@ void Application::applicationDidFinishLaunching() {
         ruleEngine_.start();
         return;
     }
-    showSettings_(SettingsTab::general);
+    run_({.kind = control::Command::Kind::settings, .tab = SettingsTab::general});
     permission_.request();
     trustTimer_ = platform_.mainQueue.repeatEvery(trustPollInterval, [this] { trustTick(); });
 }
 
 bool Application::applicationShouldHandleReopen(bool /*hasVisibleWindows*/) {
-    showSettings_(std::nullopt);
+    run_({.kind = control::Command::Kind::settings});
     return true;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // The program as a status-bar utility: the launch sequence that wires the subsystems
 // together, the wait for the accessibility permission, reopening and termination.
-// The window commands and shortcuts live in the AppDelegate, the menu in the StatusMenu;
-// this owns both, with the drag snapper.
+// This owns the shortcuts, the tray menu and the drag snapper; the shortcuts and the
+// menu make commands, which `run` hands to the one executor.
 
-#include "app/app_delegate.h"
+#include "app/shortcuts.h"
 #include "app/status_menu.h"
 #include "drag/drag_snapper.h"
 #include "platform/main_queue.h"
@@ -24,6 +24,7 @@ class HotKeyCenter;
 class Permission;
 class RuleEngine;
 class Updates;
+class WindowCommands;
 class ZoneShare;
 
 class Application {
@@ -32,11 +33,23 @@ public:
     static constexpr const char* idleSymbol = "rectangle.split.3x1";
     static constexpr const char* sharingSymbol = "rectangle.inset.filled.and.person.filled";
 
-    // `quit` ends the program; it is expected to run applicationWillTerminate() on the way.
-    Application(platform::Platform& platform, ConfigStore& store, HotKeyCenter& hotKeys, RuleEngine& ruleEngine,
-                ZoneShare& zoneShare, const AX& ax, const Displays& displays, const Coords& coords,
-                const Permission& permission, Updates& updates, std::string ownBundleIdentifier,
-                StatusMenu::ShowSettings showSettings, std::function<void()> quit);
+    struct Parts {
+        platform::Platform& platform;
+        ConfigStore& store;
+        HotKeyCenter& hotKeys;
+        RuleEngine& ruleEngine;
+        ZoneShare& zoneShare;
+        const WindowCommands& windows;
+        const AX& ax;
+        const Displays& displays;
+        const Coords& coords;
+        const Permission& permission;
+        Updates& updates;
+    };
+
+    // `run` runs a command; `quit` ends the program, and is expected to run
+    // applicationWillTerminate() on the way.
+    Application(Parts parts, std::string ownBundleIdentifier, Shortcuts::Run run, std::function<void()> quit);
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -47,8 +60,7 @@ public:
     // Stops sharing and writes a change still waiting for its delayed save.
     void applicationWillTerminate();
 
-    // The window commands, for the command line as for the shortcuts and the menu.
-    AppDelegate& delegate() { return delegate_; }
+    const Shortcuts& shortcuts() const { return shortcuts_; }
 
 private:
     void showShareState();
@@ -64,8 +76,8 @@ private:
     const AX& ax_;
     const Permission& permission_;
     Updates& updates_;
-    StatusMenu::ShowSettings showSettings_;
-    AppDelegate delegate_;
+    Shortcuts::Run run_;
+    Shortcuts shortcuts_;
     DragSnapper snapper_;
     StatusMenu menu_;
     platform::TaskHandle trustTimer_;

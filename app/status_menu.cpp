@@ -1,14 +1,17 @@
 #include "app/status_menu.h"
 
-#include "app/app_delegate.h"
-#include "app/permission.h"
+#include "app/shortcuts.h"
 #include "app/updates.h"
+#include "config/config_json.h"
 #include "config/config_store.h"
 #include "config/displays.h"
 #include "geometry/coords.h"
 #include "rules/rule_engine.h"
+#include "settings/displays_tab.h"
 #include "share/zone_share.h"
 #include "windows/ax.h"
+#include "windows/permission.h"
+#include "windows/window_commands.h"
 
 #include <algorithm>
 #include <charconv>
@@ -50,14 +53,11 @@ const std::vector<std::string>* pairOfStrings(const MenuItem& item) {
 
 } // namespace
 
-StatusMenu::StatusMenu(platform::Platform& platform, ConfigStore& store, AppDelegate& delegate, RuleEngine& ruleEngine,
-                       ZoneShare& zoneShare, const AX& ax, const Displays& displays, const Coords& coords,
-                       const Permission& permission, Updates& updates, std::string ownBundleIdentifier,
-                       ShowSettings showSettings, std::function<void()> quit)
-    : platform_(platform), store_(store), delegate_(delegate), ruleEngine_(ruleEngine), zoneShare_(zoneShare), ax_(ax),
-      displays_(displays), coords_(coords), permission_(permission), updates_(updates),
-      ownBundleIdentifier_(std::move(ownBundleIdentifier)), showSettings_(std::move(showSettings)),
-      quit_(std::move(quit)) {}
+StatusMenu::StatusMenu(Parts parts, std::string ownBundleIdentifier, Run run, std::function<void()> quit)
+    : platform_(parts.platform), store_(parts.store), windows_(parts.windows), shortcuts_(parts.shortcuts),
+      ruleEngine_(parts.ruleEngine), zoneShare_(parts.zoneShare), ax_(parts.ax), displays_(parts.displays),
+      coords_(parts.coords), permission_(parts.permission), updates_(parts.updates),
+      ownBundleIdentifier_(std::move(ownBundleIdentifier)), run_(std::move(run)), quit_(std::move(quit)) {}
 
 std::vector<MenuItem> StatusMenu::menuNeedsUpdate() const {
     std::vector<MenuItem> menu;
@@ -70,7 +70,7 @@ std::vector<MenuItem> StatusMenu::menuNeedsUpdate() const {
 
     std::optional<std::pair<platform::Screen, ZoneLayout>> active;
     const auto focused = trusted ? ax_.focusedWindow() : std::nullopt;
-    if (focused) active = delegate_.zonedDestination(*focused);
+    if (focused) active = windows_.zonedDestination(*focused);
     if (!trusted) {
         menu.push_back(item("Grant Permission…", MenuAction::grantAccess));
         menu.push_back(MenuItem::separatorItem());
@@ -95,7 +95,7 @@ std::vector<MenuItem> StatusMenu::menuNeedsUpdate() const {
     menu.push_back(windowCommand("Fill Display", MenuAction::fillFromMenu, "\r", held, trusted));
     menu.push_back(windowCommand("Arrange Windows by App Rules", MenuAction::arrangeNow, "0", held,
                                  trusted && !store_.config().rules.empty()));
-    if (const auto& taken = delegate_.takenShortcuts(); !taken.empty()) {
+    if (const auto& taken = shortcuts_.taken(); !taken.empty()) {
         std::string line = "In use by another app: ";
         for (std::size_t i = 0; i < taken.size(); ++i) line += (i ? " " : "") + taken[i];
         menu.push_back(disabled(line));
@@ -224,20 +224,22 @@ std::optional<MenuItem> StatusMenu::layoutSubmenu() const {
 }
 
 void StatusMenu::perform(const MenuItem& item) {
+    using Kind = control::Command::Kind;
     switch (item.action) {
     case MenuAction::none:
         break;
     case MenuAction::zoneFromMenu:
-        delegate_.moveFocusedWindow(static_cast<int>(item.tag));
+        if (item.tag >= 1 && item.tag <= static_cast<std::int64_t>(ConfigJSON::Limits::zonesPerLayout))
+            run_({.kind = Kind::move, .zone = static_cast<int>(item.tag)});
         break;
     case MenuAction::fillFromMenu:
-        delegate_.fillDisplay();
+        run_({.kind = Kind::fill});
         break;
     case MenuAction::arrangeNow:
-        ruleEngine_.arrangeAll();
+        run_({.kind = Kind::arrange});
         break;
     case MenuAction::stopSharing:
-        zoneShare_.stop();
+        run_({.kind = Kind::stopShare});
         break;
     case MenuAction::shareFromMenu:
         share(item);
@@ -249,14 +251,14 @@ void StatusMenu::perform(const MenuItem& item) {
         setDisplayLayout(item);
         break;
     case MenuAction::grantAccess:
-        showSettings_(SettingsTab::general);
+        run_({.kind = Kind::settings, .tab = SettingsTab::general});
         permission_.request();
         break;
     case MenuAction::toggleDrag:
-        store_.update([](TessadexConfig& c) { c.dragEnabled = !c.dragEnabled; });
+        run_({.kind = Kind::drag, .on = !store_.config().dragEnabled});
         break;
     case MenuAction::openSettings:
-        showSettings_(std::nullopt);
+        run_({.kind = Kind::settings});
         break;
     case MenuAction::checkForUpdates:
         updates_.checkNow();
@@ -270,24 +272,23 @@ void StatusMenu::perform(const MenuItem& item) {
 void StatusMenu::share(const MenuItem& item) {
     const auto* pair = pairOfStrings(item);
     if (!pair) return;
-    const auto screen = displays_.screen((*pair)[0]);
-    std::int64_t index = 0;
+    int index = 0;
     const std::string& text = (*pair)[1];
     const auto parsed = std::from_chars(text.data(), text.data() + text.size(), index);
-    if (!screen || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) return;
-    zoneShare_.toggle(index, *screen);
+    if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || index < 0 ||
+        index >= static_cast<int>(ConfigJSON::Limits::zonesPerLayout))
+        return;
+    run_({.kind = control::Command::Kind::share, .zone = index + 1, .displayKey = (*pair)[0], .toggle = true});
 }
 
 void StatusMenu::setDisplayLayout(const MenuItem& item) {
     const auto* pair = pairOfStrings(item);
     if (!pair) return;
-    const std::string key = (*pair)[0], choice = (*pair)[1];
-    store_.update([&](TessadexConfig& c) {
-        if (choice == "default")
-            c.displayAssignments.erase(key);
-        else
-            c.displayAssignments[key] = choice;
-    });
+    const std::string& choice = (*pair)[1];
+    control::Command command{.kind = control::Command::Kind::layout, .displayKey = (*pair)[0], .layout = choice};
+    // The menu names a layout by its id: two layouts may share a name.
+    if (choice != DisplaysTab::followDefault && choice != TessadexConfig::off) command.layoutId = choice;
+    run_(command);
 }
 
 void StatusMenu::setRule(const MenuItem& item) {

@@ -2,10 +2,10 @@
 // The status item's menu, rebuilt from scratch each time it opens, as plain values:
 // the tray view shows the items and sends the chosen one back to perform().
 
+#include "control/command.h"
 #include "platform/menu.h"
 #include "platform/platform.h"
 #include "platform/workspace.h"
-#include "settings/settings_tab.h"
 
 #include <cstddef>
 #include <functional>
@@ -15,14 +15,15 @@
 
 namespace tessadex {
 
-class AppDelegate;
 class AX;
 class ConfigStore;
 class Coords;
 class Displays;
 class Permission;
 class RuleEngine;
+class Shortcuts;
 class Updates;
+class WindowCommands;
 class ZoneShare;
 
 using platform::commandMask;
@@ -39,12 +40,23 @@ public:
     static constexpr std::size_t listedZones = 20;
     static constexpr std::size_t listedLayouts = 30;
 
-    using ShowSettings = std::function<void(std::optional<SettingsTab>)>;
+    // What the menu reads to show itself; its items run commands through `run`.
+    struct Parts {
+        platform::Platform& platform;
+        ConfigStore& store;
+        const WindowCommands& windows;
+        const Shortcuts& shortcuts;
+        RuleEngine& ruleEngine;
+        const ZoneShare& zoneShare;
+        const AX& ax;
+        const Displays& displays;
+        const Coords& coords;
+        const Permission& permission;
+        Updates& updates;
+    };
+    using Run = std::function<void(const control::Command&)>;
 
-    StatusMenu(platform::Platform& platform, ConfigStore& store, AppDelegate& delegate, RuleEngine& ruleEngine,
-               ZoneShare& zoneShare, const AX& ax, const Displays& displays, const Coords& coords,
-               const Permission& permission, Updates& updates, std::string ownBundleIdentifier,
-               ShowSettings showSettings, std::function<void()> quit);
+    StatusMenu(Parts parts, std::string ownBundleIdentifier, Run run, std::function<void()> quit);
 
     // The menu as it must look now.
     std::vector<MenuItem> menuNeedsUpdate() const;
@@ -61,16 +73,17 @@ private:
 
     platform::Platform& platform_;
     ConfigStore& store_;
-    AppDelegate& delegate_;
+    const WindowCommands& windows_;
+    const Shortcuts& shortcuts_;
     RuleEngine& ruleEngine_;
-    ZoneShare& zoneShare_;
+    const ZoneShare& zoneShare_;
     const AX& ax_;
     const Displays& displays_;
     const Coords& coords_;
     const Permission& permission_;
     Updates& updates_;
     std::string ownBundleIdentifier_;
-    ShowSettings showSettings_;
+    Run run_;
     std::function<void()> quit_;
 };
 

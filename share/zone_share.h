@@ -12,7 +12,6 @@
 #include "platform/subscription.h"
 #include "share/mirror_view.h"
 #include "share/share_border.h"
-#include "share/zone_share_control.h"
 
 #include <cstdint>
 #include <memory>
@@ -43,13 +42,13 @@ struct PixelSize {
     bool operator==(const PixelSize&) const = default;
 };
 
-class ZoneShare : public ZoneShareControl {
+class ZoneShare {
 public:
     static constexpr double maximumOutputWidth = 3840;
     static constexpr std::int64_t minimumOutputSide = 2;
 
     ZoneShare(platform::Platform& platform, ConfigStore& store, const Displays& displays);
-    ~ZoneShare() override;
+    ~ZoneShare();
     ZoneShare(const ZoneShare&) = delete;
     ZoneShare& operator=(const ZoneShare&) = delete;
 
@@ -57,12 +56,12 @@ public:
     const std::optional<Session>& session() const { return session_; }
 
     // Stops when exactly that zone of that display is shared, else shares it.
-    void toggle(std::int64_t zoneIndex, const platform::Screen& screen) override;
+    void toggle(std::int64_t zoneIndex, const platform::Screen& screen);
     // Shares the zone, replacing any running share.
     void start(std::int64_t zoneIndex, const platform::Screen& screen);
     // Ends the share, removes the mirror window and the border, and abandons a start
     // still under way; announces the change even when nothing was shared.
-    void stop() override;
+    void stop();
 
     // The capture's output for a zone of that many points at that scale: at most
     // 3840 pixels wide (the height following), at least 2 pixels each way.

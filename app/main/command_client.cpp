@@ -1,6 +1,6 @@
 #include "app/main/command_client.h"
 
-#include "control/control_request.h"
+#include "control/command.h"
 #include "platform/posix/local_socket.h"
 
 #include <cstdio>

@@ -4,7 +4,7 @@
 // millisecond to start, not the tens of milliseconds loading Qt takes.
 
 #include "app/main/command_client.h"
-#include "control/control_request.h"
+#include "control/command.h"
 
 #include <unistd.h>
 

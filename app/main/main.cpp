@@ -7,11 +7,10 @@
 
 #include "app/application.h"
 #include "app/main_menu.h"
-#include "app/permission.h"
 #include "app/updates.h"
 #include "config/config_store.h"
 #include "config/displays.h"
-#include "control/control_commands.h"
+#include "control/command_executor.h"
 #include "diagnostics/debug.h"
 #include "geometry/coords.h"
 #include "platform/posix/local_socket.h"
@@ -35,6 +34,8 @@
 #include "views/settings/rules_page.h"
 #include "windows/ax.h"
 #include "windows/hot_key_center.h"
+#include "windows/permission.h"
+#include "windows/window_commands.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -180,17 +181,21 @@ int main(int argc, char** argv) {
     });
     SettingsWindowController settingsWindow(platform, store);
     const auto showSettings = [&](std::optional<SettingsTab> tab) { settingsWindow.show(tab); };
+    WindowCommands windowCommands(platform, store, ax, displays, coords, permission);
+    // Every command, from a shortcut, the tray menu or the socket, runs here.
+    control::CommandExecutor commands(
+        {windowCommands, store, zoneShare, ruleEngine, displaysTab, displays, coords, platform.displays, showSettings});
     // The termination path: stop sharing, write what waits for its delayed save, leave.
     std::function<void(int)> terminate;
-    Application program(platform, store, hotKeys, ruleEngine, zoneShare, ax, displays, coords, permission, updates,
-                        QApplication::applicationName().toStdString(), showSettings, [&] { terminate(0); });
+    Application program(
+        {platform, store, hotKeys, ruleEngine, zoneShare, windowCommands, ax, displays, coords, permission, updates},
+        QApplication::applicationName().toStdString(), [&](const control::Command& command) { commands.run(command); },
+        [&] { terminate(0); });
     terminate = [&](int status) {
         program.applicationWillTerminate();
         QCoreApplication::exit(status);
     };
     desktop.onTerminate([&] { terminate(0); });
-    control::ControlCommands commands(
-        {program.delegate(), store, zoneShare, displaysTab, displays, coords, platform.displays, showSettings});
     bool restarting = false;
     desktop.onRestart([&] {
         restarting = true;

@@ -10,6 +10,7 @@
 #include "share/zone_share.h"
 #include "windows/hot_key_center.h"
 
+#include "support/sim_commands.h"
 #include "support/sim_system.h"
 
 #include <gtest/gtest.h>
@@ -66,12 +67,13 @@ protected:
     HotKeyCenter hotKeys{desktop.hotkeys};
     RuleEngine engine{desktop.platform, store, system.ax, system.displays, system.coords};
     ZoneShare share{desktop.platform, store, system.displays};
-    std::vector<std::optional<SettingsTab>> settingsShown;
+    testing_support::SimCommands commands{system, store, engine, share};
+    std::vector<std::optional<SettingsTab>>& settingsShown = commands.settingsShown;
     int quits = 0;
     std::unique_ptr<Application> app = std::make_unique<Application>(
-        desktop.platform, store, hotKeys, engine, share, system.ax, system.displays, system.coords, system.permission,
-        system.updates, "tessadex", [this](std::optional<SettingsTab> tab) { settingsShown.push_back(tab); },
-        [this] { ++quits; });
+        Application::Parts{desktop.platform, store, hotKeys, engine, share, commands.windows, system.ax,
+                           system.displays, system.coords, system.permission, system.updates},
+        "tessadex", commands.runner(), [this] { ++quits; });
     mutable platform::MenuItem chosen;
 };
 

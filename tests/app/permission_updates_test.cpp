@@ -1,5 +1,5 @@
-#include "app/permission.h"
 #include "app/updates.h"
+#include "windows/permission.h"
 
 #include "platform/sim/sim_desktop.h"
 

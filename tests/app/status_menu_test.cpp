@@ -1,6 +1,6 @@
 #include "app/status_menu.h"
 
-#include "app/app_delegate.h"
+#include "app/shortcuts.h"
 #include "config/config_store.h"
 #include "config/layout_templates.h"
 #include "geometry/coords.h"
@@ -10,6 +10,7 @@
 #include "share/zone_share.h"
 #include "windows/hot_key_center.h"
 
+#include "support/sim_commands.h"
 #include "support/sim_system.h"
 
 #include <gtest/gtest.h>
@@ -80,22 +81,14 @@ protected:
     HotKeyCenter hotKeys{desktop.hotkeys};
     RuleEngine engine{desktop.platform, store, system.ax, system.displays, system.coords};
     ZoneShare share{desktop.platform, store, system.displays};
-    AppDelegate delegate{desktop.platform, store,           hotKeys,       engine,           share,
-                         system.ax,        system.displays, system.coords, system.permission};
-    std::vector<std::optional<SettingsTab>> settingsShown;
+    testing_support::SimCommands commands{system, store, engine, share};
+    std::vector<std::optional<SettingsTab>>& settingsShown = commands.settingsShown;
+    Shortcuts shortcuts{desktop.platform, store, hotKeys, commands.runner()};
     int quits = 0;
-    StatusMenu menu{desktop.platform,
-                    store,
-                    delegate,
-                    engine,
-                    share,
-                    system.ax,
-                    system.displays,
-                    system.coords,
-                    system.permission,
-                    system.updates,
+    StatusMenu menu{{desktop.platform, store, commands.windows, shortcuts, engine, share, system.ax, system.displays,
+                     system.coords, system.permission, system.updates},
                     "tessadex",
-                    [this](std::optional<SettingsTab> tab) { settingsShown.push_back(tab); },
+                    commands.runner(),
                     [this] { ++quits; }};
 };
 
@@ -197,7 +190,7 @@ TEST_F(StatusMenuTest, UntrustedLeadsWithGrantPermissionAndDisablesWindowCommand
 
 TEST_F(StatusMenuTest, TakenShortcutsAreListed) {
     desktop.hotkeys.heldElsewhere = {{18, 6144}, {36, 6144}};
-    delegate.registerHotKeys();
+    shortcuts.registerHotKeys();
     EXPECT_TRUE(find(open(), "In use by another app: Ctrl+Alt+1 Ctrl+Alt+Return"));
 }
 

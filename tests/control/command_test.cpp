@@ -1,4 +1,4 @@
-#include "control/control_request.h"
+#include "control/command.h"
 
 #include "support/printing.h"
 
@@ -16,43 +16,43 @@ using testing_support::rowName;
 struct Accepted {
     std::string name;
     Words words;
-    Request expected;
+    Command expected;
 };
 
 class AcceptedRequests : public ::testing::TestWithParam<Accepted> {};
 
 TEST_P(AcceptedRequests, ParseToTheirRequest) {
     const auto parsed = parse(GetParam().words);
-    ASSERT_TRUE(std::holds_alternative<Request>(parsed)) << std::get<std::string>(parsed);
-    EXPECT_EQ(std::get<Request>(parsed), GetParam().expected);
+    ASSERT_TRUE(std::holds_alternative<Command>(parsed)) << std::get<std::string>(parsed);
+    EXPECT_EQ(std::get<Command>(parsed), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, AcceptedRequests,
     ::testing::Values(
-        Accepted{"move", {"move", "2"}, {.command = Command::move, .zone = 2}},
-        Accepted{"move_highest", {"move", "1000"}, {.command = Command::move, .zone = 1000}},
-        Accepted{"share", {"share", "9"}, {.command = Command::share, .zone = 9}},
-        Accepted{"fill", {"fill"}, {.command = Command::fill}},
-        Accepted{"stop_share", {"stop-share"}, {.command = Command::stopShare}},
-        Accepted{"next", {"next-zone"}, {.command = Command::nextZone}},
-        Accepted{"previous", {"previous-zone"}, {.command = Command::previousZone}},
-        Accepted{"snap_all", {"snap-all"}, {.command = Command::snapAll}},
+        Accepted{"move", {"move", "2"}, {.kind = Command::Kind::move, .zone = 2}},
+        Accepted{"move_highest", {"move", "1000"}, {.kind = Command::Kind::move, .zone = 1000}},
+        Accepted{"share", {"share", "9"}, {.kind = Command::Kind::share, .zone = 9}},
+        Accepted{"fill", {"fill"}, {.kind = Command::Kind::fill}},
+        Accepted{"stop_share", {"stop-share"}, {.kind = Command::Kind::stopShare}},
+        Accepted{"next", {"next-zone"}, {.kind = Command::Kind::nextZone}},
+        Accepted{"previous", {"previous-zone"}, {.kind = Command::Kind::previousZone}},
+        Accepted{"snap_all", {"snap-all"}, {.kind = Command::Kind::snapAll}},
         Accepted{"layout_name_with_spaces",
                  {"layout", "Two Columns"},
-                 {.command = Command::layout, .layout = "Two Columns"}},
+                 {.kind = Command::Kind::layout, .layout = "Two Columns"}},
         Accepted{"layout_of_a_display",
                  {"layout", "--display", "name:DP-1", "off"},
-                 {.command = Command::layout, .displayKey = "name:DP-1", .layout = "off"}},
+                 {.kind = Command::Kind::layout, .displayKey = "name:DP-1", .layout = "off"}},
         Accepted{"layout_from_windows",
                  {"layout", "--from-windows", "Mine"},
-                 {.command = Command::layoutFromWindows, .layout = "Mine"}},
-        Accepted{"drag_off", {"drag", "off"}, {.command = Command::drag, .on = false}},
-        Accepted{"drag_on", {"drag", "on"}, {.command = Command::drag, .on = true}},
-        Accepted{"settings", {"settings"}, {.command = Command::settings}},
-        Accepted{"settings_rules", {"settings", "rules"}, {.command = Command::settings, .tab = SettingsTab::rules}},
-        Accepted{"status", {"status"}, {.command = Command::status}},
-        Accepted{"status_json", {"status", "--json"}, {.command = Command::status, .json = true}}),
+                 {.kind = Command::Kind::layoutFromWindows, .layout = "Mine"}},
+        Accepted{"drag_off", {"drag", "off"}, {.kind = Command::Kind::drag, .on = false}},
+        Accepted{"drag_on", {"drag", "on"}, {.kind = Command::Kind::drag, .on = true}},
+        Accepted{"settings", {"settings"}, {.kind = Command::Kind::settings}},
+        Accepted{"settings_rules", {"settings", "rules"}, {.kind = Command::Kind::settings, .tab = SettingsTab::rules}},
+        Accepted{"status", {"status"}, {.kind = Command::Kind::status}},
+        Accepted{"status_json", {"status", "--json"}, {.kind = Command::Kind::status, .json = true}}),
     rowName<Accepted>);
 
 struct Refused {

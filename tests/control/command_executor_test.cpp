@@ -1,20 +1,21 @@
-#include "control/control_commands.h"
+#include "control/command_executor.h"
 
-#include "app/app_delegate.h"
 #include "config/config_store.h"
 #include "config/layout_templates.h"
 #include "platform/sim/sim_desktop.h"
 #include "rules/rule_engine.h"
 #include "settings/displays_tab.h"
 #include "share/zone_share.h"
-#include "windows/hot_key_center.h"
 
 #include "support/screens.h"
+#include "support/sim_commands.h"
 #include "support/sim_system.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
+#include <vector>
 
 namespace tessadex::control {
 namespace {
@@ -28,20 +29,16 @@ const std::string mainKey = Displays::key(mainDisplay);
 const std::string sideKey = Displays::key(sideDisplay);
 constexpr platform::Pid editorPid = 321;
 
-class ControlCommandsTest : public ::testing::Test {
+class CommandExecutorTest : public ::testing::Test {
 protected:
     testing_support::SimSystem system;
     sim::SimDesktop& desktop = system.desktop;
     ConfigStore store{desktop.platform};
     RuleEngine ruleEngine{desktop.platform, store, system.ax, system.displays, system.coords};
     ZoneShare zoneShare{desktop.platform, store, system.displays};
-    HotKeyCenter hotKeys{desktop.hotkeys};
-    AppDelegate delegate{desktop.platform, store,           hotKeys,       ruleEngine,       zoneShare,
-                         system.ax,        system.displays, system.coords, system.permission};
-    DisplaysTab displaysTab{store, desktop.displays, desktop.notifications};
-    std::vector<std::optional<SettingsTab>> settingsShown;
-    ControlCommands commands{{delegate, store, zoneShare, displaysTab, system.displays, system.coords, desktop.displays,
-                              [this](std::optional<SettingsTab> tab) { settingsShown.push_back(tab); }}};
+    testing_support::SimCommands chain{system, store, ruleEngine, zoneShare};
+    std::vector<std::optional<SettingsTab>>& settingsShown = chain.settingsShown;
+    CommandExecutor& commands = chain.executor;
 
     void SetUp() override {
         desktop.displays.set({mainDisplay, sideDisplay});
@@ -67,14 +64,14 @@ protected:
     }
 };
 
-TEST_F(ControlCommandsTest, RequestsThatAreNoCommandGetAnError) {
+TEST_F(CommandExecutorTest, RequestsThatAreNoCommandGetAnError) {
     EXPECT_EQ(commands.answer("quit"), "error: unknown request");
     EXPECT_EQ(commands.answer(R"(["move", 2])"), "error: malformed request");
     EXPECT_EQ(commands.answer(R"(["move")"), "error: malformed request");
     EXPECT_EQ(ask({"move", "x"}), "error: move: x is not a zone number from 1 to 1000");
 }
 
-TEST_F(ControlCommandsTest, WindowCommandsSayWhatTheyDidOrWhyNot) {
+TEST_F(CommandExecutorTest, WindowCommandsSayWhatTheyDidOrWhyNot) {
     EXPECT_EQ(ask({"move", "2"}), "error: no window to act on");
     const auto window = focusedWindow({300, 200, 800, 600});
     EXPECT_EQ(ask({"move", "9"}), "error: zone 9 is out of range: the layout has fewer zones");
@@ -85,7 +82,7 @@ TEST_F(ControlCommandsTest, WindowCommandsSayWhatTheyDidOrWhyNot) {
     EXPECT_EQ(desktop.accessibility.frameOf(window), (Rect{300, 200, 800, 600}));
 }
 
-TEST_F(ControlCommandsTest, LayoutChoosesByNameForTheActiveDisplayOrTheOneNamed) {
+TEST_F(CommandExecutorTest, LayoutChoosesByNameForTheActiveDisplayOrTheOneNamed) {
     // No focused window: the primary display.
     EXPECT_EQ(ask({"layout", "Halves"}), "display " + mainKey + " uses layout Halves");
     EXPECT_EQ(store.config().displayAssignments.at(mainKey), layoutNamed("Halves").id.string());
@@ -101,7 +98,7 @@ TEST_F(ControlCommandsTest, LayoutChoosesByNameForTheActiveDisplayOrTheOneNamed)
     EXPECT_FALSE(store.config().displayAssignments.contains(mainKey));
 }
 
-TEST_F(ControlCommandsTest, LayoutRefusesUnknownNamesAndDisplaysButTakesRememberedOnes) {
+TEST_F(CommandExecutorTest, LayoutRefusesUnknownNamesAndDisplaysButTakesRememberedOnes) {
     const auto before = store.config();
     EXPECT_EQ(ask({"layout", "Nothing Like It"}), "error: no layout is named Nothing Like It");
     EXPECT_EQ(ask({"layout", "--display", "16-9-9", "Halves"}),
@@ -112,7 +109,7 @@ TEST_F(ControlCommandsTest, LayoutRefusesUnknownNamesAndDisplaysButTakesRemember
     EXPECT_EQ(ask({"layout", "--display", "16-9-9", "Halves"}), "display 16-9-9 uses layout Halves");
 }
 
-TEST_F(ControlCommandsTest, DragAndSettingsGoThroughTheStoreAndTheWindow) {
+TEST_F(CommandExecutorTest, DragAndSettingsGoThroughTheStoreAndTheWindow) {
     EXPECT_EQ(ask({"drag", "off"}), "drag snapping is off");
     EXPECT_FALSE(store.config().dragEnabled);
     EXPECT_EQ(ask({"drag", "on"}), "drag snapping is on");
@@ -122,7 +119,54 @@ TEST_F(ControlCommandsTest, DragAndSettingsGoThroughTheStoreAndTheWindow) {
     EXPECT_EQ(settingsShown, (std::vector<std::optional<SettingsTab>>{std::nullopt, SettingsTab::rules}));
 }
 
-TEST_F(ControlCommandsTest, ReloadOfABrokenFileSaysWhyAndKeepsTheConfiguration) {
+TEST_F(CommandExecutorTest, AScriptKeepsAZoneSharedWhileTheKeysAndTheMenuToggleIt) {
+    EXPECT_EQ(ask({"share", "2"}), "sharing zone 2");
+    desktop.queue.advance(1);
+    EXPECT_EQ(zoneShare.session(), (Session{mainKey, 1}));
+    EXPECT_EQ(ask({"share", "2"}), "already sharing zone 2");
+    desktop.queue.advance(1);
+    EXPECT_EQ(zoneShare.session(), (Session{mainKey, 1}));
+
+    // A shortcut's command: the same zone again ends the share.
+    EXPECT_EQ(commands.run({.kind = Command::Kind::share, .zone = 2, .toggle = true}), "stopped sharing zone 2");
+    EXPECT_FALSE(zoneShare.isSharing());
+    EXPECT_EQ(ask({"stop-share"}), "nothing was shared");
+
+    // The menu's: a zone of the display it lists, which must have that zone.
+    EXPECT_EQ(commands.run({.kind = Command::Kind::share, .zone = 3, .displayKey = mainKey, .toggle = true}),
+              "sharing zone 3");
+    desktop.queue.advance(1);
+    EXPECT_EQ(zoneShare.session(), (Session{mainKey, 2}));
+    EXPECT_EQ(commands.run({.kind = Command::Kind::share, .zone = 1, .displayKey = sideKey, .toggle = true}),
+              "error: no display has a layout with zones");
+    EXPECT_EQ(ask({"stop-share"}), "stopped sharing");
+    EXPECT_FALSE(zoneShare.isSharing());
+}
+
+TEST_F(CommandExecutorTest, ArrangeAppliesTheRules) {
+    store.update([](TessadexConfig& c) {
+        c.rules.push_back(AppRule{Uuid::random(), "com.example.editor", "Editor", 3, std::nullopt, true});
+    });
+    const auto window = focusedWindow({2000, 100, 600, 400});
+    EXPECT_EQ(ask({"arrange"}), "arranged the windows of the applications that have rules");
+    EXPECT_EQ(desktop.accessibility.frameOf(window), (Rect{1284, 8, 628, 1064}));
+}
+
+TEST_F(CommandExecutorTest, TheMenuChoosesALayoutByItsIdWhenNamesRepeat) {
+    store.update([](TessadexConfig& c) {
+        c.layouts.push_back(LayoutTemplates::layout(*LayoutTemplates::named("Halves"), std::string("Same")));
+        c.layouts.push_back(LayoutTemplates::layout(*LayoutTemplates::named("Thirds"), std::string("Same")));
+    });
+    const std::string second = store.config().layouts.back().id.string();
+    EXPECT_EQ(
+        commands.run({.kind = Command::Kind::layout, .displayKey = sideKey, .layout = "Same", .layoutId = second}),
+        "display " + sideKey + " uses layout Same");
+    EXPECT_EQ(store.config().displayAssignments.at(sideKey), second);
+    EXPECT_EQ(ask({"layout", "--display", sideKey, "Same"}), "display " + sideKey + " uses layout Same");
+    EXPECT_NE(store.config().displayAssignments.at(sideKey), second) << "a name takes the first of that name";
+}
+
+TEST_F(CommandExecutorTest, ReloadOfABrokenFileSaysWhyAndKeepsTheConfiguration) {
     desktop.queue.advance(1);
     const auto before = store.config();
     std::ofstream(store.fileURL()) << "{\"layouts\": 3}";
@@ -132,7 +176,7 @@ TEST_F(ControlCommandsTest, ReloadOfABrokenFileSaysWhyAndKeepsTheConfiguration) 
     EXPECT_EQ(store.config(), before);
 }
 
-TEST_F(ControlCommandsTest, EveryAnswerIsOneLineWhateverANameHolds) {
+TEST_F(CommandExecutorTest, EveryAnswerIsOneLineWhateverANameHolds) {
     store.update([](TessadexConfig& c) {
         c.layouts.push_back(LayoutTemplates::layout(*LayoutTemplates::named("Halves"), std::string("Two\nLines")));
         c.displayAssignments[sideKey] = c.layouts.back().id.string();

@@ -1,12 +1,10 @@
-#include "app/app_delegate.h"
+#include "windows/window_commands.h"
 
 #include "config/config_store.h"
 #include "config/displays.h"
 #include "config/layout_templates.h"
 #include "platform/sim/sim_desktop.h"
 #include "rules/rule_engine.h"
-#include "share/zone_share_control.h"
-#include "windows/hot_key_center.h"
 
 #include "support/printing.h"
 
@@ -22,32 +20,11 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace tessadex {
 namespace {
-
-using Registration = sim::SimHotKeys::Registration;
-
-constexpr std::uint32_t controlOption = 6144;
-constexpr std::uint32_t controlOptionShift = 6656;
-
-// Records what the commands ask of the share session.
-class RecordingZoneShare : public ZoneShareControl {
-public:
-    struct Toggle {
-        std::int64_t zoneIndex;
-        std::string display;
-        bool operator==(const Toggle&) const = default;
-    };
-    void toggle(std::int64_t zoneIndex, const platform::Screen& screen) override {
-        toggles.push_back({zoneIndex, screen.localizedName});
-    }
-    void stop() override { ++stops; }
-
-    std::vector<Toggle> toggles;
-    int stops = 0;
-};
 
 std::string text(const std::optional<Rect>& r) {
     if (!r) return "none";
@@ -85,11 +62,7 @@ protected:
     sim::SimDesktop& desktop = system.desktop;
     ConfigStore store{desktop.platform};
     RuleEngine ruleEngine{desktop.platform, store, system.ax, system.displays, system.coords};
-    RecordingZoneShare zoneShare;
-    HotKeyCenter hotKeys{desktop.hotkeys};
-    std::unique_ptr<AppDelegate> delegate =
-        std::make_unique<AppDelegate>(desktop.platform, store, hotKeys, ruleEngine, zoneShare, system.ax,
-                                      system.displays, system.coords, system.permission);
+    WindowCommands commands{desktop.platform, store, system.ax, system.displays, system.coords, system.permission};
 
     void SetUp() override {
         desktop.displays.set({mainDisplay, sideDisplay});
@@ -134,6 +107,13 @@ protected:
 
     std::string frameOf(const platform::Element& window) const { return text(desktop.accessibility.frameOf(window)); }
     int beeps() const { return desktop.workspace.beeps; }
+
+    // The name of the display a share of the zone takes; "none" when it fails.
+    std::string sharedDisplay(int zone, const std::optional<std::string>& displayKey = std::nullopt) {
+        const auto shared = commands.shareDisplay(zone, displayKey);
+        const auto* screen = std::get_if<platform::Screen>(&shared);
+        return screen ? screen->localizedName : "none";
+    }
 };
 
 // ---- moving into a zone ------------------------------------------------------------
@@ -151,7 +131,7 @@ TEST_P(MoveToZone, MovesIntoZoneOrBeeps) {
     const auto& row = GetParam();
     const auto window = focusedWindow(row.start);
 
-    delegate->moveFocusedWindow(row.zone);
+    commands.moveFocusedWindow(row.zone);
 
     EXPECT_EQ(text(row.expected.value_or(row.start)), frameOf(window));
     EXPECT_EQ(row.expected ? 0 : 1, beeps());
@@ -172,7 +152,7 @@ TEST_F(WindowCommandsTest, ZoneNineOnFourZoneLayoutBeepsAndLeavesTheWindow) {
     assign(mainDisplay, "Grid 2×2");
     const auto window = focusedWindow(onMain);
 
-    delegate->moveFocusedWindow(9);
+    commands.moveFocusedWindow(9);
 
     EXPECT_EQ(1, beeps());
     EXPECT_EQ(text(onMain), frameOf(window));
@@ -183,7 +163,7 @@ TEST_F(WindowCommandsTest, WindowOnUnzonedDisplayGoesToFirstZonedDisplay) {
     assign(sideDisplay, "Halves");
     const auto window = focusedWindow(onMain);
 
-    delegate->moveFocusedWindow(1);
+    commands.moveFocusedWindow(1);
 
     EXPECT_EQ(text(sideHalf1), frameOf(window));
     EXPECT_EQ(0, beeps());
@@ -193,11 +173,11 @@ TEST_F(WindowCommandsTest, UnreadableFrameMovesToFirstZonedDisplayButFillBeeps) 
     const auto window = focusedWindow(onSide);
     desktop.accessibility.erase(window, "AXSize");
 
-    delegate->fillDisplay();
+    commands.fillDisplay();
     EXPECT_EQ(1, beeps());
     EXPECT_FALSE(desktop.accessibility.get(window, "AXSize").has_value()) << "fill wrote a frame";
 
-    delegate->moveFocusedWindow(2);
+    commands.moveFocusedWindow(2);
     EXPECT_EQ(1, beeps());
     EXPECT_EQ(text(mainThird2), frameOf(window));
 }
@@ -206,8 +186,8 @@ TEST_F(WindowCommandsTest, NoFocusedWindowBeepsForMoveAndFill) {
     const auto other = desktop.accessibility.addWindow(editorPid, onMain);
     desktop.accessibility.focus(editorPid, std::nullopt);
 
-    delegate->moveFocusedWindow(1);
-    delegate->fillDisplay();
+    commands.moveFocusedWindow(1);
+    commands.fillDisplay();
 
     EXPECT_EQ(2, beeps());
     EXPECT_EQ(text(onMain), frameOf(other));
@@ -217,23 +197,22 @@ TEST_F(WindowCommandsTest, NoZonedDisplayMakesMoveAndShareBeep) {
     assign(mainDisplay, std::nullopt);
     const auto window = focusedWindow(onMain);
 
-    delegate->moveFocusedWindow(1);
-    delegate->shareZone(1);
+    commands.moveFocusedWindow(1);
+    EXPECT_EQ("none", sharedDisplay(1));
 
     EXPECT_EQ(2, beeps());
     EXPECT_EQ(text(onMain), frameOf(window));
-    EXPECT_TRUE(zoneShare.toggles.empty());
 }
 
 // ---- filling the display -----------------------------------------------------------
 
 TEST_F(WindowCommandsTest, FillUsesTheWindowsOwnDisplayWithOrWithoutLayout) {
     const auto onSideWindow = focusedWindow(onSide); // Side has no layout
-    delegate->fillDisplay();
+    commands.fillDisplay();
     EXPECT_EQ(text(sideFilled), frameOf(onSideWindow));
 
     const auto onMainWindow = focusedWindow(onMain);
-    delegate->fillDisplay();
+    commands.fillDisplay();
     EXPECT_EQ(text(mainFilled), frameOf(onMainWindow));
     EXPECT_EQ(text(sideFilled), frameOf(onSideWindow));
     EXPECT_EQ(0, beeps());
@@ -243,7 +222,7 @@ TEST_F(WindowCommandsTest, FillOfWindowOnNoDisplayBeeps) {
     const Rect nowhere{5000, 3000, 400, 300};
     const auto window = focusedWindow(nowhere);
 
-    delegate->fillDisplay();
+    commands.fillDisplay();
 
     EXPECT_EQ(1, beeps());
     EXPECT_EQ(text(nowhere), frameOf(window));
@@ -251,55 +230,46 @@ TEST_F(WindowCommandsTest, FillOfWindowOnNoDisplayBeeps) {
 
 TEST_F(WindowCommandsTest, ChangedGapAppliesToTheVeryNextCommand) {
     const auto window = focusedWindow(onMain);
-    delegate->moveFocusedWindow(2);
+    commands.moveFocusedWindow(2);
     ASSERT_EQ(text(mainThird2), frameOf(window));
 
     store.update([](TessadexConfig& c) { c.gap = 20; });
-    delegate->moveFocusedWindow(2);
+    commands.moveFocusedWindow(2);
     EXPECT_EQ(text(Rect{650, 45, 620, 1015}), frameOf(window));
 
     store.update([](TessadexConfig& c) { c.gap = 0; });
-    delegate->fillDisplay();
+    commands.fillDisplay();
     EXPECT_EQ(text(Rect{0, 25, 1920, 1055}), frameOf(window));
 }
 
 // ---- sharing -----------------------------------------------------------------------
 
-TEST_F(WindowCommandsTest, ShareTogglesZoneIndexOfTheFocusedWindowsDisplay) {
+TEST_F(WindowCommandsTest, ShareTakesTheFocusedWindowsDisplay) {
     assign(sideDisplay, "Halves");
     focusedWindow(onSide);
-    delegate->shareZone(2);
-    delegate->shareZone(2);
+    EXPECT_EQ("Side", sharedDisplay(2));
     focusedWindow(onMain);
-    delegate->shareZone(3);
-
-    using Toggle = RecordingZoneShare::Toggle;
-    EXPECT_EQ((std::vector<Toggle>{{1, "Side"}, {1, "Side"}, {2, "Main"}}), zoneShare.toggles);
+    EXPECT_EQ("Main", sharedDisplay(3));
     EXPECT_EQ(0, beeps());
 }
 
 TEST_F(WindowCommandsTest, ShareFallsBackToFirstZonedDisplayAndChecksTheZoneNumber) {
     focusedWindow(onSide); // Side has no layout
-    delegate->shareZone(1);
+    EXPECT_EQ("Main", sharedDisplay(1));
     desktop.accessibility.focus(editorPid, std::nullopt);
-    delegate->shareZone(3);
-    delegate->shareZone(4);
-    delegate->shareZone(0);
-
-    using Toggle = RecordingZoneShare::Toggle;
-    EXPECT_EQ((std::vector<Toggle>{{0, "Main"}, {2, "Main"}}), zoneShare.toggles);
+    EXPECT_EQ("Main", sharedDisplay(3));
+    EXPECT_EQ("none", sharedDisplay(4));
+    EXPECT_EQ("none", sharedDisplay(0));
     EXPECT_EQ(2, beeps());
 }
 
-TEST_F(WindowCommandsTest, StopAndArrangeGoToShareSessionAndRuleEngine) {
-    addRule(3);
-    const auto window = focusedWindow(onSide);
-
-    delegate->stopSharing();
-    delegate->arrangeNow();
-
-    EXPECT_EQ(1, zoneShare.stops);
-    EXPECT_EQ(text(mainThird3), frameOf(window));
+TEST_F(WindowCommandsTest, ShareOfANamedDisplayNeedsItsLayoutToHaveTheZone) {
+    assign(sideDisplay, "Halves");
+    focusedWindow(onMain);
+    EXPECT_EQ("Side", sharedDisplay(2, Displays::key(sideDisplay)));
+    EXPECT_EQ("none", sharedDisplay(3, Displays::key(sideDisplay)));
+    EXPECT_EQ("none", sharedDisplay(1, "name:GONE"));
+    EXPECT_EQ(2, beeps());
 }
 
 // ---- without the accessibility permission ------------------------------------------
@@ -309,172 +279,75 @@ TEST_F(WindowCommandsTest, UntrustedMoveAndFillAskForPermissionWhileShareStillWo
     const auto window = focusedWindow(onSide);
     desktop.accessibility.trusted = false;
 
-    delegate->moveFocusedWindow(1);
+    commands.moveFocusedWindow(1);
     EXPECT_EQ(1, desktop.accessibility.prompts);
     EXPECT_TRUE(desktop.workspace.openAttempts.empty()) << "no settings page grants it here";
 
-    delegate->fillDisplay();
+    commands.fillDisplay();
     EXPECT_EQ(2, desktop.accessibility.prompts);
 
     // The focused window's display is not consulted: the first zoned display is shared.
-    delegate->shareZone(2);
+    EXPECT_EQ("Main", sharedDisplay(2));
     EXPECT_EQ(2, desktop.accessibility.prompts);
-    EXPECT_EQ((std::vector<RecordingZoneShare::Toggle>{{1, "Main"}}), zoneShare.toggles);
 
     EXPECT_EQ(0, beeps());
     EXPECT_EQ(text(onSide), frameOf(window));
-}
-
-// ---- shortcuts -----------------------------------------------------------------------
-
-// Every shortcut in registration order, each with the id it gets when all register.
-const std::vector<Registration> allShortcuts{
-    {18, 6144, 1},  {19, 6144, 2},  {20, 6144, 3},  {21, 6144, 4},  {23, 6144, 5},  {22, 6144, 6},
-    {26, 6144, 7},  {28, 6144, 8},  {25, 6144, 9},  {36, 6144, 10}, {29, 6144, 11}, {18, 6656, 12},
-    {19, 6656, 13}, {20, 6656, 14}, {21, 6656, 15}, {23, 6656, 16}, {22, 6656, 17}, {26, 6656, 18},
-    {28, 6656, 19}, {25, 6656, 20}, {29, 6656, 21}, {6, 6144, 22},  {30, 6144, 23}, {33, 6144, 24}};
-
-TEST_F(WindowCommandsTest, AllTwentyFourShortcutsRegisterInOrderAndNoneIsTaken) {
-    delegate->registerHotKeys();
-
-    EXPECT_EQ(allShortcuts, desktop.hotkeys.registrations);
-    EXPECT_TRUE(delegate->takenShortcuts().empty());
-}
-
-struct TakenRow {
-    std::string name;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> held;
-    std::vector<std::string> taken;
-};
-
-class TakenShortcuts : public WindowCommandsTest, public ::testing::WithParamInterface<TakenRow> {};
-
-TEST_P(TakenShortcuts, AreListedInRegistrationOrder) {
-    const auto& row = GetParam();
-    desktop.hotkeys.heldElsewhere = {row.held.begin(), row.held.end()};
-
-    delegate->registerHotKeys();
-
-    EXPECT_EQ(row.taken, delegate->takenShortcuts());
-    EXPECT_EQ(allShortcuts.size() - row.taken.size(), desktop.hotkeys.registrations.size());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Rows, TakenShortcuts,
-    ::testing::Values(TakenRow{"ControlOptionOne", {{18, 6144}}, {"Ctrl+Alt+1"}},
-                      TakenRow{"ReturnAndOne", {{36, 6144}, {18, 6144}}, {"Ctrl+Alt+1", "Ctrl+Alt+Return"}},
-                      TakenRow{"BothZeros",
-                               {{29, 6656}, {29, 6144}, {25, 6656}},
-                               {"Ctrl+Alt+0", "Ctrl+Alt+Shift+9", "Ctrl+Alt+Shift+0"}},
-                      TakenRow{"RestoreAndBrackets",
-                               {{33, 6144}, {6, 6144}, {30, 6144}},
-                               {"Ctrl+Alt+Z", "Ctrl+Alt+]", "Ctrl+Alt+["}}),
-    rowName<TakenRow>);
-
-TEST_F(WindowCommandsTest, WithControlOptionOneTakenControlOptionTwoStillMovesIntoZoneTwo) {
-    desktop.hotkeys.heldElsewhere = {{18, 6144}};
-    const auto window = focusedWindow(onMain);
-    delegate->registerHotKeys();
-
-    EXPECT_EQ((Registration{19, 6144, 1}), desktop.hotkeys.registrations.front());
-    EXPECT_EQ(std::vector<std::string>{"Ctrl+Alt+1"}, delegate->takenShortcuts());
-
-    EXPECT_TRUE(desktop.hotkeys.press(19, 6144));
-    EXPECT_EQ(text(mainThird2), frameOf(window));
-    EXPECT_FALSE(desktop.hotkeys.press(18, 6144));
-}
-
-TEST_F(WindowCommandsTest, ShortcutsRunTheirCommands) {
-    addRule(1);
-    const auto window = focusedWindow(onMain);
-    delegate->registerHotKeys();
-
-    desktop.hotkeys.press(20, controlOption); // Ctrl+Alt+3
-    EXPECT_EQ(text(mainThird3), frameOf(window));
-    desktop.hotkeys.press(36, controlOption); // Ctrl+Alt+Return
-    EXPECT_EQ(text(mainFilled), frameOf(window));
-    desktop.hotkeys.press(29, controlOption); // Ctrl+Alt+0: arranges by the rule, zone 1
-    EXPECT_EQ(text(mainThird1), frameOf(window));
-    desktop.hotkeys.press(19, controlOptionShift); // Ctrl+Alt+Shift+2
-    desktop.hotkeys.press(25, controlOptionShift); // Ctrl+Alt+Shift+9: beyond the layout
-    desktop.hotkeys.press(29, controlOptionShift); // Ctrl+Alt+Shift+0
-    EXPECT_EQ((std::vector<RecordingZoneShare::Toggle>{{1, "Main"}}), zoneShare.toggles);
-    EXPECT_EQ(1, zoneShare.stops);
-    EXPECT_EQ(1, beeps());
-
-    desktop.hotkeys.deliver(99); // an id nobody registered
-    EXPECT_EQ(text(mainThird1), frameOf(window));
-    EXPECT_EQ(1, beeps());
-    EXPECT_EQ(1, zoneShare.stops);
-}
-
-TEST_F(WindowCommandsTest, ShortcutsEndWithTheDelegate) {
-    addRule(1);
-    const auto window = focusedWindow(onMain);
-    delegate->registerHotKeys();
-    delegate.reset();
-
-    for (const auto& r : allShortcuts) desktop.hotkeys.press(r.keyCode, r.modifiers);
-    EXPECT_EQ(text(onMain), frameOf(window)) << "neither moved nor arranged";
-    EXPECT_TRUE(zoneShare.toggles.empty());
-    EXPECT_EQ(0, zoneShare.stops);
-    EXPECT_EQ(0, beeps());
 }
 
 // ---- restoring ---------------------------------------------------------------------
 
 TEST_F(WindowCommandsTest, RestoreReturnsToTheFrameFromBeforeTheFirstMoveAndForgetsIt) {
     const auto window = focusedWindow(onMain);
-    delegate->moveFocusedWindow(2);
-    delegate->fillDisplay(); // a second move keeps the first memory
+    commands.moveFocusedWindow(2);
+    commands.fillDisplay(); // a second move keeps the first memory
     ASSERT_EQ(text(mainFilled), frameOf(window));
 
-    EXPECT_EQ(CommandOutcome::done, delegate->restoreFocusedWindow());
+    EXPECT_EQ(CommandOutcome::done, commands.restoreFocusedWindow());
     EXPECT_EQ(text(onMain), frameOf(window));
     EXPECT_EQ(0, beeps());
 
-    EXPECT_EQ(CommandOutcome::nothingToRestore, delegate->restoreFocusedWindow());
+    EXPECT_EQ(CommandOutcome::nothingToRestore, commands.restoreFocusedWindow());
     EXPECT_EQ(1, beeps());
     EXPECT_EQ(text(onMain), frameOf(window));
 
     // Moved by the user meanwhile: the next move remembers afresh.
     desktop.accessibility.set(window, "AXPosition", Point{100, 150});
-    delegate->moveFocusedWindow(3);
-    EXPECT_EQ(CommandOutcome::done, delegate->restoreFocusedWindow());
+    commands.moveFocusedWindow(3);
+    EXPECT_EQ(CommandOutcome::done, commands.restoreFocusedWindow());
     EXPECT_EQ(text(Rect{100, 150, 800, 600}), frameOf(window));
 }
 
 TEST_F(WindowCommandsTest, RestoreUndoesAnArrangementByRule) {
     addRule(3);
     const auto window = focusedWindow(onSide);
-    delegate->arrangeNow();
+    ruleEngine.arrangeAll();
     ASSERT_EQ(text(mainThird3), frameOf(window));
 
-    EXPECT_EQ(CommandOutcome::done, delegate->restoreFocusedWindow());
+    EXPECT_EQ(CommandOutcome::done, commands.restoreFocusedWindow());
     EXPECT_EQ(text(onSide), frameOf(window));
 }
 
 TEST_F(WindowCommandsTest, AClosedWindowsMemoryEndsWithIt) {
     const auto window = focusedWindow(onMain);
-    delegate->moveFocusedWindow(1);
+    commands.moveFocusedWindow(1);
     // The next window may get the same number: it must not inherit the memory.
     desktop.workspace.closeWindow(window);
     desktop.queue.runPending();
 
-    EXPECT_EQ(CommandOutcome::nothingToRestore, delegate->restoreFocusedWindow());
+    EXPECT_EQ(CommandOutcome::nothingToRestore, commands.restoreFocusedWindow());
     EXPECT_EQ(text(mainThird1), frameOf(window));
 }
 
 TEST_F(WindowCommandsTest, RestoreWithoutFocusedWindowOrPermission) {
     const auto window = focusedWindow(onMain);
-    delegate->moveFocusedWindow(1);
+    commands.moveFocusedWindow(1);
     desktop.accessibility.focus(editorPid, std::nullopt);
-    EXPECT_EQ(CommandOutcome::noWindow, delegate->restoreFocusedWindow());
+    EXPECT_EQ(CommandOutcome::noWindow, commands.restoreFocusedWindow());
     EXPECT_EQ(1, beeps());
 
     desktop.accessibility.focus(editorPid, window);
     desktop.accessibility.trusted = false;
-    EXPECT_EQ(CommandOutcome::notTrusted, delegate->restoreFocusedWindow());
+    EXPECT_EQ(CommandOutcome::notTrusted, commands.restoreFocusedWindow());
     EXPECT_EQ(1, desktop.accessibility.prompts);
     EXPECT_EQ(text(mainThird1), frameOf(window));
 }
@@ -508,7 +381,7 @@ TEST_P(NeighbourZone, MovesOnThroughTheZonedDisplays) {
     }
     const auto window = focusedWindow(row.start);
 
-    const auto outcome = row.step > 0 ? delegate->moveToNextZone() : delegate->moveToPreviousZone();
+    const auto outcome = row.step > 0 ? commands.moveToNextZone() : commands.moveToPreviousZone();
 
     EXPECT_EQ(CommandOutcome::done, outcome);
     EXPECT_EQ(text(row.expected), frameOf(window));
@@ -540,10 +413,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WindowCommandsTest, NeighbourZoneWithoutWindowOrZonesBeeps) {
     desktop.accessibility.focus(editorPid, std::nullopt);
-    EXPECT_EQ(CommandOutcome::noWindow, delegate->moveToNextZone());
+    EXPECT_EQ(CommandOutcome::noWindow, commands.moveToNextZone());
     const auto window = focusedWindow(onMain);
     assign(mainDisplay, std::nullopt);
-    EXPECT_EQ(CommandOutcome::noZones, delegate->moveToPreviousZone());
+    EXPECT_EQ(CommandOutcome::noZones, commands.moveToPreviousZone());
     EXPECT_EQ(2, beeps());
     EXPECT_EQ(text(onMain), frameOf(window));
 }
@@ -553,30 +426,30 @@ TEST_F(WindowCommandsTest, NeighbourZoneWithoutWindowOrZonesBeeps) {
 TEST_F(WindowCommandsTest, AWindowKeptWhereItIsFailsEveryMoveAndLeavesNothingToRestore) {
     const auto window = focusedWindow(onMain);
     desktop.accessibility.refusesFrames.insert(editorPid);
-    const std::pair<const char*, std::function<CommandOutcome()>> commands[] = {
-        {"move", [&] { return delegate->moveFocusedWindow(2); }},
-        {"fill", [&] { return delegate->fillDisplay(); }},
-        {"next zone", [&] { return delegate->moveToNextZone(); }},
-        {"previous zone", [&] { return delegate->moveToPreviousZone(); }},
-        {"snap all", [&] { return delegate->snapAll(); }},
+    const std::pair<const char*, std::function<CommandOutcome()>> tried[] = {
+        {"move", [&] { return commands.moveFocusedWindow(2); }},
+        {"fill", [&] { return commands.fillDisplay(); }},
+        {"next zone", [&] { return commands.moveToNextZone(); }},
+        {"previous zone", [&] { return commands.moveToPreviousZone(); }},
+        {"snap all", [&] { return commands.snapAll(); }},
     };
-    for (const auto& [name, command] : commands) {
+    for (const auto& [name, command] : tried) {
         SCOPED_TRACE(name);
         EXPECT_EQ(CommandOutcome::notMoved, command());
     }
     EXPECT_EQ(5, beeps());
     EXPECT_EQ(text(onMain), frameOf(window));
-    EXPECT_EQ(CommandOutcome::nothingToRestore, delegate->restoreFocusedWindow()) << "it never moved";
+    EXPECT_EQ(CommandOutcome::nothingToRestore, commands.restoreFocusedWindow()) << "it never moved";
 }
 
 TEST_F(WindowCommandsTest, ARestoreThatDoesNotTakeKeepsThePlaceForTheNextTry) {
     const auto window = focusedWindow(onMain);
-    ASSERT_EQ(CommandOutcome::done, delegate->moveFocusedWindow(1));
+    ASSERT_EQ(CommandOutcome::done, commands.moveFocusedWindow(1));
     desktop.accessibility.refusesFrames.insert(editorPid);
-    EXPECT_EQ(CommandOutcome::notMoved, delegate->restoreFocusedWindow());
+    EXPECT_EQ(CommandOutcome::notMoved, commands.restoreFocusedWindow());
     EXPECT_EQ(text(mainThird1), frameOf(window));
     desktop.accessibility.refusesFrames.clear();
-    EXPECT_EQ(CommandOutcome::done, delegate->restoreFocusedWindow());
+    EXPECT_EQ(CommandOutcome::done, commands.restoreFocusedWindow());
     EXPECT_EQ(text(onMain), frameOf(window));
 }
 
@@ -607,7 +480,7 @@ TEST_F(WindowCommandsTest, SnapAllPutsEachWindowOfTheActiveDisplayIntoTheZoneItO
     desktop.workspace.addRunning({"tessadex", "Tessadex", desktop.capture.ownProcess});
     const auto own = desktop.accessibility.addWindow(desktop.capture.ownProcess, mostlyRight);
 
-    EXPECT_EQ(CommandOutcome::done, delegate->snapAll());
+    EXPECT_EQ(CommandOutcome::done, commands.snapAll());
 
     EXPECT_EQ(text(apart1), frameOf(focused));
     EXPECT_EQ(text(between), frameOf(inBetween));
@@ -623,34 +496,34 @@ TEST_F(WindowCommandsTest, SnapAllWorksOnTheFocusedWindowsDisplayOrElseThePrimar
     assign(sideDisplay, "Halves");
     const auto onMainWindow = desktop.accessibility.addWindow(editorPid, onMain);
     const auto onSideWindow = focusedWindow({2000, 300, 400, 300});
-    EXPECT_EQ(CommandOutcome::done, delegate->snapAll());
+    EXPECT_EQ(CommandOutcome::done, commands.snapAll());
     EXPECT_EQ(text(sideHalf1), frameOf(onSideWindow));
     EXPECT_EQ(text(onMain), frameOf(onMainWindow));
 
     desktop.accessibility.focus(editorPid, std::nullopt);
-    EXPECT_EQ(CommandOutcome::done, delegate->snapAll());
+    EXPECT_EQ(CommandOutcome::done, commands.snapAll());
     EXPECT_EQ(text(mainThird2), frameOf(onMainWindow));
     EXPECT_EQ(0, beeps());
 }
 
 TEST_F(WindowCommandsTest, SnapAllNeedsZonesAndWindowsOnTheActiveDisplay) {
     focusedWindow(onSide); // Side has no layout
-    EXPECT_EQ(CommandOutcome::noZones, delegate->snapAll());
+    EXPECT_EQ(CommandOutcome::noZones, commands.snapAll());
     desktop.accessibility.focus(editorPid, std::nullopt);
-    EXPECT_EQ(CommandOutcome::noWindow, delegate->snapAll()); // Main has zones, but no window
+    EXPECT_EQ(CommandOutcome::noWindow, commands.snapAll()); // Main has zones, but no window
     EXPECT_EQ(2, beeps());
 }
 
 TEST_F(WindowCommandsTest, SnapAllLeavesADialogAloneAndSaysSo) {
     const auto dialog = desktop.accessibility.addWindow(editorPid, onMain, "AXDialog");
     desktop.accessibility.focus(editorPid, dialog);
-    EXPECT_EQ(CommandOutcome::onlyDialogs, delegate->snapAll());
+    EXPECT_EQ(CommandOutcome::onlyDialogs, commands.snapAll());
     EXPECT_EQ(text(onMain), frameOf(dialog));
     EXPECT_EQ(1, beeps());
     // A dialog on another display is none of the active display's.
     desktop.accessibility.set(dialog, "AXPosition", onSide.origin());
     desktop.accessibility.focus(editorPid, std::nullopt);
-    EXPECT_EQ(CommandOutcome::noWindow, delegate->snapAll());
+    EXPECT_EQ(CommandOutcome::noWindow, commands.snapAll());
 }
 
 // ---- a layout from the windows -------------------------------------------------------
@@ -665,7 +538,7 @@ TEST_F(WindowCommandsTest, LayoutFromWindowsMakesTheWindowsZonesOfTheActiveDispl
     desktop.accessibility.addWindow(editorPid, onSide);               // another display
     const auto before = store.config().layouts.size();
 
-    EXPECT_EQ(CommandOutcome::done, delegate->layoutFromWindows("From windows"));
+    EXPECT_EQ(CommandOutcome::done, commands.layoutFromWindows("From windows"));
 
     const auto& layouts = store.config().layouts;
     ASSERT_EQ(before + 1, layouts.size());
@@ -684,7 +557,7 @@ TEST_F(WindowCommandsTest, LayoutFromWindowsWithoutAWindowChangesNothing) {
     desktop.accessibility.focus(editorPid, std::nullopt); // the active display is Main, which has none
     const auto before = store.config();
 
-    EXPECT_EQ(CommandOutcome::noWindow, delegate->layoutFromWindows("Empty"));
+    EXPECT_EQ(CommandOutcome::noWindow, commands.layoutFromWindows("Empty"));
 
     EXPECT_EQ(before, store.config());
     EXPECT_EQ(1, beeps());

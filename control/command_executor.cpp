@@ -1,15 +1,17 @@
-#include "control/control_commands.h"
+#include "control/command_executor.h"
 
-#include "app/app_delegate.h"
 #include "config/config_json.h"
 #include "config/config_store.h"
 #include "config/displays.h"
 #include "control/status_report.h"
 #include "geometry/coords.h"
+#include "rules/rule_engine.h"
 #include "settings/displays_tab.h"
 #include "share/zone_share.h"
+#include "windows/window_commands.h"
 
 #include <algorithm>
+#include <variant>
 
 namespace tessadex::control {
 
@@ -56,96 +58,107 @@ std::string outcome(CommandOutcome result, const std::string& done, int zone = 0
 
 } // namespace
 
-std::string ControlCommands::answer(std::string_view requestLine) {
+std::string CommandExecutor::answer(std::string_view requestLine) {
     if (requestLine.empty() || requestLine.front() != requestLineStart) return failure("unknown request");
     const auto words = requestWords(requestLine);
     if (!words) return failure("malformed request");
     auto parsed = parse(*words);
     if (auto* problem = std::get_if<std::string>(&parsed)) return oneLine(failure(*problem));
-    return oneLine(run(std::get<Request>(parsed)));
+    return oneLine(run(std::get<Command>(parsed)));
 }
 
-std::string ControlCommands::run(const Request& request) {
-    AppDelegate& delegate = parts_.delegate;
-    const std::string zone = std::to_string(request.zone);
-    switch (request.command) {
-    case Command::move:
-        return outcome(delegate.moveFocusedWindow(request.zone), "moved the focused window to zone " + zone,
-                       request.zone);
-    case Command::fill:
-        return outcome(delegate.fillDisplay(), "the focused window fills its display");
-    case Command::arrange:
-        delegate.arrangeNow();
+std::string CommandExecutor::run(const Command& command) {
+    WindowCommands& windows = parts_.windows;
+    const std::string zone = std::to_string(command.zone);
+    switch (command.kind) {
+    case Command::Kind::move:
+        return outcome(windows.moveFocusedWindow(command.zone), "moved the focused window to zone " + zone,
+                       command.zone);
+    case Command::Kind::fill:
+        return outcome(windows.fillDisplay(), "the focused window fills its display");
+    case Command::Kind::arrange:
+        parts_.ruleEngine.arrangeAll();
         return "arranged the windows of the applications that have rules";
-    case Command::share: {
-        // The shortcut toggles; a script that asks twice for the same zone keeps it shared.
-        const auto& session = parts_.zoneShare.session();
-        if (session && session->zoneIndex == request.zone - 1) return "already sharing zone " + zone;
-        return outcome(delegate.shareZone(request.zone), "sharing zone " + zone, request.zone);
-    }
-    case Command::stopShare: {
+    case Command::Kind::share:
+        return share(command);
+    case Command::Kind::stopShare: {
         const bool wasSharing = parts_.zoneShare.isSharing();
-        delegate.stopSharing();
+        parts_.zoneShare.stop();
         return wasSharing ? "stopped sharing" : "nothing was shared";
     }
-    case Command::restore:
-        return outcome(delegate.restoreFocusedWindow(), "the focused window is back where it was");
-    case Command::nextZone:
-        return outcome(delegate.moveToNextZone(), "moved the focused window to the next zone");
-    case Command::previousZone:
-        return outcome(delegate.moveToPreviousZone(), "moved the focused window to the previous zone");
-    case Command::snapAll: {
-        const auto result = delegate.snapAll();
+    case Command::Kind::restore:
+        return outcome(windows.restoreFocusedWindow(), "the focused window is back where it was");
+    case Command::Kind::nextZone:
+        return outcome(windows.moveToNextZone(), "moved the focused window to the next zone");
+    case Command::Kind::previousZone:
+        return outcome(windows.moveToPreviousZone(), "moved the focused window to the previous zone");
+    case Command::Kind::snapAll: {
+        const auto result = windows.snapAll();
         if (result == CommandOutcome::noZones) return failure("the active display's layout has no zones");
         if (result == CommandOutcome::notMoved)
             return failure("the window manager kept some windows out of their zones");
         return outcome(result, "snapped the windows of the active display into its zones");
     }
-    case Command::layout:
-        return chooseLayout(request);
-    case Command::layoutFromWindows:
-        return outcome(delegate.layoutFromWindows(request.layout),
-                       "made layout " + request.layout + " from the windows of the active display, which uses it now");
-    case Command::drag:
-        parts_.store.update([&](TessadexConfig& c) { c.dragEnabled = request.on; });
-        return std::string("drag snapping is ") + (request.on ? "on" : "off");
-    case Command::reload:
+    case Command::Kind::layout:
+        return chooseLayout(command);
+    case Command::Kind::layoutFromWindows:
+        return outcome(windows.layoutFromWindows(command.layout),
+                       "made layout " + command.layout + " from the windows of the active display, which uses it now");
+    case Command::Kind::drag:
+        parts_.store.update([&](TessadexConfig& c) { c.dragEnabled = command.on; });
+        return std::string("drag snapping is ") + (command.on ? "on" : "off");
+    case Command::Kind::reload:
         if (const auto problem = parts_.store.reload())
             return failure("the configuration was not reloaded and stays as it was: " + *problem);
         return "reloaded " + parts_.store.fileURL().string();
-    case Command::settings:
-        parts_.showSettings(request.tab);
+    case Command::Kind::settings:
+        parts_.showSettings(command.tab);
         return "the settings window is open";
-    case Command::status: {
+    case Command::Kind::status: {
         const auto status =
             collectStatus(parts_.store, parts_.screens.screens(), parts_.coords, parts_.zoneShare.session());
-        return request.json ? statusJson(status) : statusText(status);
+        return command.json ? statusJson(status) : statusText(status);
     }
     }
     return failure("unknown command");
 }
 
-std::string ControlCommands::chooseLayout(const Request& request) {
+std::string CommandExecutor::share(const Command& command) {
+    const std::string zone = std::to_string(command.zone);
+    auto display = parts_.windows.shareDisplay(command.zone, command.displayKey);
+    if (const auto* failed = std::get_if<CommandOutcome>(&display)) return outcome(*failed, "", command.zone);
+    const auto& screen = std::get<platform::Screen>(display);
+    const auto& session = parts_.zoneShare.session();
+    const bool shared =
+        session && session->zoneIndex == command.zone - 1 && session->displayKey == Displays::key(screen);
+    // A script that asks twice for the same zone keeps it shared; the keys and the menu toggle.
+    if (shared && !command.toggle) return "already sharing zone " + zone;
+    parts_.zoneShare.toggle(command.zone - 1, screen);
+    return shared ? "stopped sharing zone " + zone : "sharing zone " + zone;
+}
+
+std::string CommandExecutor::chooseLayout(const Command& command) {
     const TessadexConfig& config = parts_.store.config();
-    std::optional<std::string> key = request.displayKey;
+    std::optional<std::string> key = command.displayKey;
     if (!key) {
-        const auto active = parts_.delegate.activeScreen();
+        const auto active = parts_.windows.activeScreen();
         if (!active) return failure("no display is connected");
         key = Displays::key(*active);
     }
     if (!parts_.displays.screen(*key) && !config.knownDisplays.contains(*key))
         return failure("no display has the key " + *key + " (tessadex status lists the displays)");
 
-    std::string value{request.layout};
-    std::string done = "display " + *key + " uses layout " + request.layout;
-    if (request.layout == DisplaysTab::followDefault) {
+    std::string value{command.layout};
+    std::string done = "display " + *key + " uses layout " + command.layout;
+    if (command.layout == DisplaysTab::followDefault) {
         done = "display " + *key + " uses the default layout";
-    } else if (request.layout == TessadexConfig::off) {
+    } else if (command.layout == TessadexConfig::off) {
         done = "display " + *key + " has no layout";
     } else {
-        const auto found = std::find_if(config.layouts.begin(), config.layouts.end(),
-                                        [&](const ZoneLayout& layout) { return layout.name == request.layout; });
-        if (found == config.layouts.end()) return failure("no layout is named " + request.layout);
+        const auto found = std::find_if(config.layouts.begin(), config.layouts.end(), [&](const ZoneLayout& layout) {
+            return command.layoutId ? layout.id.string() == *command.layoutId : layout.name == command.layout;
+        });
+        if (found == config.layouts.end()) return failure("no layout is named " + command.layout);
         value = found->id.string();
     }
     parts_.displaysTab.chooseAssignment(*key, value);

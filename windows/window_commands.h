@@ -1,18 +1,19 @@
 #pragma once
-// The application delegate. Here: the window commands that the shortcuts and the
-// status menu run, and the registration of the global shortcuts.
+// The window commands: the focused window (or every window of the active display) into
+// a zone, to fill its display, back where it was; and a layout made from the windows.
+// Each answers what it did; one that cannot act beeps and changes nothing.
 
 #include "config/model.h"
 #include "platform/accessibility.h"
 #include "platform/displays.h"
 #include "platform/platform.h"
-#include "platform/subscription.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace tessadex {
@@ -21,10 +22,7 @@ class AX;
 class ConfigStore;
 class Coords;
 class Displays;
-class HotKeyCenter;
 class Permission;
-class RuleEngine;
-class ZoneShareControl;
 
 // What a window command did. Every failure still beeps, as the shortcuts always have.
 enum class CommandOutcome {
@@ -39,21 +37,17 @@ enum class CommandOutcome {
     configurationFull, // the edit would pass the configuration file's limits: nothing changed
 };
 
-class AppDelegate {
+class WindowCommands {
 public:
-    AppDelegate(platform::Platform& platform, ConfigStore& store, HotKeyCenter& hotKeys, RuleEngine& ruleEngine,
-                ZoneShareControl& zoneShare, const AX& ax, const Displays& displays, const Coords& coords,
-                const Permission& permission);
-    AppDelegate(const AppDelegate&) = delete;
-    AppDelegate& operator=(const AppDelegate&) = delete;
+    WindowCommands(platform::Platform& platform, ConfigStore& store, const AX& ax, const Displays& displays,
+                   const Coords& coords, const Permission& permission);
+    WindowCommands(const WindowCommands&) = delete;
+    WindowCommands& operator=(const WindowCommands&) = delete;
 
     // Window commands. One that cannot act beeps and changes nothing; without the
     // permission it asks for it instead.
     CommandOutcome moveFocusedWindow(int toZone); // zone number, from 1
     CommandOutcome fillDisplay();
-    CommandOutcome shareZone(int n); // zone number, from 1
-    void stopSharing();
-    void arrangeNow();
     // Back to where the window was before this program first moved it.
     CommandOutcome restoreFocusedWindow();
     // To the zone after (before) the one the focused window occupies, on through the
@@ -73,11 +67,10 @@ public:
     // The display holding most of the focused window, else the primary display.
     std::optional<platform::Screen> activeScreen() const;
 
-    // Registers the twenty-four shortcuts with the configuration's shortcut keys, for as
-    // long as this delegate lives, or again after those keys change; those held
-    // elsewhere go to takenShortcuts, and when most are, a notice says what to do.
-    void registerHotKeys();
-    const std::vector<std::string>& takenShortcuts() const { return takenShortcuts_; }
+    // The display whose zone (from 1) a share takes: the one with that key, else the
+    // focused window's display with zones, else the first display with zones. Sharing
+    // needs no permission. Without such a display or zone it beeps and answers why.
+    std::variant<platform::Screen, CommandOutcome> shareDisplay(int zone, const std::optional<std::string>& displayKey);
 
 private:
     struct WindowFrame {
@@ -104,20 +97,13 @@ private:
     // Beeps and answers the failure.
     CommandOutcome fail(CommandOutcome outcome);
     CommandOutcome requestPermission();
-    void noticeMostShortcutsTaken(int tried) const;
 
     platform::Platform& platform_;
     ConfigStore& store_;
-    HotKeyCenter& hotKeys_;
-    RuleEngine& ruleEngine_;
-    ZoneShareControl& zoneShare_;
     const AX& ax_;
     const Displays& displays_;
     const Coords& coords_;
     const Permission& permission_;
-    std::vector<std::string> takenShortcuts_;
-    std::vector<platform::Subscription> shortcuts_;
-    std::optional<ShortcutKeys> registeredKeys_;
 };
 
 } // namespace tessadex

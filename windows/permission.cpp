@@ -1,4 +1,4 @@
-#include "app/permission.h"
+#include "windows/permission.h"
 
 #include "windows/ax.h"
 

@@ -1,4 +1,4 @@
-#include "control/control_request.h"
+#include "control/command.h"
 
 #include "config/config_json.h"
 
@@ -15,24 +15,24 @@ namespace {
 
 struct Name {
     std::string_view word;
-    Command command;
+    Command::Kind kind;
 };
 
 constexpr std::array<Name, 14> names{{
-    {"move", Command::move},
-    {"fill", Command::fill},
-    {"arrange", Command::arrange},
-    {"share", Command::share},
-    {"stop-share", Command::stopShare},
-    {"restore", Command::restore},
-    {"next-zone", Command::nextZone},
-    {"previous-zone", Command::previousZone},
-    {"snap-all", Command::snapAll},
-    {"layout", Command::layout},
-    {"drag", Command::drag},
-    {"reload", Command::reload},
-    {"settings", Command::settings},
-    {"status", Command::status},
+    {"move", Command::Kind::move},
+    {"fill", Command::Kind::fill},
+    {"arrange", Command::Kind::arrange},
+    {"share", Command::Kind::share},
+    {"stop-share", Command::Kind::stopShare},
+    {"restore", Command::Kind::restore},
+    {"next-zone", Command::Kind::nextZone},
+    {"previous-zone", Command::Kind::previousZone},
+    {"snap-all", Command::Kind::snapAll},
+    {"layout", Command::Kind::layout},
+    {"drag", Command::Kind::drag},
+    {"reload", Command::Kind::reload},
+    {"settings", Command::Kind::settings},
+    {"status", Command::Kind::status},
 }};
 
 constexpr std::array<std::string_view, 4> tabNames{"layouts", "displays", "rules", "general"};
@@ -41,9 +41,9 @@ constexpr std::array<std::string_view, 4> tabNames{"layouts", "displays", "rules
 constexpr std::size_t wordLimit = 8;
 constexpr int highestZone = static_cast<int>(ConfigJSON::Limits::zonesPerLayout);
 
-std::optional<Command> commandNamed(std::string_view word) {
+std::optional<Command::Kind> commandNamed(std::string_view word) {
     const auto found = std::find_if(names.begin(), names.end(), [&](const Name& n) { return n.word == word; });
-    return found == names.end() ? std::nullopt : std::optional(found->command);
+    return found == names.end() ? std::nullopt : std::optional(found->kind);
 }
 
 // Plain decimal digits only: no sign, no spaces, nothing after.
@@ -57,11 +57,11 @@ std::optional<int> zoneNumber(const std::string& word) {
     return value;
 }
 
-std::variant<Request, std::string> parseLayout(std::vector<std::string> args) {
-    Request request{.command = Command::layout};
+std::variant<Command, std::string> parseLayout(std::vector<std::string> args) {
+    Command request{.kind = Command::Kind::layout};
     if (!args.empty() && args[0] == "--from-windows") {
         if (args.size() != 2) return std::string("layout --from-windows takes the new layout's name");
-        request.command = Command::layoutFromWindows;
+        request.kind = Command::Kind::layoutFromWindows;
         args.erase(args.begin());
     } else if (!args.empty() && args[0] == "--display") {
         if (args.size() < 2 || args[1].empty()) return std::string("layout --display takes a display key");
@@ -80,29 +80,29 @@ std::variant<Request, std::string> parseLayout(std::vector<std::string> args) {
 
 bool isCommand(std::string_view word) { return commandNamed(word).has_value(); }
 
-std::variant<Request, std::string> parse(const std::vector<std::string>& words) {
+std::variant<Command, std::string> parse(const std::vector<std::string>& words) {
     if (words.empty()) return std::string("no command given");
-    const auto command = commandNamed(words[0]);
-    if (!command) return "unknown command " + words[0];
+    const auto kind = commandNamed(words[0]);
+    if (!kind) return "unknown command " + words[0];
     const std::vector<std::string> args(words.begin() + 1, words.end());
     const std::string& name = words[0];
-    Request request{.command = *command};
-    switch (*command) {
-    case Command::move:
-    case Command::share:
+    Command request{.kind = *kind};
+    switch (*kind) {
+    case Command::Kind::move:
+    case Command::Kind::share:
         if (args.size() != 1) return name + " takes one zone number";
         if (const auto zone = zoneNumber(args[0]))
             request.zone = *zone;
         else
             return name + ": " + args[0] + " is not a zone number from 1 to " + std::to_string(highestZone);
         return request;
-    case Command::layout:
+    case Command::Kind::layout:
         return parseLayout(args);
-    case Command::drag:
+    case Command::Kind::drag:
         if (args.size() != 1 || (args[0] != "on" && args[0] != "off")) return std::string("drag takes on or off");
         request.on = args[0] == "on";
         return request;
-    case Command::settings:
+    case Command::Kind::settings:
         if (args.size() > 1) return std::string("settings takes at most one tab");
         if (args.size() == 1) {
             const auto found = std::find(tabNames.begin(), tabNames.end(), args[0]);
@@ -111,7 +111,7 @@ std::variant<Request, std::string> parse(const std::vector<std::string>& words) 
             request.tab = tabAt(static_cast<std::size_t>(found - tabNames.begin()));
         }
         return request;
-    case Command::status:
+    case Command::Kind::status:
         if (args.size() > 1 || (args.size() == 1 && args[0] != "--json"))
             return std::string("status takes only --json");
         request.json = args.size() == 1;

@@ -1,0 +1,57 @@
+#pragma once
+// The one executor of the program's commands, whether a shortcut, the tray menu or a
+// script over the local socket made them: the window commands, the share session,
+// the rules, the store, the Displays tab's assignment and the settings window. Each
+// command gets one line in answer: what was done, or "error: " and why not.
+
+#include "control/command.h"
+#include "settings/settings_tab.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessadex {
+class ConfigStore;
+class Coords;
+class Displays;
+class DisplaysTab;
+class RuleEngine;
+class WindowCommands;
+class ZoneShare;
+namespace platform {
+class DisplayService;
+}
+} // namespace tessadex
+
+namespace tessadex::control {
+
+class CommandExecutor {
+public:
+    struct Parts {
+        WindowCommands& windows;
+        ConfigStore& store;
+        ZoneShare& zoneShare;
+        RuleEngine& ruleEngine;
+        DisplaysTab& displaysTab;
+        const Displays& displays;
+        const Coords& coords;
+        const platform::DisplayService& screens;
+        std::function<void(std::optional<SettingsTab>)> showSettings;
+    };
+
+    explicit CommandExecutor(Parts parts) : parts_(std::move(parts)) {}
+
+    // The answer to a request line (see command.h), without its newline.
+    std::string answer(std::string_view requestLine);
+    std::string run(const Command& command);
+
+private:
+    std::string share(const Command& command);
+    std::string chooseLayout(const Command& command);
+
+    Parts parts_;
+};
+
+} // namespace tessadex::control

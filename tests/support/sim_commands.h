@@ -1,0 +1,41 @@
+#pragma once
+// The one command path on the simulated desktop, wired as the program wires it: the
+// window commands and the executor that every shortcut, menu item and socket request
+// goes through, with the settings window's openings recorded.
+
+#include "config/config_store.h"
+#include "control/command_executor.h"
+#include "rules/rule_engine.h"
+#include "settings/displays_tab.h"
+#include "share/zone_share.h"
+#include "windows/window_commands.h"
+
+#include "support/sim_system.h"
+
+#include <optional>
+#include <vector>
+
+namespace tessadex::testing_support {
+
+struct SimCommands {
+    SimCommands(SimSystem& system, ConfigStore& store, RuleEngine& ruleEngine, ZoneShare& zoneShare)
+        : windows(system.desktop.platform, store, system.ax, system.displays, system.coords, system.permission),
+          displaysTab(store, system.desktop.displays, system.desktop.notifications),
+          executor({windows, store, zoneShare, ruleEngine, displaysTab, system.displays, system.coords,
+                    system.desktop.displays,
+                    [this](std::optional<SettingsTab> tab) { settingsShown.push_back(tab); }}) {}
+    SimCommands(const SimCommands&) = delete;
+    SimCommands& operator=(const SimCommands&) = delete;
+
+    // What the shortcuts and the menu are given to run their commands.
+    auto runner() {
+        return [this](const control::Command& command) { executor.run(command); };
+    }
+
+    WindowCommands windows;
+    DisplaysTab displaysTab;
+    std::vector<std::optional<SettingsTab>> settingsShown;
+    control::CommandExecutor executor;
+};
+
+} // namespace tessadex::testing_support
