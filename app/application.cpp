@@ -1,11 +1,11 @@
 #include "app/application.h"
 
-#include "app/updates.h"
 #include "config/config_store.h"
 #include "config/displays.h"
 #include "diagnostics/debug.h"
 #include "rules/rule_engine.h"
 #include "share/zone_share.h"
+#include "updates/updates.h"
 #include "windows/ax.h"
 #include "windows/permission.h"
 

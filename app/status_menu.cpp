@@ -1,7 +1,6 @@
 #include "app/status_menu.h"
 
 #include "app/shortcuts.h"
-#include "app/updates.h"
 #include "config/config_json.h"
 #include "config/config_store.h"
 #include "config/displays.h"
@@ -9,6 +8,7 @@
 #include "rules/rule_engine.h"
 #include "settings/displays_tab.h"
 #include "share/zone_share.h"
+#include "updates/updates.h"
 #include "windows/ax.h"
 #include "windows/permission.h"
 #include "windows/window_commands.h"

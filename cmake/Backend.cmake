@@ -18,10 +18,18 @@ add_library(tessadex_qt STATIC ${TESSADEX_QT_SOURCES})
 target_link_libraries(tessadex_qt PUBLIC tessadex_x11 tessadex_diagnostics Qt6::Widgets Qt6::Network Qt6::DBus
                       PRIVATE PkgConfig::GLIB)
 tessadex_warnings(tessadex_qt)
+
+# The real desktop assembled: the X11 and Qt services behind the facade, with the
+# update component made of the updater and the desktop's network, package tool and
+# window. The program's entry point chooses it.
+file(GLOB TESSADEX_DESKTOP_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/desktop/*.cpp)
+add_library(tessadex_desktop STATIC ${TESSADEX_DESKTOP_SOURCES})
+target_link_libraries(tessadex_desktop PUBLIC tessadex_qt tessadex_system)
+tessadex_warnings(tessadex_desktop)
 # Where updates come from, set by whoever publishes releases; empty: nothing is checked.
 set(TESSADEX_UPDATE_FEED_URL "" CACHE STRING "HTTPS address of the signed update feed")
 set(TESSADEX_UPDATE_PUBLIC_KEY "" CACHE STRING "Public key that signs releases: 64 hex digits")
-set_source_files_properties(${PROJECT_SOURCE_DIR}/platform/qt/update_service.cpp PROPERTIES COMPILE_DEFINITIONS
+set_source_files_properties(${PROJECT_SOURCE_DIR}/desktop/update_service.cpp PROPERTIES COMPILE_DEFINITIONS
   "TESSADEX_UPDATE_FEED_URL=\"${TESSADEX_UPDATE_FEED_URL}\";TESSADEX_UPDATE_PUBLIC_KEY=\"${TESSADEX_UPDATE_PUBLIC_KEY}\"")
 
 # The settings window's pages: Qt widgets over the tabs' logic in settings/. The
@@ -31,7 +39,7 @@ file(GLOB TESSADEX_VIEWS_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/views/s
 add_library(tessadex_views STATIC ${TESSADEX_VIEWS_SOURCES})
 target_link_libraries(tessadex_views PUBLIC tessadex_qt)
 tessadex_warnings(tessadex_views)
-target_link_libraries(tessadex_app PRIVATE tessadex_views)
+target_link_libraries(tessadex_app PRIVATE tessadex_desktop tessadex_views)
 
 target_compile_definitions(tessadex_app PRIVATE TESSADEX_VERSION="${PROJECT_VERSION}")
 

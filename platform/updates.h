@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessadex::platform {
@@ -28,6 +29,10 @@ public:
     virtual ~UpdateComponent() = default;
     virtual std::unique_ptr<UpdaterController> createStandardController(bool startingUpdater) = 0;
 };
+
+// Where updates may be fetched from, redirects included: HTTPS anywhere; plain HTTP
+// only to this machine (loopback), which tests use.
+bool isAllowedUrl(std::string_view url);
 
 // What one fetch brought: the bytes, or why there are none.
 struct Fetched {

@@ -5,7 +5,6 @@
 // While the tab shows, the window manager and the login item are asked again every
 // 1.5 s, so a change made outside the program shows.
 
-#include "app/updates.h"
 #include "config/config_store.h"
 #include "platform/file_manager.h"
 #include "platform/login_item.h"
@@ -13,6 +12,7 @@
 #include "platform/notification_center.h"
 #include "platform/workspace.h"
 #include "settings/confirmation.h"
+#include "updates/updates.h"
 #include "windows/permission.h"
 
 #include <array>

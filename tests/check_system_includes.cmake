@@ -6,9 +6,10 @@
 #   platform/x11                 xcb, never Qt
 #   platform/qt                  Qt, may use platform/x11
 #   views/                       Qt widgets over the system's view models
+#   desktop/                     the real desktop assembled from the backends
 # Backends implement the facade and never reach into the system; nothing below
-# views/ includes it. The program's entry point in app/main/ builds everything
-# and may include anything, so it is not checked.
+# views/ includes it, nothing but the entry point includes desktop/. The entry point
+# in app/main/ builds everything and may include anything, so it is not checked.
 
 set(offenders "")
 
@@ -17,6 +18,7 @@ set(desktop_headers "X11/|xcb/|Q[A-Za-z]|qt|Qt")
 set(system "(${system_dirs})/")
 set(backends "platform/(x11|qt|sim|posix)/")
 set(views "views/")
+set(desktop "desktop/")
 
 # Every file directly in the folders given (not their subfolders).
 function(files_of out)
@@ -55,6 +57,9 @@ forbid("backend includes the system" "${system}" platform/x11 platform/qt platfo
 forbid("x11 includes Qt" "platform/qt/|Q[A-Za-z]|qt|Qt" platform/x11)
 forbid("a layer below views includes views" "${views}" diagnostics platform platform/x11 platform/qt
        platform/sim platform/posix ${DIRS})
+
+forbid("a layer below the entry point includes the desktop" "${desktop}" diagnostics platform platform/x11
+       platform/qt platform/sim platform/posix views/settings ${DIRS})
 
 if(offenders)
   string(REPLACE ";" "\n" text "${offenders}")

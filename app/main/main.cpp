@@ -7,10 +7,10 @@
 
 #include "app/application.h"
 #include "app/main_menu.h"
-#include "app/updates.h"
 #include "config/config_store.h"
 #include "config/displays.h"
 #include "control/command_executor.h"
+#include "desktop/linux_desktop.h"
 #include "diagnostics/debug.h"
 #include "geometry/coords.h"
 #include "platform/posix/local_socket.h"
@@ -18,7 +18,6 @@
 #include "platform/qt/dbus_file_manager.h"
 #include "platform/qt/diagnostics.h"
 #include "platform/qt/instance_guard.h"
-#include "platform/qt/linux_desktop.h"
 #include "platform/qt/status_icon.h"
 #include "platform/qt/termination_signals.h"
 #include "platform/qt/xdg_desktop_entries.h"
@@ -28,6 +27,7 @@
 #include "settings/rules_tab.h"
 #include "settings/settings_window_controller.h"
 #include "share/zone_share.h"
+#include "updates/updates.h"
 #include "views/settings/displays_page.h"
 #include "views/settings/general_page.h"
 #include "views/settings/layouts_page.h"
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
         break;
     }
 
-    qt::LinuxDesktop desktop(std::move(connection));
+    desktop::LinuxDesktop desktop(std::move(connection));
     platform::Platform& platform = desktop.platform();
     platform.shell.setMainMenu(makeMainMenu());
     platform.shell.setActivationPolicy(platform::ActivationPolicy::accessory);

@@ -1,6 +1,6 @@
 #include "platform/qt/update_network.h"
 
-#include "platform/update_feed.h"
+#include "platform/updates.h"
 
 #include <QNetworkReply>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "app/updates.h"
+#include "updates/updates.h"
 #include "windows/permission.h"
 
 #include "platform/sim/sim_desktop.h"

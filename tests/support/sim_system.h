@@ -3,10 +3,10 @@
 // them: the coordinate flip, the display look-ups, the accessibility calls with their
 // frame memory, the permission and the update component.
 
-#include "app/updates.h"
 #include "config/displays.h"
 #include "geometry/coords.h"
 #include "platform/sim/sim_desktop.h"
+#include "updates/updates.h"
 #include "windows/ax.h"
 #include "windows/permission.h"
 

@@ -2,10 +2,10 @@
 // pair made here: real Qt Network, the real window (offscreen, its buttons
 // clicked) and a stand-in for the package tool that copies what it is given.
 
+#include "desktop/update_service.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/system_clock.h"
 #include "platform/qt/qt_main_queue.h"
-#include "platform/qt/update_service.h"
 #include "support/update_publisher.h"
 
 #include <QApplication>
@@ -123,14 +123,14 @@ struct UpdateServiceTest : testing::Test {
     platform::SystemClock clock;
     platform::PosixFileService files;
     const std::string package = std::string(300 << 10, 'p') + "the 0.2.0 package";
-    std::unique_ptr<UpdateService> service;
+    std::unique_ptr<desktop::UpdateService> service;
     std::unique_ptr<platform::UpdaterController> controller;
 
     void start(const std::string& feedUrl) {
         qputenv("XDG_CONFIG_HOME", folder.path().toUtf8());
-        service = std::make_unique<UpdateService>(files, queue, clock,
-                                                  platform::UpdateSource{feedUrl, publisher.publicKeyHex(), "0.1.0"},
-                                                  std::make_unique<StandInInstaller>(folder.path()), 1.0);
+        service = std::make_unique<desktop::UpdateService>(
+            files, queue, clock, updates::UpdateSource{feedUrl, publisher.publicKeyHex(), "0.1.0"},
+            std::make_unique<StandInInstaller>(folder.path()), 1.0);
         controller = service->createStandardController(true);
     }
     void publish(const std::vector<nlohmann::json>& releases, const UpdatePublisher& signer) {
@@ -280,7 +280,7 @@ TEST(SignReleaseScript, ItsFeedAndPackageVerify) {
         return script.readAllStandardOutput().trimmed().toStdString();
     };
     const QString keyFile = folder.filePath(QStringLiteral("release.key"));
-    const auto key = platform::parsePublicKey(run({QStringLiteral("keygen"), keyFile}));
+    const auto key = updates::parsePublicKey(run({QStringLiteral("keygen"), keyFile}));
     ASSERT_TRUE(key);
     EXPECT_FALSE(QFile::permissions(keyFile) & (QFile::ReadGroup | QFile::ReadOther))
         << "the private key is kept private";
@@ -299,12 +299,12 @@ TEST(SignReleaseScript, ItsFeedAndPackageVerify) {
         return in.open(QIODevice::ReadOnly) ? in.readAll().toStdString() : std::string();
     };
     const std::string feed = read(feedFile);
-    EXPECT_TRUE(platform::verifyFeedSignature(feed, read(feedFile + QStringLiteral(".sig")), *key));
-    const auto releases = platform::parseFeed(feed);
-    ASSERT_TRUE(std::holds_alternative<std::vector<platform::Release>>(releases)) << std::get<std::string>(releases);
-    const auto& release = std::get<std::vector<platform::Release>>(releases).at(0);
+    EXPECT_TRUE(updates::verifyFeedSignature(feed, read(feedFile + QStringLiteral(".sig")), *key));
+    const auto releases = updates::parseFeed(feed);
+    ASSERT_TRUE(std::holds_alternative<std::vector<updates::Release>>(releases)) << std::get<std::string>(releases);
+    const auto& release = std::get<std::vector<updates::Release>>(releases).at(0);
     EXPECT_EQ("0.2.0", release.version.text());
-    EXPECT_EQ(std::nullopt, platform::refusePackage(package, release, *key));
+    EXPECT_EQ(std::nullopt, updates::refusePackage(package, release, *key));
 }
 
 } // namespace

@@ -1,14 +1,17 @@
 // The update feed read strictly, and feeds and packages checked against the key.
 
-#include "platform/update_feed.h"
+#include "updates/update_feed.h"
+
+#include "platform/updates.h"
 
 #include "support/update_publisher.h"
 
 #include <gtest/gtest.h>
 
-namespace tessadex::platform {
+namespace tessadex::updates {
 namespace {
 
+using platform::isAllowedUrl;
 using testing_support::UpdatePublisher;
 
 TEST(UpdateVersion, ParsesThreeNumbersStrictlyAndOrdersThemNumerically) {
@@ -177,4 +180,4 @@ TEST(UpdateChoice, TheNewestNewerReleaseForThisSystem) {
 }
 
 } // namespace
-} // namespace tessadex::platform
+} // namespace tessadex::updates

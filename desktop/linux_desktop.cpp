@@ -1,4 +1,4 @@
-#include "platform/qt/linux_desktop.h"
+#include "desktop/linux_desktop.h"
 
 #include "platform/qt/diagnostics.h"
 
@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QWidget>
 
-namespace tessadex::qt {
+namespace tessadex::desktop {
 
 namespace {
 
@@ -60,4 +60,4 @@ void LinuxDesktop::pump(bool queuedOnly) {
     if (serverLost_) serverLost_();
 }
 
-} // namespace tessadex::qt
+} // namespace tessadex::desktop

@@ -2,6 +2,7 @@
 // The real desktop: an X11 session (through xcb) with Qt's event loop as the main
 // queue. Needs a QApplication.
 
+#include "desktop/update_service.h"
 #include "platform/platform.h"
 #include "platform/posix/json_preferences.h"
 #include "platform/posix/posix_files.h"
@@ -11,7 +12,6 @@
 #include "platform/qt/qt_alerts.h"
 #include "platform/qt/qt_main_queue.h"
 #include "platform/qt/status_icon.h"
-#include "platform/qt/update_service.h"
 #include "platform/x11/accessibility.h"
 #include "platform/x11/capture.h"
 #include "platform/x11/client_list.h"
@@ -26,7 +26,7 @@
 #include <functional>
 #include <memory>
 
-namespace tessadex::qt {
+namespace tessadex::desktop {
 
 class LinuxDesktop {
 public:
@@ -39,7 +39,7 @@ public:
     // Runs once, as soon as the loss of the X server is noticed.
     void onServerLost(std::function<void()> handler) { serverLost_ = std::move(handler); }
     // The settings window's pages, made when the window is first made.
-    void setSettingsPages(PageFactory pages) { shell_.setPageFactory(std::move(pages)); }
+    void setSettingsPages(qt::PageFactory pages) { shell_.setPageFactory(std::move(pages)); }
     // Runs when the user quits from the main menu.
     void onTerminate(std::function<void()> handler) { shell_.onTerminate(std::move(handler)); }
     // Runs when the user restarts after an update is installed.
@@ -55,7 +55,7 @@ private:
     void pump(bool queuedOnly);
 
     std::unique_ptr<x11::Connection> connection_;
-    QtMainQueue queue_;
+    qt::QtMainQueue queue_;
     platform::NotificationCenter notifications_;
     platform::PosixFileService files_;
     platform::JsonPreferencesService preferences_{files_};
@@ -70,11 +70,11 @@ private:
     x11::HotKeys hotkeys_{*connection_, queue_};
     UpdateService updates_{files_, queue_, clock_};
     x11::Input input_{*connection_, displays_, queue_};
-    QtPanels panels_{connection_.get(), &displays_};
+    qt::QtPanels panels_{connection_.get(), &displays_};
     x11::Capture capture_{*connection_, displays_, queue_};
-    QtAlerts alerts_;
-    StatusIcon statusItem_;
-    QtApplicationShell shell_;
+    qt::QtAlerts alerts_;
+    qt::StatusIcon statusItem_;
+    qt::QtApplicationShell shell_;
     platform::Platform platform_;
 
     QSocketNotifier notifier_;
@@ -83,4 +83,4 @@ private:
     bool lost_ = false;
 };
 
-} // namespace tessadex::qt
+} // namespace tessadex::desktop

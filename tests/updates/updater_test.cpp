@@ -1,7 +1,7 @@
 // The update component's working on the simulated desktop: a stand-in network,
 // package tool and window, and the virtual clock for the daily schedule.
 
-#include "platform/updater.h"
+#include "updates/updater.h"
 
 #include "platform/sim/sim_desktop.h"
 #include "support/update_publisher.h"
@@ -10,8 +10,11 @@
 
 #include <map>
 
-namespace tessadex::platform {
+namespace tessadex::updates {
 namespace {
+
+// The desktop side of updates: transports, the package tool, the window.
+using namespace tessadex::platform;
 
 using testing_support::UpdatePublisher;
 
@@ -386,4 +389,4 @@ TEST_F(UpdaterTest, TheTwoSwitchesAreKeptAcrossRunsAndStartOff) {
 }
 
 } // namespace
-} // namespace tessadex::platform
+} // namespace tessadex::updates

@@ -1,4 +1,6 @@
-#include "platform/update_feed.h"
+#include "updates/update_feed.h"
+
+#include "platform/updates.h"
 
 #include <nlohmann/json.hpp>
 #include <sodium.h>
@@ -6,7 +8,7 @@
 #include <algorithm>
 #include <charconv>
 
-namespace tessadex::platform {
+namespace tessadex::updates {
 
 namespace {
 
@@ -51,7 +53,7 @@ std::variant<Release, std::string> parseRelease(const nlohmann::json& entry) {
     if (!parsed) return std::string("a release has no valid version");
     release.version = *parsed;
     const auto* url = textField(entry, "url");
-    if (!url || !isAllowedUrl(*url)) return "release " + parsed->text() + " has no valid download address";
+    if (!url || !platform::isAllowedUrl(*url)) return "release " + parsed->text() + " has no valid download address";
     release.url = *url;
     const auto size = entry.find("size");
     if (size == entry.end() || !size->is_number_unsigned() || size->get<std::uint64_t>() == 0 ||
@@ -100,22 +102,6 @@ std::optional<Version> Version::parse(std::string_view text) {
 
 std::string Version::text() const {
     return std::to_string(parts[0]) + "." + std::to_string(parts[1]) + "." + std::to_string(parts[2]);
-}
-
-bool isAllowedUrl(std::string_view url) {
-    if (url.size() > 2048 ||
-        std::any_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 127; }))
-        return false;
-    const bool https = url.starts_with("https://");
-    if (!https && !url.starts_with("http://")) return false;
-    auto rest = url.substr(https ? 8 : 7);
-    const auto authority = rest.substr(0, rest.find_first_of("/?#"));
-    if (authority.empty() || authority.find('@') != std::string_view::npos) return false;
-    if (https) return true;
-    // The host without its port; an IPv6 address keeps its brackets.
-    const auto host = authority.starts_with("[") ? authority.substr(0, authority.find(']') + 1)
-                                                 : authority.substr(0, authority.find(':'));
-    return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
 }
 
 FeedResult parseFeed(std::string_view json) {
@@ -167,4 +153,4 @@ std::optional<Release> newestApplicable(const std::vector<Release>& releases, co
     return best;
 }
 
-} // namespace tessadex::platform
+} // namespace tessadex::updates

@@ -7,15 +7,15 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/main_queue.h"
-#include "platform/update_feed.h"
 #include "platform/updates.h"
+#include "updates/update_feed.h"
 
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
-namespace tessadex::platform {
+namespace tessadex::updates {
 
 // Where updates come from: build configuration. Empty address or key: not configured.
 struct UpdateSource {
@@ -25,12 +25,12 @@ struct UpdateSource {
 };
 
 struct UpdaterServices {
-    Clock& clock;
-    MainQueue& queue;
-    FileService& files;
-    UpdateTransport& transport;
-    PackageInstaller& installer;
-    UpdateWindow& window;
+    platform::Clock& clock;
+    platform::MainQueue& queue;
+    platform::FileService& files;
+    platform::UpdateTransport& transport;
+    platform::PackageInstaller& installer;
+    platform::UpdateWindow& window;
     std::function<void()> restart; // ends this run and starts the installed program afresh
 };
 
@@ -42,7 +42,7 @@ inline constexpr double checkInterval = 24 * 60 * 60;
 // check in the future means the clock was set back).
 double automaticCheckDelay(double now, double startedAt, std::optional<double> lastCheck);
 
-class Updater : public UpdaterController {
+class Updater : public platform::UpdaterController {
 public:
     // Reads the kept settings; with `running`, schedules the automatic checks.
     Updater(UpdateSource source, UpdaterServices services, std::filesystem::path stateFile, bool running);
@@ -66,12 +66,12 @@ private:
     void offerDownloaded();
     void install();
     void fail(Origin origin, const std::string& heading, const std::string& what);
-    void show(UpdatePrompt prompt);
-    void chosen(UpdateChoice choice);
+    void show(platform::UpdatePrompt prompt);
+    void chosen(platform::UpdateChoice choice);
     void schedule();
     void save();
     // Runs `work` with the fetch's result unless this updater is gone by then.
-    std::function<void(Fetched)> whileAlive(std::function<void(Fetched)> work);
+    std::function<void(platform::Fetched)> whileAlive(std::function<void(platform::Fetched)> work);
 
     UpdateSource source_;
     UpdaterServices services_;
@@ -88,8 +88,8 @@ private:
     bool userBusy_ = false; // and it is the user's, whose window shows it
     std::optional<Release> offered_;
     std::optional<std::string> package_; // verified, for offered_
-    TaskHandle timer_;
+    platform::TaskHandle timer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-} // namespace tessadex::platform
+} // namespace tessadex::updates

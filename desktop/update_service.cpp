@@ -1,26 +1,26 @@
-#include "platform/qt/update_service.h"
+#include "desktop/update_service.h"
 
 #include <QCoreApplication>
 
-namespace tessadex::qt {
+namespace tessadex::desktop {
 
 UpdateService::UpdateService(platform::FileService& files, platform::MainQueue& queue, platform::Clock& clock,
-                             platform::UpdateSource source, std::unique_ptr<platform::PackageInstaller> installer,
+                             updates::UpdateSource source, std::unique_ptr<platform::PackageInstaller> installer,
                              double silence)
     : files_(files), queue_(queue), clock_(clock), source_(std::move(source)), installer_(std::move(installer)),
       network_(silence) {}
 
 std::unique_ptr<platform::UpdaterController> UpdateService::createStandardController(bool startingUpdater) {
-    return std::make_unique<platform::Updater>(source_,
-                                               platform::UpdaterServices{clock_, queue_, files_, network_, *installer_,
-                                                                         window_,
-                                                                         [this] {
-                                                                             if (restart_) restart_();
-                                                                         }},
-                                               settingsFile(), startingUpdater);
+    return std::make_unique<updates::Updater>(source_,
+                                              updates::UpdaterServices{clock_, queue_, files_, network_, *installer_,
+                                                                       window_,
+                                                                       [this] {
+                                                                           if (restart_) restart_();
+                                                                       }},
+                                              settingsFile(), startingUpdater);
 }
 
-platform::UpdateSource UpdateService::configuredSource() {
+updates::UpdateSource UpdateService::configuredSource() {
     const QByteArray url = qgetenv("TESSADEX_UPDATE_FEED_URL");
     return {url.isEmpty() ? std::string(TESSADEX_UPDATE_FEED_URL) : url.toStdString(), TESSADEX_UPDATE_PUBLIC_KEY,
             QCoreApplication::applicationVersion().toStdString()};
@@ -31,4 +31,4 @@ std::filesystem::path UpdateService::settingsFile() const {
     return folder / "Tessadex" / "updates.json";
 }
 
-} // namespace tessadex::qt
+} // namespace tessadex::desktop

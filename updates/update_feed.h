@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-namespace tessadex::platform {
+namespace tessadex::updates {
 
 // Bounds on what a feed may hold, so a hostile server cannot make us hold much.
 inline constexpr std::uint64_t maxFeedBytes = 1 << 20;
@@ -27,9 +27,6 @@ struct Version {
     std::string text() const;
     auto operator<=>(const Version&) const = default;
 };
-
-// HTTPS anywhere; plain HTTP only to this machine (loopback), which tests use.
-bool isAllowedUrl(std::string_view url);
 
 struct Release {
     Version version;
@@ -59,4 +56,4 @@ std::optional<std::string> refusePackage(std::string_view package, const Release
 std::optional<Release> newestApplicable(const std::vector<Release>& releases, const Version& running,
                                         const std::optional<Version>& system);
 
-} // namespace tessadex::platform
+} // namespace tessadex::updates

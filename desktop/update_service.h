@@ -12,38 +12,38 @@
 #include "platform/qt/package_installer.h"
 #include "platform/qt/update_network.h"
 #include "platform/qt/update_window.h"
-#include "platform/updater.h"
+#include "updates/updater.h"
 
 #include <filesystem>
 #include <memory>
 
-namespace tessadex::qt {
+namespace tessadex::desktop {
 
 class UpdateService : public platform::UpdateComponent {
 public:
     UpdateService(platform::FileService& files, platform::MainQueue& queue, platform::Clock& clock,
-                  platform::UpdateSource source = configuredSource(),
-                  std::unique_ptr<platform::PackageInstaller> installer = std::make_unique<PackageInstaller>(),
+                  updates::UpdateSource source = configuredSource(),
+                  std::unique_ptr<platform::PackageInstaller> installer = std::make_unique<qt::PackageInstaller>(),
                   double silence = 30);
     std::unique_ptr<platform::UpdaterController> createStandardController(bool startingUpdater) override;
 
     // The build's feed address and key, the address overridden by the environment,
     // and this program's version.
-    static platform::UpdateSource configuredSource();
+    static updates::UpdateSource configuredSource();
     std::filesystem::path settingsFile() const;
     // What "Restart" does after an update is installed.
     void onRestart(std::function<void()> handler) { restart_ = std::move(handler); }
-    UpdateWindow& window() { return window_; }
+    qt::UpdateWindow& window() { return window_; }
 
 private:
     platform::FileService& files_;
     platform::MainQueue& queue_;
     platform::Clock& clock_;
-    platform::UpdateSource source_;
+    updates::UpdateSource source_;
     std::unique_ptr<platform::PackageInstaller> installer_;
-    UpdateNetwork network_;
-    UpdateWindow window_;
+    qt::UpdateNetwork network_;
+    qt::UpdateWindow window_;
     std::function<void()> restart_;
 };
 
-} // namespace tessadex::qt
+} // namespace tessadex::desktop

@@ -1,4 +1,4 @@
-#include "platform/updater.h"
+#include "updates/updater.h"
 
 #include "diagnostics/debug.h"
 
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace tessadex::platform {
+namespace tessadex::updates {
 
 namespace {
 
@@ -20,18 +20,18 @@ constexpr const char* checkFailed = "Tessadex could not check for updates";
 constexpr const char* installFailed = "Tessadex was not updated";
 
 // A fetch's failure in plain words; `what` names the thing fetched.
-std::string failureText(const Fetched& fetched, const std::string& what) {
+std::string failureText(const platform::Fetched& fetched, const std::string& what) {
     switch (fetched.failure) {
-    case Fetched::Failure::timedOut:
+    case platform::Fetched::Failure::timedOut:
         return "The update server did not answer in time.";
-    case Fetched::Failure::cutOff:
+    case platform::Fetched::Failure::cutOff:
         return "The server stopped sending the " + what + " before its end.";
-    case Fetched::Failure::tooLarge:
+    case platform::Fetched::Failure::tooLarge:
         return "The " + what + " is larger than announced, so it was refused.";
-    case Fetched::Failure::refusedAddress:
+    case platform::Fetched::Failure::refusedAddress:
         return "The address of the " + what + " is not a secure (HTTPS) address.";
-    case Fetched::Failure::unreachable:
-    case Fetched::Failure::none:
+    case platform::Fetched::Failure::unreachable:
+    case platform::Fetched::Failure::none:
         break;
     }
     return "The update server could not be reached.";
@@ -54,7 +54,7 @@ Updater::Updater(UpdateSource source, UpdaterServices services, std::filesystem:
       key_(parsePublicKey(source_.publicKey)), running_(Version::parse(source_.runningVersion)),
       startedAt_(services_.clock.now()), started_(running) {
     // Missing or unreadable settings read as off: nothing happens on its own.
-    if (const auto read = services_.files.read(stateFile_, settingsFileBytes); read.data) {
+    if (const auto read = services_.files.read(stateFile_, platform::settingsFileBytes); read.data) {
         const auto values = nlohmann::json::parse(*read.data, nullptr, false);
         if (values.is_object()) {
             checks_ = flag(values, checksKey);
@@ -95,7 +95,7 @@ void Updater::check(Origin origin) {
                   "This build of Tessadex names no update address and key, so it checks for nothing.",
                   "",
                   false,
-                  {UpdateChoice::close}});
+                  {platform::UpdateChoice::close}});
         return;
     }
     // An attempt counts as the day's check, answered or not: a server that is down
@@ -110,14 +110,14 @@ void Updater::check(Origin origin) {
                   "An automatic check or download is under way. Try again in a moment.",
                   "",
                   false,
-                  {UpdateChoice::close}});
+                  {platform::UpdateChoice::close}});
         return;
     }
     busy_ = true;
     userBusy_ = origin == Origin::user;
     if (origin == Origin::user)
         show({"Checking for updates…", "Asking the Tessadex website for a newer version.", "", true, {}});
-    services_.transport.fetch(source_.feedUrl, maxFeedBytes, whileAlive([this, origin](Fetched feed) {
+    services_.transport.fetch(source_.feedUrl, maxFeedBytes, whileAlive([this, origin](platform::Fetched feed) {
                                   if (!feed.data) return fail(origin, checkFailed, failureText(feed, "update list"));
                                   feedArrived(origin, std::move(*feed.data));
                               }));
@@ -126,7 +126,7 @@ void Updater::check(Origin origin) {
 void Updater::feedArrived(Origin origin, std::string feed) {
     services_.transport.fetch(
         source_.feedUrl + ".sig", maxSignatureBytes,
-        whileAlive([this, origin, feed = std::move(feed)](Fetched signature) {
+        whileAlive([this, origin, feed = std::move(feed)](platform::Fetched signature) {
             if (!signature.data) return fail(origin, checkFailed, failureText(signature, "update list's signature"));
             if (!verifyFeedSignature(feed, *signature.data, *key_))
                 return fail(origin, checkFailed, "The update list is not signed by Tessadex, so it was refused.");
@@ -144,7 +144,7 @@ void Updater::feedArrived(Origin origin, std::string feed) {
                       "Tessadex " + running_->text() + " is the newest version.",
                       "",
                       false,
-                      {UpdateChoice::close}});
+                      {platform::UpdateChoice::close}});
         }));
 }
 
@@ -160,7 +160,7 @@ void Updater::offer(Origin origin, const Release& release) {
                       ". This copy runs from its build folder and is updated from its sources; it installs nothing.",
                   release.notes,
                   false,
-                  {UpdateChoice::close}});
+                  {platform::UpdateChoice::close}});
         return;
     }
     if (offered_ && offered_->version == release.version && package_) return offerDownloaded();
@@ -171,7 +171,7 @@ void Updater::offer(Origin origin, const Release& release) {
           "You have " + running_->text() + ". Install the new version now?",
           release.notes,
           false,
-          {UpdateChoice::install, UpdateChoice::later, UpdateChoice::skip}});
+          {platform::UpdateChoice::install, platform::UpdateChoice::later, platform::UpdateChoice::skip}});
 }
 
 void Updater::download(Origin origin, const Release& release) {
@@ -179,7 +179,7 @@ void Updater::download(Origin origin, const Release& release) {
     userBusy_ = origin == Origin::user;
     if (origin == Origin::user)
         show({"Downloading Tessadex " + release.version.text() + "…", "", release.notes, true, {}});
-    services_.transport.fetch(release.url, release.size, whileAlive([this, origin, release](Fetched fetched) {
+    services_.transport.fetch(release.url, release.size, whileAlive([this, origin, release](platform::Fetched fetched) {
                                   if (!fetched.data)
                                       return fail(origin, installFailed,
                                                   failureText(fetched, "download") + " Nothing was installed.");
@@ -198,7 +198,7 @@ void Updater::offerDownloaded() {
           "You have " + running_->text() + ". The new version is downloaded and verified.",
           offered_->notes,
           false,
-          {UpdateChoice::install, UpdateChoice::later, UpdateChoice::skip}});
+          {platform::UpdateChoice::install, platform::UpdateChoice::later, platform::UpdateChoice::skip}});
 }
 
 void Updater::install() {
@@ -222,7 +222,7 @@ void Updater::install() {
               "Restart Tessadex to use the new version.",
               "",
               false,
-              {UpdateChoice::restart, UpdateChoice::later}});
+              {platform::UpdateChoice::restart, platform::UpdateChoice::later}});
     });
 }
 
@@ -230,29 +230,29 @@ void Updater::fail(Origin origin, const std::string& heading, const std::string&
     busy_ = false;
     Debug::log([&] { return "updates: " + heading + ": " + what; });
     // An automatic check fails quietly and tries again the next day.
-    if (origin == Origin::user) show({heading, what, "", false, {UpdateChoice::close}});
+    if (origin == Origin::user) show({heading, what, "", false, {platform::UpdateChoice::close}});
 }
 
-void Updater::show(UpdatePrompt prompt) {
-    services_.window.show(prompt, [this, alive = alive_](UpdateChoice choice) {
+void Updater::show(platform::UpdatePrompt prompt) {
+    services_.window.show(prompt, [this, alive = alive_](platform::UpdateChoice choice) {
         if (*alive) chosen(choice);
     });
 }
 
-void Updater::chosen(UpdateChoice choice) {
+void Updater::chosen(platform::UpdateChoice choice) {
     switch (choice) {
-    case UpdateChoice::install:
+    case platform::UpdateChoice::install:
         if (!offered_ || busy_) return;
         if (package_) return install();
         return download(Origin::user, *offered_);
-    case UpdateChoice::skip:
+    case platform::UpdateChoice::skip:
         if (offered_) skipped_ = offered_->version.text();
         save();
         break;
-    case UpdateChoice::restart:
+    case platform::UpdateChoice::restart:
         return services_.restart();
-    case UpdateChoice::later:
-    case UpdateChoice::close:
+    case platform::UpdateChoice::later:
+    case platform::UpdateChoice::close:
         break;
     }
     services_.window.hide();
@@ -270,15 +270,15 @@ void Updater::save() {
     nlohmann::json values{{checksKey, checks_}, {downloadsKey, downloads_}};
     if (lastCheck_) values[lastCheckKey] = *lastCheck_;
     if (!skipped_.empty()) values[skippedKey] = skipped_;
-    FileError error = services_.files.createFolder(stateFile_.parent_path());
+    platform::FileError error = services_.files.createFolder(stateFile_.parent_path());
     if (!error) error = services_.files.writeAtomically(stateFile_, values.dump(2) + "\n");
     if (error) Debug::log([&] { return "updates: settings not saved: " + *error; });
 }
 
-std::function<void(Fetched)> Updater::whileAlive(std::function<void(Fetched)> work) {
-    return [alive = alive_, work = std::move(work)](Fetched fetched) {
+std::function<void(platform::Fetched)> Updater::whileAlive(std::function<void(platform::Fetched)> work) {
+    return [alive = alive_, work = std::move(work)](platform::Fetched fetched) {
         if (*alive) work(std::move(fetched));
     };
 }
 
-} // namespace tessadex::platform
+} // namespace tessadex::updates
