@@ -37,9 +37,9 @@ set_source_files_properties(${PROJECT_SOURCE_DIR}/desktop/update_service.cpp PRO
 # nothing of them.
 file(GLOB TESSADEX_VIEWS_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/views/settings/*.cpp)
 add_library(tessadex_views STATIC ${TESSADEX_VIEWS_SOURCES})
-target_link_libraries(tessadex_views PUBLIC tessadex_qt)
+target_link_libraries(tessadex_views PUBLIC tessadex_qt tessadex_settings)
 tessadex_warnings(tessadex_views)
-target_link_libraries(tessadex_app PRIVATE tessadex_desktop tessadex_views)
+target_link_libraries(tessadex_program PRIVATE tessadex_desktop tessadex_views)
 
-target_compile_definitions(tessadex_app PRIVATE TESSADEX_VERSION="${PROJECT_VERSION}")
+target_compile_definitions(tessadex_program PRIVATE TESSADEX_VERSION="${PROJECT_VERSION}")
 
