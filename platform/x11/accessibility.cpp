@@ -508,8 +508,8 @@ bool Accessibility::maximize(xcb_window_t window, std::chrono::steady_clock::tim
     if (!current || current->maximized || current->fullScreen) return false;
     requestState(connection_, window, StateChange::add, "_NET_WM_STATE_MAXIMIZED_HORZ", nullptr);
     for (;;) {
+        snapshot_->erase(window); // asked to change, it is read afresh
         if (!awaitStateChange(connection_, window, deadline)) return false;
-        snapshot_->erase(window);
         const auto now = geometry(window);
         if (!now) return false;
         if (now->maximized) return true;
