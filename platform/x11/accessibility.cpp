@@ -1,6 +1,7 @@
 #include "platform/x11/accessibility.h"
 
 #include "diagnostics/debug.h"
+#include "platform/x11/window_state.h"
 
 #include <unistd.h>
 
@@ -34,8 +35,6 @@ constexpr std::uint32_t gravityNorthWest = 1;
 constexpr std::uint32_t setPosition = 1u << 8 | 1u << 9;
 constexpr std::uint32_t setSize = 1u << 10 | 1u << 11;
 constexpr std::uint32_t sourceTool = 2u << 12;
-constexpr std::uint32_t stateRemove = 0;
-constexpr std::uint32_t sourceToolState = 2;
 // Window managers answer a release and a move within milliseconds; one that has not
 // within these times keeps the window as it is.
 constexpr auto releaseWait = std::chrono::milliseconds(500);
@@ -226,24 +225,33 @@ bool Accessibility::setFrame(const Element& element, const Rect& frame) {
     if (!window) return false;
     const Client* client = clients_.find(*window);
     if (!client || !client->isApplicationWindow()) return false;
-    auto current = geometry(*window);
-    if (!current) return false;
+    if (!geometry(*window)) return false;
     watch(*window);
+    if (place(*window, frame)) return true;
+    // A window manager may hold a window in a tiling of its own and ignore moves, as
+    // KWin holds one dropped into its tiles (a drag with Shift there): it lets go of
+    // the window once the window is maximised, which is then released and placed once more.
+    return maximize(*window, std::chrono::steady_clock::now() + releaseWait) && place(*window, frame);
+}
+
+bool Accessibility::place(xcb_window_t window, const Rect& frame) {
+    auto current = geometry(window);
+    if (!current) return false;
     if (current->maximized || current->fullScreen) {
         // Such a window ignores moves until the window manager lets go of it. One still
         // held at the deadline is asked to move all the same, and found where it is.
-        release(*window, std::chrono::steady_clock::now() + releaseWait);
-        current = geometry(*window); // released, it may wear other decorations
+        release(window, std::chrono::steady_clock::now() + releaseWait);
+        current = geometry(window); // released, it may wear other decorations
         if (!current) return false;
     }
-    if (auto released = released_.find(*window); released != released_.end()) {
+    if (auto released = released_.find(window); released != released_.end()) {
         if (std::chrono::steady_clock::now() < released->second.until)
             released->second.frame = frame; // written again once the window's new frame extents show
         else
             released_.erase(released);
     }
-    const Rect sent = moveResize(*window, *current, frame);
-    return awaitFrame(*window, frame, sent, std::chrono::steady_clock::now() + frameWait);
+    const Rect sent = moveResize(window, *current, frame);
+    return awaitFrame(window, frame, sent, std::chrono::steady_clock::now() + frameWait);
 }
 
 void Accessibility::handle(const xcb_generic_event_t& event) {
@@ -494,27 +502,21 @@ void Accessibility::watch(xcb_window_t window) {
     xcb_change_window_attributes(connection_.get(), window, XCB_CW_EVENT_MASK, &changes);
 }
 
+bool Accessibility::maximize(xcb_window_t window, std::chrono::steady_clock::time_point deadline) {
+    snapshot_->erase(window);
+    const auto current = geometry(window);
+    if (!current || current->maximized || current->fullScreen) return false;
+    requestState(connection_, window, StateChange::add, "_NET_WM_STATE_MAXIMIZED_HORZ", nullptr);
+    for (;;) {
+        snapshot_->erase(window); // asked to change, it is read afresh
+        if (!awaitStateChange(connection_, window, deadline)) return false;
+        const auto now = geometry(window);
+        if (!now) return false;
+        if (now->maximized) return true;
+    }
+}
+
 void Accessibility::release(xcb_window_t window, std::chrono::steady_clock::time_point deadline) {
-    const auto askToRemove = [&](const char* first, const char* second) {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = connection_.atom("_NET_WM_STATE");
-        message.data.data32[0] = stateRemove;
-        message.data.data32[1] = connection_.atom(first);
-        message.data.data32[2] = second ? connection_.atom(second) : xcb_atom_t{XCB_ATOM_NONE};
-        message.data.data32[3] = sourceToolState;
-        xcb_send_event(connection_.get(), 0, connection_.root(),
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&message));
-    };
-    const xcb_atom_t state = connection_.atom("_NET_WM_STATE");
-    const auto stateChanged = [&](const xcb_generic_event_t& event) {
-        if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
-        const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-        return notify.window == window && notify.atom == state;
-    };
     // Each state is asked to go once: a window that leaves full screen may come back
     // maximised, as it was before.
     bool fullScreenAsked = false;
@@ -525,14 +527,15 @@ void Accessibility::release(xcb_window_t window, std::chrono::steady_clock::time
         if (!current) return;
         if (!current->fullScreen && !current->maximized) break;
         if (current->fullScreen && !fullScreenAsked) {
-            askToRemove("_NET_WM_STATE_FULLSCREEN", nullptr);
+            requestState(connection_, window, StateChange::remove, "_NET_WM_STATE_FULLSCREEN", nullptr);
             fullScreenAsked = true;
         }
         if (current->maximized && !maximizedAsked) {
-            askToRemove("_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+            requestState(connection_, window, StateChange::remove, "_NET_WM_STATE_MAXIMIZED_VERT",
+                         "_NET_WM_STATE_MAXIMIZED_HORZ");
             maximizedAsked = true;
         }
-        if (!connection_.awaitEvent(stateChanged, deadline)) {
+        if (!awaitStateChange(connection_, window, deadline)) {
             Debug::log([] { return std::string("the window manager did not release a window in time"); });
             return;
         }

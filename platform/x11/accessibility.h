@@ -53,7 +53,9 @@ public:
     // One _NET_MOVERESIZE_WINDOW with position and size, after what it needs to know
     // of the window is asked in one round trip; a maximised or full-screen window is
     // released first. Waits, within a deadline, until the window is there: the
-    // window manager may refuse (i3 keeps tiled windows where they are).
+    // window manager may refuse (i3 keeps tiled windows where they are). A window
+    // kept where it is is maximised, released and asked once more, which frees it
+    // from a tiling of the window manager's own (KWin's).
     bool setFrame(const platform::Element& window, const Rect& frame) override;
     std::optional<platform::Element> elementAtPosition(const platform::Element& systemWide, float x, float y) override;
     std::optional<platform::Pid> pid(const platform::Element& element) override;
@@ -116,6 +118,13 @@ private:
     // Asks the window manager to release a maximised or full-screen window and waits
     // until it has, or the deadline passes.
     void release(xcb_window_t window, std::chrono::steady_clock::time_point deadline);
+    // Releases a maximised or full-screen window, asks for the frame and waits until
+    // the window is there; false when it is not by the deadline.
+    bool place(xcb_window_t window, const Rect& frame);
+    // Asks the window manager to maximise a window horizontally and waits until it is
+    // maximised; false for a window maximised or full screen already, or not
+    // maximised by the deadline.
+    bool maximize(xcb_window_t window, std::chrono::steady_clock::time_point deadline);
     // Asks the window manager to give a window an outer frame in accessibility space,
     // its geometry known; answers the request sent.
     Rect moveResize(xcb_window_t window, const Geometry& geometry, const Rect& frame);

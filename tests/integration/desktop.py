@@ -2,7 +2,7 @@
 
 Each test module starts its own X server (Xvfb picks a free display and reports it
 through -displayfd), a window manager (openbox unless another is named: xfwm4,
-metacity, icewm, fluxbox or i3, each with a private configuration), the monitors it asks for
+metacity, icewm, fluxbox, i3 or kwin, each with a private configuration), the monitors it asks for
 and, when asked, a dock (trayer, which reserves a strip at the bottom of the first
 monitor).
 Every process is started here, tracked by its process id and ended by it. Children
@@ -179,12 +179,17 @@ class Desktop:
         and composites only as "xfwm4 compositing" (header-bar windows then draw a shadow);
         icewm's preferences free Ctrl+Alt+digits, its workspace keys by default, unless
         the desktop keeps the window manager's keys; i3 floats every window, as it
-        ignores the geometry of tiled ones, except those of the class "Tiled"."""
+        ignores the geometry of tiled ones, except those of the class "Tiled"; kwin (KWin's
+        X11 window manager) needs a session bus as well and runs without compositing."""
         name = self.window_manager if isinstance(self.window_manager, str) else "openbox"
         env = {}
-        if name in ("xfwm4", "xfwm4 compositing"):
+        if name in ("xfwm4", "xfwm4 compositing", "kwin"):
             env["DBUS_SESSION_BUS_ADDRESS"] = self._start_session_bus()
             env["NO_AT_BRIDGE"] = "1"  # no accessibility bus started on the private session bus
+        if name == "kwin":
+            env["KWIN_COMPOSE"] = "N"
+            command = ["kwin_x11"]
+        elif name.startswith("xfwm4"):
             command = ["xfwm4", "--compositor=" + ("on" if name.endswith("compositing") else "off")]
         elif name == "metacity":
             command = ["metacity", "--sm-disable"]
@@ -231,6 +236,42 @@ class Desktop:
             return x11.XGetSelectionOwner(display, x11.XInternAtom(display, b"_NET_WM_CM_S0", 0)) != 0
         finally:
             x11.XCloseDisplay(display)
+
+    def ask_window_state(self, window, add, state):
+        """Asks the window manager to add or remove one _NET_WM_STATE of a client, as a
+        pager would (EWMH), and waits until the window's property shows the change:
+        a round trip through the window manager, which handles requests in order."""
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+        display = x11.XOpenDisplay(self.display.encode())
+        if not display:
+            raise RuntimeError("cannot open the private display " + self.display)
+        try:
+            source_pager = 2
+            message = ClientMessage(type=33, window=window, format=32,  # 33: ClientMessage
+                                    message_type=x11.XInternAtom(display, b"_NET_WM_STATE", 0))
+            message.data[:] = [int(add), x11.XInternAtom(display, state.encode(), 0), 0, source_pager, 0]
+            substructure = (1 << 19) | (1 << 20)  # SubstructureNotify, SubstructureRedirect
+            x11.XSendEvent(display, x11.XDefaultRootWindow(display), 0, substructure, ctypes.byref(message))
+            x11.XSync(display, 0)
+        finally:
+            x11.XCloseDisplay(display)
+        wait_until(lambda: (state in self.window_states(window)) == add,
+                   f"the window manager to {'add' if add else 'remove'} {state}")
 
     def _start_session_bus(self):
         """A private session bus; answers its address."""

@@ -120,6 +120,12 @@ public:
                 messages.push_back(*reinterpret_cast<xcb_client_message_event_t*>(event.get()));
         return messages;
     }
+    // The client messages of the type sent since the last look, the others left out.
+    std::vector<xcb_client_message_event_t> clientMessages(const char* type) {
+        auto messages = clientMessages();
+        std::erase_if(messages, [&](const auto& message) { return message.type != atom(type); });
+        return messages;
+    }
     // The server's one output (Xvfb's "screen").
     xcb_randr_output_t output() {
         Reply<xcb_randr_get_screen_resources_reply_t> resources(
@@ -334,7 +340,7 @@ TEST_F(X11Services, AWindowMovedFromHereIsReadAgainInTheSameTask) {
     ASSERT_EQ(attribute(w, "AXPosition"), AttributeValue(Point{100, 100}));
     accessibility->setFrame(window, Rect{10, 20, 300, 200});
     // This window manager carries the move out by hand, within the same task.
-    ASSERT_EQ(wm.clientMessages().size(), 1u);
+    ASSERT_EQ(wm.clientMessages("_NET_MOVERESIZE_WINDOW").size(), 1u);
     const std::uint32_t position[] = {10, 20};
     xcb_configure_window(wm.get(), w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
     wm.sync();
@@ -497,7 +503,7 @@ TEST_F(X11Services, AWindowMoveIsOneMessageWithTheWholeFrame) {
     FrameMemory memory(*workspace);
     const AX ax(*accessibility, *workspace, coords, memory);
     ax.setFrame(Element{Element::Kind::node, w}, Rect{-40, 12, 800, 600});
-    const auto messages = wm.clientMessages();
+    const auto messages = wm.clientMessages("_NET_MOVERESIZE_WINDOW");
     ASSERT_EQ(messages.size(), 1u) << "one _NET_MOVERESIZE_WINDOW for one move";
     EXPECT_EQ(messages[0].type, wm.atom("_NET_MOVERESIZE_WINDOW"));
     EXPECT_EQ(messages[0].window, w);
@@ -530,7 +536,7 @@ TEST_F(X11Services, FrameWritesLeaveTheShadowOutAndPutTheBorderAround) {
         wm.clientList({w});
         settle();
         accessibility->setFrame(Element{Element::Kind::node, w}, Rect{-40, 12, 800, 600});
-        const auto messages = wm.clientMessages();
+        const auto messages = wm.clientMessages("_NET_MOVERESIZE_WINDOW");
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(std::int32_t(messages[0].data.data32[1]), row.x);
         EXPECT_EQ(std::int32_t(messages[0].data.data32[2]), row.y);
@@ -553,7 +559,7 @@ TEST_F(X11Services, WithoutFrameExtentsTheWindowManagersFrameWindowIsTheFrame) {
     EXPECT_EQ(attribute(client, "AXSize"), AttributeValue(Size{490, 338}));
     // Such a window manager places the client's border corner at the point, its frame around.
     EXPECT_FALSE(accessibility->setFrame(Element{Element::Kind::node, client}, Rect{10, 20, 800, 600}));
-    const auto messages = wm.clientMessages();
+    const auto messages = wm.clientMessages("_NET_MOVERESIZE_WINDOW");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(std::int32_t(messages[0].data.data32[1]), 12);
     EXPECT_EQ(std::int32_t(messages[0].data.data32[2]), 38);
@@ -578,6 +584,23 @@ TEST_F(X11Services, AMaximisedWindowIsReleasedBeforeItMoves) {
     EXPECT_EQ(messages[0].data.data32[2], wm.atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
     EXPECT_EQ(messages[1].type, wm.atom("_NET_MOVERESIZE_WINDOW"));
     EXPECT_EQ(messages[1].data.data32[0], 1u | 0xFu << 8 | 2u << 12) << "position and size together";
+}
+
+TEST_F(X11Services, AWindowKeptWhereItIsIsMaximisedToBeFreedOnce) {
+    const xcb_window_t w = wm.window({0, 0, 300, 200});
+    wm.clientList({w});
+    wm.redirectRoot();
+    settle();
+    // This window manager never answers: the window stays where it is, is asked to
+    // maximise (which frees it from a tiling of the window manager's own), and is
+    // left alone when it does not.
+    EXPECT_FALSE(accessibility->setFrame(Element{Element::Kind::node, w}, Rect{10, 10, 300, 200}));
+    const auto messages = wm.clientMessages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].type, wm.atom("_NET_MOVERESIZE_WINDOW"));
+    EXPECT_EQ(messages[1].type, wm.atom("_NET_WM_STATE"));
+    EXPECT_EQ(messages[1].data.data32[0], 1u) << "add";
+    EXPECT_EQ(messages[1].data.data32[1], wm.atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
 }
 
 TEST_F(X11Services, WritesToWindowsNotManagedAreIgnored) {
