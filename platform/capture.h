@@ -1,12 +1,9 @@
 #pragma once
-// Screen capture: the shareable displays and windows, and a stream of one rectangle
-// of a display. Starting and stopping complete
-// later, on the main queue, with success or an error (a description the user may
-// read). Frames arrive on the stream's own capture queue, a serial queue off the
-// main thread; only their pictures cross to the main queue.
+// Screen capture: a stream of one rectangle of the desktop, without this program's
+// own windows. Starting and stopping complete later, on the main queue, with success
+// or an error (a description the user may read). Frames arrive on the stream's own
+// capture queue, off the main thread; only their pictures cross to the main queue.
 
-#include "platform/accessibility.h"
-#include "platform/displays.h"
 #include "platform/types.h"
 
 #include <cstdint>
@@ -14,8 +11,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
-#include <vector>
 
 namespace tessadex::platform {
 
@@ -45,75 +40,41 @@ struct CapturedFrame {
     std::shared_ptr<const FrameSurface> surface; // none when it holds no picture
 };
 
-struct ShareableDisplay {
-    std::uint32_t displayID = 0;
-    bool operator==(const ShareableDisplay&) const = default;
-};
-
-struct ShareableWindow {
-    std::uint32_t windowID = 0;
-    std::optional<Pid> owningProcess; // none when the owner is unknown
-    bool operator==(const ShareableWindow&) const = default;
-};
-
-struct ShareableContent {
-    std::vector<ShareableDisplay> displays;
-    std::vector<ShareableWindow> windows;
-};
-
-// One whole display, without the listed windows.
-struct ContentFilter {
-    ShareableDisplay display;
-    std::vector<ShareableWindow> excludingWindows;
-    bool operator==(const ContentFilter&) const = default;
-};
-
-inline constexpr std::uint32_t pixelFormatBGRA = 1111970369; // 32-bit BGRA, the code "BGRA"
-
-struct StreamConfiguration {
-    Rect sourceRect;        // in the display's own points: origin at its top left, y down
+// What a share streams: a rectangle of the desktop without this program's own
+// windows, with the pointer drawn in, scaled to the output size.
+struct CaptureRequest {
+    Rect area;              // pixels, from the primary display's top left, y down, as window frames are
     std::int64_t width = 0; // output, pixels
     std::int64_t height = 0;
-    double minimumFrameInterval = 0; // seconds
-    bool showsCursor = false;
-    std::int64_t queueDepth = 0; // frames the capture may hold at once
-    std::uint32_t pixelFormat = pixelFormatBGRA;
-    bool operator==(const StreamConfiguration&) const = default;
+    double framesPerSecond = 30; // at most
+    bool operator==(const CaptureRequest&) const = default;
 };
 
 using CaptureError = std::string;
 // Runs on the main queue; none means success.
 using CaptureCompletion = std::function<void(const std::optional<CaptureError>& error)>;
 
-// A stream stays alive until its capture has stopped, even when its creator lets
-// go of it first.
+// A stream stays alive until its capture has stopped, even when its holder lets go
+// of it first.
 class CaptureStream {
 public:
     virtual ~CaptureStream() = default;
-    // The handler receives every frame on the capture queue: it must not touch the
-    // system's state there, only post work to the main queue (which is safe from
-    // that queue). Answers the error when the output cannot be added.
-    virtual std::optional<CaptureError> addOutput(std::function<void(const CapturedFrame&)> handler) = 0;
-    virtual void startCapture(CaptureCompletion completion) = 0;
-    virtual void stopCapture(CaptureCompletion completion) = 0;
+    // Ends the capture; `done` (which may be empty) runs once it has ended.
+    virtual void stop(CaptureCompletion done) = 0;
 };
 
 class CaptureService {
 public:
     virtual ~CaptureService() = default;
-    // Pixels per point of the display as the capture sees it.
-    virtual double backingScaleFactor(const Screen& screen) const = 0;
-    // This program's process: the owner of its own windows in the shareable content.
-    virtual Pid processIdentifier() const = 0;
-
-    // The completion runs on the main queue with the content or an error.
-    virtual void
-    getShareableContent(bool excludingDesktopWindows, bool onScreenWindowsOnly,
-                        std::function<void(const std::variant<ShareableContent, CaptureError>& result)> completion) = 0;
-    // `didStop` runs on the main queue when the system ends the stream with an error.
-    virtual std::shared_ptr<CaptureStream> createStream(const ContentFilter& filter,
-                                                        const StreamConfiguration& configuration,
-                                                        std::function<void(const CaptureError& error)> didStop) = 0;
+    // Streams the rectangle. `started` runs once, later: none once the capture runs,
+    // else why not, in words for the user. `frames` receives every frame on the capture
+    // queue: it must not touch the system's state there, only post work to the main
+    // queue (which is safe from that queue). `stopped` runs on the main queue when the
+    // capture ends by itself, with why.
+    virtual std::shared_ptr<CaptureStream> stream(const CaptureRequest& request,
+                                                  std::function<void(const CapturedFrame&)> frames,
+                                                  CaptureCompletion started,
+                                                  std::function<void(const CaptureError& error)> stopped) = 0;
 };
 
 } // namespace tessadex::platform

@@ -41,6 +41,8 @@ public:
     virtual bool open(const std::string& location) = 0;
     // The name the running window manager gives itself; none when it gives none.
     virtual std::optional<std::string> windowManagerName() const = 0;
+    // This program's own process: its windows are never moved, listed or captured.
+    virtual Pid ownProcess() const = 0;
     virtual void beep() = 0;
     // Brings this program to the front, ignoring other applications.
     virtual void activateIgnoringOtherApps() = 0;

@@ -3,6 +3,7 @@
 #include "config/config_store.h"
 #include "config/displays.h"
 #include "diagnostics/debug.h"
+#include "geometry/coords.h"
 #include "geometry/geometry.h"
 #include "platform/workspace.h"
 
@@ -12,16 +13,9 @@
 
 namespace tessadex {
 
-std::string localizedDescription(ShareError error) {
-    switch (error) {
-    case ShareError::displayNotFound:
-        return "That display isn't available to capture.";
-    }
-    return "";
-}
-
-ZoneShare::ZoneShare(platform::Platform& platform, ConfigStore& store, const Displays& displays)
-    : platform_(platform), store_(store), displays_(displays), mirrorView_(platform.panels), border_(platform.panels) {
+ZoneShare::ZoneShare(platform::Platform& platform, ConfigStore& store, const Displays& displays, const Coords& coords)
+    : platform_(platform), store_(store), displays_(displays), coords_(coords), mirrorView_(platform.panels),
+      border_(platform.panels) {
     configObserver_ = platform_.notifications.observe(tessadexConfigChanged, [this] { restartIfZoneMoved(); });
     screenObserver_ =
         platform_.notifications.observe(platform::screenParametersChanged, [this] { restartIfZoneMoved(); });
@@ -44,77 +38,35 @@ void ZoneShare::start(std::int64_t zoneIndex, const platform::Screen& screen) {
         platform_.workspace.beep();
         return;
     }
-    const auto displayID = Displays::displayID(screen);
-    if (!displayID) return;
     if (stream_) stopStream(std::exchange(stream_, nullptr));
     starting_ = true;
 
     // The whole zone, without the gap a window would keep.
     const Rect rect = layout->zones[static_cast<std::size_t>(zoneIndex)].rect;
     const Rect frame = Geometry::frame(rect, screen, 0);
-    const Rect source{frame.minX() - screen.frame.minX(), screen.frame.maxY() - frame.maxY(), frame.w(), frame.h()};
     const double aspect = frame.w() / std::max(1.0, frame.h());
     const std::string number = std::to_string(zoneIndex + 1);
     // Both appear before the capture has started.
     const Size shown = showMirrorWindow(aspect, "Tessadex Share — Zone " + number, screen, frame);
     border_.show(frame, "Sharing zone " + number);
 
-    const double scale = platform_.capture.backingScaleFactor(screen);
-    const PixelSize output =
-        fittedOutput(outputSize(source.size(), scale), {shown.width * scale, shown.height * scale});
-    lookUpContent(StartRequest{++attempt_, *displayID, source, output, Displays::key(screen), zoneIndex, rect,
-                               screen.localizedName});
-}
-
-void ZoneShare::lookUpContent(const StartRequest& request) {
-    platform_.capture.getShareableContent(
-        false, false,
-        [this, alive = std::weak_ptr<bool>(alive_),
-         request](const std::variant<platform::ShareableContent, platform::CaptureError>& result) {
-            if (alive.expired()) return;
-            if (const auto* error = std::get_if<platform::CaptureError>(&result))
-                finishStart(request, nullptr, *error);
-            else
-                startStream(request, std::get<platform::ShareableContent>(result));
-        });
-}
-
-void ZoneShare::startStream(const StartRequest& request, const platform::ShareableContent& content) {
-    const auto display = std::find_if(content.displays.begin(), content.displays.end(),
-                                      [&](const auto& d) { return d.displayID == request.displayID; });
-    if (display == content.displays.end()) {
-        finishStart(request, nullptr, localizedDescription(ShareError::displayNotFound));
-        return;
-    }
-    // This program's own windows (the mirror window, the border) never appear in the picture.
-    platform::ContentFilter filter{*display, {}};
-    const platform::Pid self = platform_.capture.processIdentifier();
-    std::copy_if(content.windows.begin(), content.windows.end(), std::back_inserter(filter.excludingWindows),
-                 [self](const auto& w) { return w.owningProcess == self; });
-
-    platform::StreamConfiguration configuration;
-    configuration.sourceRect = request.sourceRect;
-    configuration.width = request.output.width;
-    configuration.height = request.output.height;
-    configuration.minimumFrameInterval = 1.0 / 30;
-    configuration.showsCursor = true;
-    configuration.queueDepth = 5;
-    configuration.pixelFormat = platform::pixelFormatBGRA;
-
+    const PixelSize output = fittedOutput(outputSize(frame.size()), shown);
+    const StartRequest request{++attempt_, output, Displays::key(screen), zoneIndex, rect, screen.localizedName};
     const std::weak_ptr<bool> alive = alive_;
-    auto stream = platform_.capture.createStream(filter, configuration, [this, alive](const auto& error) {
-        if (!alive.expired()) streamDidStop(error);
-    });
-    if (auto error = stream->addOutput(frameHandler())) {
-        finishStart(request, nullptr, *error);
-        return;
-    }
-    stream->startCapture([this, alive, request, stream](const std::optional<platform::CaptureError>& error) {
-        if (!alive.expired())
-            finishStart(request, stream, error);
-        else if (!error)
-            stopStream(stream); // nobody is left to show or stop it
-    });
+    // The stream is handed to the start's completion, which runs later, once it is made.
+    auto made = std::make_shared<std::shared_ptr<platform::CaptureStream>>();
+    *made = platform_.capture.stream(
+        {coords_.flip(frame), output.width, output.height, 30}, frameHandler(),
+        [this, alive, request, made](const std::optional<platform::CaptureError>& error) {
+            const auto stream = std::exchange(*made, nullptr);
+            if (!alive.expired())
+                finishStart(request, stream, error);
+            else if (!error)
+                stopStream(stream); // nobody is left to show or stop it
+        },
+        [this, alive](const platform::CaptureError& error) {
+            if (!alive.expired()) streamDidStop(error);
+        });
 }
 
 void ZoneShare::finishStart(const StartRequest& request, std::shared_ptr<platform::CaptureStream> stream,
@@ -249,9 +201,9 @@ Size ZoneShare::showMirrorWindow(double aspect, const std::string& title, const 
     return {width, height};
 }
 
-PixelSize ZoneShare::outputSize(const Size& points, double scale) {
-    double width = scale * points.width;
-    double height = scale * points.height;
+PixelSize ZoneShare::outputSize(const Size& pixels) {
+    double width = pixels.width;
+    double height = pixels.height;
     if (width > maximumOutputWidth) {
         height = height * maximumOutputWidth / width;
         width = maximumOutputWidth;
@@ -269,7 +221,7 @@ PixelSize ZoneShare::fittedOutput(const PixelSize& output, const Size& bounds) {
 
 void ZoneShare::stopStream(const std::shared_ptr<platform::CaptureStream>& stream) {
     // Whether the old stream stops cleanly changes nothing.
-    stream->stopCapture([](const std::optional<platform::CaptureError>&) {});
+    stream->stop([](const std::optional<platform::CaptureError>&) {});
 }
 
 } // namespace tessadex

@@ -21,6 +21,7 @@
 namespace tessadex {
 
 class ConfigStore;
+class Coords;
 class Displays;
 
 // Posted after every successful start and every stop.
@@ -31,9 +32,6 @@ struct Session {
     std::int64_t zoneIndex = 0; // from 0
     bool operator==(const Session&) const = default;
 };
-
-enum class ShareError { displayNotFound };
-std::string localizedDescription(ShareError error);
 
 // Output of a capture, in pixels.
 struct PixelSize {
@@ -47,7 +45,7 @@ public:
     static constexpr double maximumOutputWidth = 3840;
     static constexpr std::int64_t minimumOutputSide = 2;
 
-    ZoneShare(platform::Platform& platform, ConfigStore& store, const Displays& displays);
+    ZoneShare(platform::Platform& platform, ConfigStore& store, const Displays& displays, const Coords& coords);
     ~ZoneShare();
     ZoneShare(const ZoneShare&) = delete;
     ZoneShare& operator=(const ZoneShare&) = delete;
@@ -63,9 +61,9 @@ public:
     // still under way; announces the change even when nothing was shared.
     void stop();
 
-    // The capture's output for a zone of that many points at that scale: at most
-    // 3840 pixels wide (the height following), at least 2 pixels each way.
-    static PixelSize outputSize(const Size& points, double scale);
+    // The capture's output for a zone of that size: at most 3840 pixels wide (the
+    // height following), at least 2 pixels each way.
+    static PixelSize outputSize(const Size& pixels);
     // An output no larger than `bounds` pixels, its shape kept: the mirror window's
     // content, which is what a call sends. A larger picture would only be scaled down
     // again at every frame.
@@ -75,8 +73,6 @@ private:
     // What the asynchronous part of a start works from, fixed when it is accepted.
     struct StartRequest {
         std::uint64_t attempt;
-        std::uint32_t displayID;
-        Rect sourceRect; // the display's own points, top left
         PixelSize output;
         std::string displayKey;
         std::int64_t zoneIndex;
@@ -84,8 +80,6 @@ private:
         std::string displayName;
     };
 
-    void lookUpContent(const StartRequest& request);
-    void startStream(const StartRequest& request, const platform::ShareableContent& content);
     void finishStart(const StartRequest& request, std::shared_ptr<platform::CaptureStream> stream,
                      const std::optional<platform::CaptureError>& error);
     std::function<void(const platform::CapturedFrame&)> frameHandler();
@@ -100,6 +94,7 @@ private:
     platform::Platform& platform_;
     ConfigStore& store_;
     const Displays& displays_;
+    const Coords& coords_;
     std::optional<Session> session_;
     std::shared_ptr<platform::CaptureStream> stream_;
     // Declared before the window so it outlives every window that shows it.

@@ -202,7 +202,7 @@ std::vector<WindowCommands::WindowFrame>
 WindowCommands::windowsOn(const platform::Screen& screen,
                           const std::function<bool(const platform::Element&)>& wanted) const {
     const std::string key = Displays::key(screen);
-    const platform::Pid self = platform_.capture.processIdentifier();
+    const platform::Pid self = platform_.workspace.ownProcess();
     std::vector<WindowFrame> found;
     for (const auto& app : platform_.workspace.runningApplications()) {
         if (app.processIdentifier == self) continue;

@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
     ConfigStore store(platform);
     HotKeyCenter hotKeys(platform.hotkeys);
     RuleEngine ruleEngine(platform, store, ax, displays, coords);
-    ZoneShare zoneShare(platform, store, displays);
+    ZoneShare zoneShare(platform, store, displays, coords);
     qt::XdgDesktopEntries desktopEntries(qt::XdgDesktopEntries::standardFolders());
     // The tabs' logic outlives the settings window, whose pages use it.
     DisplaysTab displaysTab(store, platform.displays, platform.notifications);

@@ -6,77 +6,48 @@ namespace tessadex::sim {
 
 using platform::CaptureError;
 
-SimCaptureStream::SimCaptureStream(SimCapture& owner, platform::ContentFilter contentFilter,
-                                   platform::StreamConfiguration streamConfiguration,
-                                   std::function<void(const CaptureError&)> didStop)
-    : filter(std::move(contentFilter)), configuration(std::move(streamConfiguration)), owner_(owner),
-      didStop_(std::move(didStop)) {}
+SimCaptureStream::SimCaptureStream(SimCapture& owner, platform::CaptureRequest captureRequest,
+                                   std::function<void(const platform::CapturedFrame&)> frames,
+                                   std::function<void(const CaptureError&)> stopped)
+    : request(std::move(captureRequest)), owner_(owner), frames_(std::move(frames)), stopped_(std::move(stopped)) {}
 
-std::optional<CaptureError> SimCaptureStream::addOutput(std::function<void(const platform::CapturedFrame&)> handler) {
-    if (owner_.addOutputError) return owner_.addOutputError;
-    output_ = std::move(handler);
-    return std::nullopt;
-}
-
-void SimCaptureStream::startCapture(platform::CaptureCompletion completion) {
-    state_ = State::starting;
-    owner_.later([self = shared_from_this(), error = owner_.startError, completion = std::move(completion)] {
+void SimCaptureStream::start(platform::CaptureCompletion started) {
+    owner_.later([self = shared_from_this(), error = owner_.startError, started = std::move(started)] {
         // A stop asked for meanwhile wins.
         if (self->state_ == State::starting) self->state_ = error ? State::stopped : State::running;
-        completion(error);
+        started(error);
     });
 }
 
-void SimCaptureStream::stopCapture(platform::CaptureCompletion completion) {
+void SimCaptureStream::stop(platform::CaptureCompletion done) {
     state_ = State::stopping;
-    owner_.later([self = shared_from_this(), error = owner_.stopError, completion = std::move(completion)] {
+    owner_.later([self = shared_from_this(), error = owner_.stopError, done = std::move(done)] {
         self->state_ = State::stopped;
-        if (completion) completion(error);
+        if (done) done(error);
     });
 }
 
 std::shared_ptr<const SimSurface> SimCaptureStream::produce(platform::FrameStatus status) {
-    auto surface = std::make_shared<const SimSurface>(++frames_);
+    auto surface = std::make_shared<const SimSurface>(++produced_);
     deliver({status, surface});
     return surface;
 }
 
 void SimCaptureStream::deliver(const platform::CapturedFrame& frame) {
-    if (state_ == State::running && output_) output_(frame);
+    if (state_ == State::running && frames_) frames_(frame);
 }
 
 void SimCaptureStream::fail(const CaptureError& error) {
     state_ = State::stopped;
-    owner_.queue_.post([didStop = didStop_, error] { didStop(error); });
+    owner_.queue_.post([stopped = stopped_, error] { stopped(error); });
 }
 
-double SimCapture::backingScaleFactor(const platform::Screen& screen) const {
-    if (!screen.displayNumber) return 1;
-    auto found = scales.find(*screen.displayNumber);
-    return found == scales.end() ? 1 : found->second;
-}
-
-void SimCapture::getShareableContent(
-    bool /*excludingDesktopWindows*/, bool /*onScreenWindowsOnly*/,
-    std::function<void(const std::variant<platform::ShareableContent, CaptureError>&)> completion) {
-    std::variant<platform::ShareableContent, CaptureError> result;
-    if (contentError) {
-        result = *contentError;
-    } else {
-        platform::ShareableContent content;
-        for (const auto& screen : displays_.screens())
-            if (screen.displayNumber && !unshareable.contains(*screen.displayNumber))
-                content.displays.push_back({*screen.displayNumber});
-        content.windows = windows;
-        result = std::move(content);
-    }
-    later([result = std::move(result), completion = std::move(completion)] { completion(result); });
-}
-
-std::shared_ptr<platform::CaptureStream> SimCapture::createStream(const platform::ContentFilter& filter,
-                                                                  const platform::StreamConfiguration& configuration,
-                                                                  std::function<void(const CaptureError&)> didStop) {
-    streams.push_back(std::make_shared<SimCaptureStream>(*this, filter, configuration, std::move(didStop)));
+std::shared_ptr<platform::CaptureStream> SimCapture::stream(const platform::CaptureRequest& request,
+                                                            std::function<void(const platform::CapturedFrame&)> frames,
+                                                            platform::CaptureCompletion started,
+                                                            std::function<void(const CaptureError&)> stopped) {
+    streams.push_back(std::make_shared<SimCaptureStream>(*this, request, std::move(frames), std::move(stopped)));
+    streams.back()->start(std::move(started));
     return streams.back();
 }
 

@@ -111,7 +111,7 @@ public:
     SimUpdates updates;
     SimInput input{accessibility};
     SimPanels panels;
-    SimCapture capture{queue, displays};
+    SimCapture capture{queue};
     SimAlerts alerts;
     SimStatusItem statusItem;
     SimApplicationShell shell{workspace};

@@ -23,6 +23,7 @@ public:
     platform::Subscription observeWindowClosed(std::function<void(const platform::Element&)> handler) override;
     bool open(const std::string& location) override;
     std::optional<std::string> windowManagerName() const override { return windowManager; }
+    platform::Pid ownProcess() const override { return ownPid; }
     void beep() override { ++beeps; }
     void activateIgnoringOtherApps() override { ++activations; }
 
@@ -42,6 +43,7 @@ public:
     std::set<std::string> openable; // locations that open; others fail
     std::vector<std::string> openAttempts;
     std::optional<std::string> windowManager;
+    platform::Pid ownPid = 4242; // this program's process
     int beeps = 0;
     int activations = 0;
 

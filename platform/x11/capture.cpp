@@ -48,23 +48,15 @@ std::optional<Region> overlap(const Region& a, const Region& b) {
     return Region{x0, y0, x1 - x0, y1 - y0};
 }
 
-// Where a rectangle in a display's own points (top left, y down) lies on the root
-// window, cut to the display; none when nothing of it is on the display.
-std::optional<Region> rootRegion(const Displays& displays, std::uint32_t displayID, const Rect& source) {
-    const auto screens = displays.screens();
-    const auto screen = std::find_if(screens.begin(), screens.end(),
-                                     [&](const platform::Screen& s) { return s.displayNumber == displayID; });
-    if (screen == screens.end()) return std::nullopt;
-    const Rect& primary = screens.front().frame;
+// Where a rectangle of the desktop (from the primary display's top left, y down) lies
+// on the root window, cut to the root; none when nothing of it is there.
+std::optional<Region> rootRegion(const Displays& displays, const Rect& area, int rootWidth, int rootHeight) {
     const Point origin = displays.primaryOrigin();
-    const Rect& frame = screen->frame;
-    // The display's top left on the root window: screen space runs y up from the primary's bottom.
-    const double left = origin.x + frame.minX() - primary.minX();
-    const double top = origin.y + primary.maxY() - frame.maxY();
-    const auto cut = intersection(source, Rect{0, 0, frame.w(), frame.h()});
+    const auto cut = intersection(Rect{area.x + origin.x, area.y + origin.y, area.width, area.height},
+                                  Rect{0, 0, double(rootWidth), double(rootHeight)});
     if (!cut) return std::nullopt;
-    const auto x0 = std::lround(left + cut->minX()), x1 = std::lround(left + cut->maxX());
-    const auto y0 = std::lround(top + cut->minY()), y1 = std::lround(top + cut->maxY());
+    const auto x0 = std::lround(cut->minX()), x1 = std::lround(cut->maxX());
+    const auto y0 = std::lround(cut->minY()), y1 = std::lround(cut->maxY());
     if (x1 <= x0 || y1 <= y0) return std::nullopt;
     return Region{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
 }
@@ -303,20 +295,14 @@ struct TopLevel {
 class Stream : public platform::CaptureStream, public std::enable_shared_from_this<Stream> {
 public:
     Stream(Connection& connection, const Displays& displays, platform::MainQueue& queue,
-           std::shared_ptr<CaptureServer> server, platform::ContentFilter filter,
-           platform::StreamConfiguration configuration, std::function<void(const CaptureError&)> didStop)
+           std::shared_ptr<CaptureServer> server, platform::CaptureRequest request, Capture::Ours ours,
+           std::function<void(const platform::CapturedFrame&)> output, std::function<void(const CaptureError&)> didStop)
         : connection_(connection), displays_(displays), queue_(queue), server_(std::move(server)),
-          filter_(std::move(filter)), configuration_(std::move(configuration)), didStop_(std::move(didStop)) {}
+          request_(std::move(request)), didStop_(std::move(didStop)), output_(std::move(output)),
+          ours_(std::move(ours)) {}
     ~Stream() override { end(); }
 
-    std::optional<CaptureError> addOutput(std::function<void(const platform::CapturedFrame&)> handler) override {
-        if (configuration_.pixelFormat != platform::pixelFormatBGRA)
-            return CaptureError("Tessadex can only capture 32-bit BGRA pictures.");
-        output_ = std::move(handler);
-        return std::nullopt;
-    }
-
-    void startCapture(platform::CaptureCompletion completion) override {
+    void start(platform::CaptureCompletion completion) {
         state_ = State::starting;
         queue_.post([self = shared_from_this(), completion = std::move(completion)] {
             // A stop asked for meanwhile wins.
@@ -334,7 +320,7 @@ public:
         });
     }
 
-    void stopCapture(platform::CaptureCompletion completion) override {
+    void stop(platform::CaptureCompletion completion) override {
         end();
         state_ = State::stopped;
         queue_.post([self = shared_from_this(), completion = std::move(completion)] {
@@ -430,23 +416,19 @@ private:
     // Sets the capture up and composes its first picture.
     std::variant<std::shared_ptr<CapturedImage>, CaptureError> begin() {
         if (!server_->alive) return CaptureError("The connection to the X server is gone.");
-        const auto region = rootRegion(displays_, filter_.display.displayID, configuration_.sourceRect);
+        const auto region = rootRegion(displays_, request_.area, connection_.rootWidth(), connection_.rootHeight());
         if (!region) return CaptureError("That part of the screen isn't on a connected display.");
-        if (configuration_.width > largestOutputSide || configuration_.height > largestOutputSide)
+        if (request_.width > largestOutputSide || request_.height > largestOutputSide)
             return CaptureError("The picture asked for is too large.");
         if (!server_->extensions) server_->extensions = setUp(connection_);
         if (const auto* error = std::get_if<CaptureError>(&*server_->extensions)) return *error;
         server_->streams.push_back(weak_from_this());
-        for (const auto& window : filter_.excludingWindows) {
-            excludedWindows_.push_back(window.windowID);
-            if (window.owningProcess) excludedProcesses_.push_back(*window.owningProcess);
-        }
 
         region_ = *region;
         backgroundProperties_ = {connection_.atom("_XROOTPMAP_ID"), connection_.atom("ESETROOT_PMAP_ID"),
                                  connection_.atom("_XSETROOT_ID")};
-        outputWidth_ = configuration_.width > 0 ? int(configuration_.width) : region_.width;
-        outputHeight_ = configuration_.height > 0 ? int(configuration_.height) : region_.height;
+        outputWidth_ = request_.width > 0 ? int(request_.width) : region_.width;
+        outputHeight_ = request_.height > 0 ? int(request_.height) : region_.height;
         xcb_connection_t* c = connection_.get();
         const bool scaled = outputWidth_ != region_.width || outputHeight_ != region_.height;
         if (scaled || !extensions().sharedPixmaps)
@@ -481,7 +463,7 @@ private:
             end();
             return CaptureError("The screen could not be read.");
         }
-        const double interval = std::max(configuration_.minimumFrameInterval, shortestInterval);
+        const double interval = std::max(1 / std::max(request_.framesPerSecond, 1.0), shortestInterval);
         timer_ = queue_.repeatEvery(interval, [self = shared_from_this()] { self->tick(); });
         return first;
     }
@@ -597,7 +579,7 @@ private:
         if (!pointer) return nullptr;
         // What the server reported before this answer counts for this picture.
         connection_.dispatchEvents(true);
-        if (configuration_.showsCursor) followPointer(*pointer);
+        followPointer(*pointer);
         if (!dirty_) {
             // A still picture needs no spare buffer.
             if (++idleFrames_ == idleFramesBeforeRelease) keepSpares(0);
@@ -825,7 +807,7 @@ private:
             for (const auto& [top, window] : level) inside.push_back(window);
             const auto processes = processesOf(c, inside);
             for (std::size_t i = 0; i < level.size(); ++i)
-                if (leftOut(level[i].second, processes[i])) windows_.at(level[i].first).ours = true;
+                if (ours_(level[i].second, processes[i])) windows_.at(level[i].first).ours = true;
             std::erase_if(level, [&](const auto& entry) { return windows_.at(entry.first).ours; });
             inside.clear();
             for (const auto& [top, window] : level) inside.push_back(window);
@@ -835,12 +817,6 @@ private:
                 for (xcb_window_t child : children[i]) deeper.emplace_back(level[i].first, child);
             level = std::move(deeper);
         }
-    }
-
-    bool leftOut(xcb_window_t window, std::optional<platform::Pid> process) const {
-        return std::find(excludedWindows_.begin(), excludedWindows_.end(), window) != excludedWindows_.end() ||
-               (process &&
-                std::find(excludedProcesses_.begin(), excludedProcesses_.end(), *process) != excludedProcesses_.end());
     }
 
     // Where the pointer's picture lies in the region now; a change there needs a new picture.
@@ -897,16 +873,14 @@ private:
     const Displays& displays_;
     platform::MainQueue& queue_;
     const std::shared_ptr<CaptureServer> server_;
-    const platform::ContentFilter filter_;
-    const platform::StreamConfiguration configuration_;
+    const platform::CaptureRequest request_;
     std::function<void(const CaptureError&)> didStop_;
     std::function<void(const platform::CapturedFrame&)> output_;
     State state_ = State::created;
     Region region_;
     int outputWidth_ = 0;
     int outputHeight_ = 0;
-    std::vector<xcb_window_t> excludedWindows_;
-    std::vector<platform::Pid> excludedProcesses_;
+    const Capture::Ours ours_;
     std::map<xcb_window_t, TopLevel> windows_; // the top-level windows
     std::vector<xcb_window_t> stacking_;       // bottom to top
     bool layoutStale_ = true;                  // the windows must be read again before composing
@@ -939,9 +913,11 @@ CapturedImage::~CapturedImage() {
     if (mapping_) ::shmdt(mapping_);
 }
 
-Capture::Capture(Connection& connection, const Displays& displays, platform::MainQueue& queue)
-    : connection_(connection), displays_(displays), queue_(queue),
+Capture::Capture(Connection& connection, const Displays& displays, platform::MainQueue& queue, Ours ours)
+    : connection_(connection), displays_(displays), queue_(queue), ours_(std::move(ours)),
       server_(std::make_shared<CaptureServer>(connection)) {
+    if (!ours_)
+        ours_ = [self = ::getpid()](xcb_window_t, std::optional<platform::Pid> process) { return process == self; };
     connection_.addEventHandler([server = std::weak_ptr<CaptureServer>(server_)](const xcb_generic_event_t& event) {
         const auto alive = server.lock();
         if (!alive || !alive->alive) return;
@@ -954,27 +930,14 @@ Capture::Capture(Connection& connection, const Displays& displays, platform::Mai
 
 Capture::~Capture() { server_->alive = false; }
 
-platform::Pid Capture::processIdentifier() const { return ::getpid(); }
-
-void Capture::getShareableContent(
-    bool, bool,
-    std::function<void(const std::variant<platform::ShareableContent, platform::CaptureError>&)> completion) {
-    platform::ShareableContent content;
-    for (const auto& screen : displays_.screens())
-        if (screen.displayNumber) content.displays.push_back({*screen.displayNumber});
-    xcb_connection_t* c = connection_.get();
-    if (present(c, &xcb_res_id)) {
-        const auto windows = childrenOf(c, {connection_.root()}).front();
-        const auto processes = processesOf(c, windows);
-        for (std::size_t i = 0; i < windows.size(); ++i) content.windows.push_back({windows[i], processes[i]});
-    }
-    queue_.post([content = std::move(content), completion = std::move(completion)] { completion(content); });
-}
-
-std::shared_ptr<platform::CaptureStream>
-Capture::createStream(const platform::ContentFilter& filter, const platform::StreamConfiguration& configuration,
-                      std::function<void(const platform::CaptureError&)> didStop) {
-    return std::make_shared<Stream>(connection_, displays_, queue_, server_, filter, configuration, std::move(didStop));
+std::shared_ptr<platform::CaptureStream> Capture::stream(const platform::CaptureRequest& request,
+                                                         std::function<void(const platform::CapturedFrame&)> frames,
+                                                         platform::CaptureCompletion started,
+                                                         std::function<void(const platform::CaptureError&)> stopped) {
+    auto made = std::make_shared<Stream>(connection_, displays_, queue_, server_, request, ours_, std::move(frames),
+                                         std::move(stopped));
+    made->start(std::move(started));
+    return made;
 }
 
 } // namespace tessadex::x11

@@ -17,10 +17,9 @@
 // background: the wallpaper pixmap that wallpaper setters publish on the root
 // (_XROOTPMAP_ID, ESETROOT_PMAP_ID), else the root window's own pixels.
 //
-// X11 has no screen-recording permission: any client may read the screen. The shareable displays are the connected
-// monitors that have a display number; the shareable windows are the top-level windows with the process that made them.
-// A stream leaves out the windows of every process whose windows it is to leave out: on X11 a window gets its frame
-// from the window manager, and a program its later windows, after the content was looked up.
+// X11 has no screen-recording permission: any client may read the screen. A stream
+// leaves out every window of this program's process (found with the X-Resource
+// extension), including those made after it started.
 
 #include "platform/capture.h"
 #include "platform/main_queue.h"
@@ -69,25 +68,25 @@ struct CaptureServer;
 
 class Capture : public platform::CaptureService {
 public:
-    Capture(Connection& connection, const Displays& displays, platform::MainQueue& queue);
+    // Whether a window, or the process that made it, is this program's own, to be left
+    // out of every picture.
+    using Ours = std::function<bool(xcb_window_t window, std::optional<platform::Pid> process)>;
+
+    // Leaves out the windows of this program's process, unless told otherwise.
+    Capture(Connection& connection, const Displays& displays, platform::MainQueue& queue, Ours ours = {});
     ~Capture() override;
     Capture(const Capture&) = delete;
     Capture& operator=(const Capture&) = delete;
 
-    double backingScaleFactor(const platform::Screen&) const override { return 1; }
-    platform::Pid processIdentifier() const override;
-    void getShareableContent(
-        bool excludingDesktopWindows, bool onScreenWindowsOnly,
-        std::function<void(const std::variant<platform::ShareableContent, platform::CaptureError>& result)> completion)
-        override;
     std::shared_ptr<platform::CaptureStream>
-    createStream(const platform::ContentFilter& filter, const platform::StreamConfiguration& configuration,
-                 std::function<void(const platform::CaptureError& error)> didStop) override;
+    stream(const platform::CaptureRequest& request, std::function<void(const platform::CapturedFrame&)> frames,
+           platform::CaptureCompletion started, std::function<void(const platform::CaptureError&)> stopped) override;
 
 private:
     Connection& connection_;
     const Displays& displays_;
     platform::MainQueue& queue_;
+    Ours ours_;
     // Streams outlive this service only as long as their creators hold them; then
     // they must no longer touch the connection.
     std::shared_ptr<CaptureServer> server_;

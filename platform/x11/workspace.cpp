@@ -170,4 +170,6 @@ void Workspace::beep() {
     xcb_flush(connection_.get());
 }
 
+platform::Pid Workspace::ownProcess() const { return ::getpid(); }
+
 } // namespace tessadex::x11

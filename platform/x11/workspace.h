@@ -29,6 +29,7 @@ public:
     bool open(const std::string& location) override;
     // _NET_WM_NAME of the window manager's _NET_SUPPORTING_WM_CHECK window.
     std::optional<std::string> windowManagerName() const override;
+    platform::Pid ownProcess() const override;
     void beep() override;
     void activateIgnoringOtherApps() override { activate_(); }
 

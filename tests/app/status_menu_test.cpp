@@ -80,7 +80,7 @@ protected:
     ConfigStore store{desktop.platform};
     HotKeyCenter hotKeys{desktop.hotkeys};
     RuleEngine engine{desktop.platform, store, system.ax, system.displays, system.coords};
-    ZoneShare share{desktop.platform, store, system.displays};
+    ZoneShare share{desktop.platform, store, system.displays, system.coords};
     testing_support::SimCommands commands{system, store, engine, share};
     std::vector<std::optional<SettingsTab>>& settingsShown = commands.settingsShown;
     Shortcuts shortcuts{desktop.platform, store, hotKeys, commands.runner()};

@@ -35,7 +35,7 @@ protected:
     sim::SimDesktop& desktop = system.desktop;
     ConfigStore store{desktop.platform};
     RuleEngine ruleEngine{desktop.platform, store, system.ax, system.displays, system.coords};
-    ZoneShare zoneShare{desktop.platform, store, system.displays};
+    ZoneShare zoneShare{desktop.platform, store, system.displays, system.coords};
     testing_support::SimCommands chain{system, store, ruleEngine, zoneShare};
     std::vector<std::optional<SettingsTab>>& settingsShown = chain.settingsShown;
     CommandExecutor& commands = chain.executor;

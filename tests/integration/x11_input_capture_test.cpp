@@ -142,14 +142,13 @@ struct Frames {
     }
 };
 
-platform::StreamConfiguration configuration(Rect source, std::int64_t width, std::int64_t height) {
-    platform::StreamConfiguration c;
-    c.sourceRect = source;
-    c.width = width;
-    c.height = height;
-    c.minimumFrameInterval = 1.0 / 30;
-    return c;
+// A capture of a rectangle given in LEFT's own pixels. Capture areas start at the
+// primary display's top left: RIGHT's, at root (1000, 0); LEFT's is at root (0, 100).
+platform::CaptureRequest onLeft(Rect area, std::int64_t width, std::int64_t height) {
+    return {{area.x - 1000, area.y + 100, area.width, area.height}, width, height, 30};
 }
+
+void noStop(const platform::CaptureError& error) { ADD_FAILURE() << "the stream stopped: " << error; }
 
 class X11InputAndCapture : public testing::Test {
 protected:
@@ -175,23 +174,21 @@ protected:
         clients = std::make_unique<ClientList>(*connection, *properties);
         displays = std::make_unique<Displays>(*connection, *properties, *clients, desktop.queue, desktop.notifications);
         input = std::make_unique<Input>(*connection, *displays, desktop.queue);
-        capture = std::make_unique<Capture>(*connection, *displays, desktop.queue);
+        capture = std::make_unique<Capture>(
+            *connection, *displays, desktop.queue,
+            [this](xcb_window_t window, std::optional<platform::Pid> process) { return ours(window, process); });
         user = std::make_unique<User>();
         const auto screens = displays->screens();
         ASSERT_EQ(screens.size(), 2u);
         ASSERT_EQ(screens[0].localizedName, "RIGHT");
-        ASSERT_TRUE(screens[0].displayNumber && screens[1].displayNumber) << "every monitor can be captured";
-        right = *screens[0].displayNumber;
-        left = *screens[1].displayNumber;
     }
 
     // A red square painted at LEFT's own (10,10), 40 × 40, and a stream of it, started:
     // its first frame is in `frames`.
     std::shared_ptr<platform::CaptureStream> streamOfSquare(Frames& frames) {
         square = user->paint(10, 110, 40, 40, red);
-        auto stream = capture->createStream({{left}, {}}, configuration({10, 10, 40, 40}, 40, 40), [](const auto&) {});
-        EXPECT_FALSE(stream->addOutput(frames.output()));
-        stream->startCapture([](const auto&) {});
+        auto stream = capture->stream(
+            onLeft({10, 10, 40, 40}, 40, 40), frames.output(), [](const auto&) {}, noStop);
         desktop.queue.runPending();
         return stream;
     }
@@ -212,9 +209,10 @@ protected:
     std::unique_ptr<Input> input;
     std::unique_ptr<Capture> capture;
     std::unique_ptr<User> user;
-    std::uint32_t left = 0;  // display number of LEFT (with an EDID)
-    std::uint32_t right = 0; // display number of RIGHT (without one)
     xcb_window_t square = 0; // painted by streamOfSquare
+    // What the capture takes for this program's own windows: every window here is
+    // made by this process, so a test says which count.
+    std::function<bool(xcb_window_t, std::optional<platform::Pid>)> ours = [](auto, auto) { return false; };
 };
 
 // --- mouse monitors ---
@@ -355,15 +353,6 @@ TEST_F(X11InputAndCapture, TheModifierKeysFollowTheModifierMapping) {
 
 constexpr std::uint32_t opaque = 0xFF000000;
 
-TEST_F(X11InputAndCapture, TheShareableDisplaysAreAllMonitorsWithOrWithoutAnEdid) {
-    std::vector<platform::ShareableDisplay> shared;
-    capture->getShareableContent(
-        false, false, [&](const auto& result) { shared = std::get<platform::ShareableContent>(result).displays; });
-    EXPECT_TRUE(shared.empty()) << "completes later, on the main queue";
-    desktop.queue.runPending();
-    EXPECT_EQ(shared, (std::vector<platform::ShareableDisplay>{{right}, {left}}));
-}
-
 TEST_F(X11InputAndCapture, FramesHaveTheOutputSizeAndThePaintedPixels) {
     // Red with a blue right half, at root (100,100): LEFT's own (100,0).
     const xcb_window_t painted = user->paint(100, 100, 200, 100, red);
@@ -377,10 +366,9 @@ TEST_F(X11InputAndCapture, FramesHaveTheOutputSizeAndThePaintedPixels) {
         SCOPED_TRACE(row.name);
         Frames frames;
         std::optional<std::optional<platform::CaptureError>> started;
-        auto stream = capture->createStream({{left}, {}}, configuration({100, 0, 200, 100}, row.width, row.height),
-                                            [](const auto&) { ADD_FAILURE() << "the stream stopped"; });
-        ASSERT_FALSE(stream->addOutput(frames.output()));
-        stream->startCapture([&](const auto& error) { started = error; });
+        auto stream = capture->stream(
+            onLeft({100, 0, 200, 100}, row.width, row.height), frames.output(),
+            [&](const auto& error) { started = error; }, noStop);
         desktop.queue.runPending();
         ASSERT_TRUE(started) << "completes on the main queue";
         ASSERT_FALSE(*started) << **started;
@@ -398,7 +386,7 @@ TEST_F(X11InputAndCapture, FramesHaveTheOutputSizeAndThePaintedPixels) {
         EXPECT_EQ(picture->pixel(w / 2 - 1, h - 1), opaque | red);
         EXPECT_EQ(picture->pixel(w / 2, 0), opaque | blue);
         EXPECT_EQ(picture->pixel(w - 1, h - 1), opaque | blue);
-        stream->stopCapture(nullptr);
+        stream->stop(nullptr);
         desktop.queue.runPending();
     }
 }
@@ -424,7 +412,7 @@ TEST_F(X11InputAndCapture, AStreamFollowsTheScreenUntilItStops) {
     EXPECT_EQ(frames.picture(0)->pixel(20, 20), opaque | red) << "a picture handed out is never written again";
 
     bool stopped = false;
-    stream->stopCapture([&](const auto& error) { stopped = !error; });
+    stream->stop([&](const auto& error) { stopped = !error; });
     desktop.queue.advance(1);
     EXPECT_TRUE(stopped);
     EXPECT_EQ(frames.all.size(), 3u) << "no frames after the stop";
@@ -446,33 +434,32 @@ TEST_F(X11InputAndCapture, PicturesKeepTheirPixelsHoweverLongTheyAreHeld) {
         EXPECT_EQ(frames.picture(i)->pixel(0, 0), opaque | colours[i]);
         EXPECT_EQ(frames.picture(i)->pixel(39, 39), opaque | colours[i]);
     }
-    stream->stopCapture(nullptr);
+    stream->stop(nullptr);
     desktop.queue.runPending();
     EXPECT_EQ(frames.picture(0)->pixel(5, 5), opaque | red) << "and after the stream has stopped";
 }
 
 TEST_F(X11InputAndCapture, LeftOutWindowsShowWhatTheyCover) {
     // A red square with a blue window over its right half, both made by this process.
-    const xcb_window_t painted = user->paint(10, 110, 40, 40, red);
+    user->paint(10, 110, 40, 40, red);
     const xcb_window_t over = user->paint(30, 110, 20, 40, blue);
     const platform::Pid self = ::getpid();
     struct Row {
         const char* name;
-        std::vector<platform::ShareableWindow> excluding;
+        std::function<bool(xcb_window_t, std::optional<platform::Pid>)> ours;
         std::uint32_t left, right; // the colours of the picture's halves
     };
     const Row rows[] = {
-        {"none left out", {}, red, blue},
-        {"the window on top left out", {{over, std::nullopt}}, red, red},
-        {"its process left out: all its windows", {{painted + 1000, self}}, 0, 0},
+        {"none ours", [](auto, auto) { return false; }, red, blue},
+        {"the window on top ours", [&](xcb_window_t window, auto) { return window == over; }, red, red},
+        {"this process ours: all its windows", [&](auto, std::optional<platform::Pid> p) { return p == self; }, 0, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        ours = row.ours;
         Frames frames;
-        auto stream =
-            capture->createStream({{left}, row.excluding}, configuration({10, 10, 40, 40}, 40, 40), [](const auto&) {});
-        ASSERT_FALSE(stream->addOutput(frames.output()));
-        stream->startCapture([](const auto&) {});
+        auto stream = capture->stream(
+            onLeft({10, 10, 40, 40}, 40, 40), frames.output(), [](const auto&) {}, noStop);
         desktop.queue.runPending();
         ASSERT_EQ(frames.all.size(), 1u);
         ASSERT_TRUE(frames.picture(0));
@@ -486,66 +473,49 @@ TEST_F(X11InputAndCapture, LeftOutWindowsShowWhatTheyCover) {
         EXPECT_EQ(frames.all[1].status,
                   row.right == blue ? platform::FrameStatus::complete : platform::FrameStatus::idle);
         user->repaint(over, blue);
-        stream->stopCapture(nullptr);
+        stream->stop(nullptr);
         desktop.queue.runPending();
     }
 }
 
-TEST_F(X11InputAndCapture, ThePointerShowsAtItsPlaceWhenAsked) {
+TEST_F(X11InputAndCapture, ThePointerShowsAtItsPlace) {
     // The pointer over the middle of a red square: the server's default pointer is black and white.
     user->paint(10, 110, 40, 40, red);
     user->moveTo(30, 130);
-    for (const bool shows : {true, false}) {
-        SCOPED_TRACE(shows ? "shown" : "not shown");
-        auto asked = configuration({10, 10, 40, 40}, 40, 40);
-        asked.showsCursor = shows;
-        Frames frames;
-        auto stream = capture->createStream({{left}, {}}, asked, [](const auto&) {});
-        ASSERT_FALSE(stream->addOutput(frames.output()));
-        stream->startCapture([](const auto&) {});
-        desktop.queue.runPending();
-        ASSERT_TRUE(frames.picture(0));
-        const auto pointerPixels = [&](const CapturedImage& picture, int x0, int y0) {
-            int count = 0;
-            for (int y = y0 - 8; y < y0 + 8; ++y)
-                for (int x = x0 - 8; x < x0 + 8; ++x) count += picture.pixel(x, y) != (opaque | red);
-            return count;
-        };
-        EXPECT_EQ(pointerPixels(*frames.picture(0), 20, 20) > 0, shows);
+    Frames frames;
+    auto stream = capture->stream(
+        onLeft({10, 10, 40, 40}, 40, 40), frames.output(), [](const auto&) {}, noStop);
+    desktop.queue.runPending();
+    ASSERT_TRUE(frames.picture(0));
+    const auto pointerPixels = [&](const CapturedImage& picture, int x0, int y0) {
+        int count = 0;
+        for (int y = y0 - 8; y < y0 + 8; ++y)
+            for (int x = x0 - 8; x < x0 + 8; ++x) count += picture.pixel(x, y) != (opaque | red);
+        return count;
+    };
+    EXPECT_GT(pointerPixels(*frames.picture(0), 20, 20), 0);
 
-        // The pointer moves within the square: the picture follows it when it shows it.
-        user->moveTo(20, 120);
-        desktop.queue.advance(1.0 / 30);
-        ASSERT_EQ(frames.all.size(), 2u);
-        if (shows) {
-            ASSERT_TRUE(frames.picture(1));
-            EXPECT_GT(pointerPixels(*frames.picture(1), 10, 10), 0);
-            EXPECT_EQ(pointerPixels(*frames.picture(1), 30, 30), 0) << "it left its old place";
-        } else {
-            EXPECT_EQ(frames.all[1].status, platform::FrameStatus::idle);
-        }
-        user->moveTo(30, 130);
-        stream->stopCapture(nullptr);
-        desktop.queue.runPending();
-    }
+    // The pointer moves within the square: the picture follows it.
+    user->moveTo(20, 120);
+    desktop.queue.advance(1.0 / 30);
+    ASSERT_EQ(frames.all.size(), 2u);
+    ASSERT_TRUE(frames.picture(1));
+    EXPECT_GT(pointerPixels(*frames.picture(1), 10, 10), 0);
+    EXPECT_EQ(pointerPixels(*frames.picture(1), 30, 30), 0) << "it left its old place";
+    user->moveTo(30, 130);
+    stream->stop(nullptr);
+    desktop.queue.runPending();
 }
 
-TEST_F(X11InputAndCapture, AStartFailsOffTheSharedDisplays) {
-    struct Row {
-        const char* name;
-        std::uint32_t display;
-        Rect source;
-    };
-    const Row rows[] = {{"a display that is not connected", left + 1000, {0, 0, 100, 100}},
-                        {"a rectangle beside the display", left, {1200, 0, 100, 100}}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
+TEST_F(X11InputAndCapture, AStartFailsOffTheScreen) {
+    const std::pair<const char*, Rect> rows[] = {{"left of the screen", {-200, 0, 100, 100}},
+                                                 {"below the screen", {0, 1000, 100, 100}}};
+    for (const auto& [name, area] : rows) {
+        SCOPED_TRACE(name);
         Frames frames;
         std::optional<platform::CaptureError> error;
-        auto stream =
-            capture->createStream({{row.display}, {}}, configuration(row.source, 100, 100), [](const auto&) {});
-        ASSERT_FALSE(stream->addOutput(frames.output()));
-        stream->startCapture([&](const auto& e) { error = e; });
+        auto stream = capture->stream(
+            onLeft(area, 100, 100), frames.output(), [&](const auto& e) { error = e; }, noStop);
         desktop.queue.advance(1);
         EXPECT_TRUE(error);
         EXPECT_TRUE(frames.all.empty());

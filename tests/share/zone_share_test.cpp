@@ -89,7 +89,7 @@ public:
     const platform::Screen main = makeDisplay({0, 0, 1920, 1080}, {0, 0, 1920, 1080}, "Main", 1);
     const platform::Screen side = makeDisplay({1920, 0, 1280, 1024}, {1920, 0, 1280, 1000}, "Side", 2);
     ConfigStore store{desktop.platform};
-    ZoneShare share{desktop.platform, store, system.displays};
+    ZoneShare share{desktop.platform, store, system.displays, system.coords};
     Uuid layoutID;
     int shareChanges = 0;
     platform::Subscription counting;
@@ -170,23 +170,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct OutputRow {
     std::string name;
-    Size points;
-    double scale;
+    Size zone;
     PixelSize pixels;
 };
 
 class ZoneShareOutputSize : public ::testing::TestWithParam<OutputRow> {};
 
 TEST_P(ZoneShareOutputSize, ScalesWithinLimits) {
-    EXPECT_EQ(GetParam().pixels, ZoneShare::outputSize(GetParam().points, GetParam().scale));
+    EXPECT_EQ(GetParam().pixels, ZoneShare::outputSize(GetParam().zone));
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, ZoneShareOutputSize,
-                         ::testing::Values(OutputRow{"Retina", {1000, 500}, 2, {2000, 1000}},
-                                           OutputRow{"ExactlyTheWidthLimit", {2560, 1440}, 2, {3840, 2160}},
-                                           OutputRow{"WiderThanTheLimit", {5120, 1000}, 1, {3840, 750}},
-                                           OutputRow{"HalvesRoundAway", {100.25, 50.75}, 2, {201, 102}},
-                                           OutputRow{"OnePointIsTwoPixels", {1, 1}, 1, {2, 2}}),
+                         ::testing::Values(OutputRow{"AsItIs", {2000, 1000}, {2000, 1000}},
+                                           OutputRow{"ExactlyTheWidthLimit", {3840, 2160}, {3840, 2160}},
+                                           OutputRow{"WiderThanTheLimit", {5120, 1000}, {3840, 750}},
+                                           OutputRow{"HalvesRoundAway", {200.5, 101.5}, {201, 102}},
+                                           OutputRow{"AtLeastTwoPixels", {1, 1}, {2, 2}}),
                          rowName<OutputRow>);
 
 struct FitRow {
@@ -209,23 +208,14 @@ INSTANTIATE_TEST_SUITE_P(Outputs, ZoneShareFittedOutput,
                                            FitRow{"NoRoomAtAll", {1000, 500}, {0, 0}, {2, 2}}),
                          rowName<FitRow>);
 
-TEST_F(ZoneShareTest, CapturesTheZoneOfItsDisplayWithoutThisProgramsWindows) {
+TEST_F(ZoneShareTest, CapturesTheZoneOfItsDisplay) {
     connectSide();
-    desktop.capture.scales[2] = 2;
-    desktop.capture.windows = {{11, 4242}, {12, 77}, {13, std::nullopt}, {14, 4242}};
     toggleAndSettle(3, side);
 
     ASSERT_EQ(1u, desktop.capture.streams.size());
-    EXPECT_EQ((platform::ContentFilter{{2}, {{11, 4242}, {14, 4242}}}), stream(0).filter);
-    platform::StreamConfiguration expected;
-    expected.sourceRect = {640, 524, 640, 500}; // from the display's top left, menu bar included
-    expected.width = 1280;
-    expected.height = 1000;
-    expected.minimumFrameInterval = 1.0 / 30;
-    expected.showsCursor = true;
-    expected.queueDepth = 5;
-    expected.pixelFormat = platform::pixelFormatBGRA;
-    EXPECT_EQ(expected, stream(0).configuration);
+    // The side display's bottom-right quarter, menu bar included, from the main
+    // display's top left; the mirror on the main display has room for all of it.
+    EXPECT_EQ((platform::CaptureRequest{{2560, 580, 640, 500}, 640, 500, 30}), stream(0).request);
     EXPECT_EQ(SimCaptureStream::State::running, stream(0).state());
 }
 
@@ -248,7 +238,7 @@ TEST_P(ZoneShareFollow, RestartsOnlyWhenTheZoneChangesShape) {
     if (GetParam().restarts) {
         ASSERT_EQ(2u, desktop.capture.streams.size());
         EXPECT_EQ(SimCaptureStream::State::stopped, stream(0).state());
-        EXPECT_EQ((Rect{0, 0, 960, 648}), stream(1).configuration.sourceRect);
+        EXPECT_EQ((Rect{0, 0, 960, 648}), stream(1).request.area);
         EXPECT_EQ(2, shareChanges);
     } else {
         EXPECT_EQ(1u, desktop.capture.streams.size());
@@ -340,41 +330,20 @@ TEST_F(ZoneShareTest, MirrorShowsOnlyCompleteFrames) {
     EXPECT_EQ(nullptr, view.contents());
 }
 
-struct FailureRow {
-    std::string name;
-    std::function<void(sim::SimCapture&)> fail;
-    std::string description;
-};
-
-class ZoneShareFailure : public ZoneShareTest, public ::testing::WithParamInterface<FailureRow> {};
-
-TEST_P(ZoneShareFailure, TearsDownAndShowsTheError) {
-    GetParam().fail(desktop.capture);
+TEST_F(ZoneShareTest, ACaptureThatDoesNotStartTearsDownAndShowsWhy) {
+    desktop.capture.startError = "Not started.";
     toggleAndSettle(0, main);
 
     expectIdle();
     EXPECT_EQ(1, desktop.workspace.activations);
     ASSERT_EQ(1u, desktop.alerts.shown.size());
-    EXPECT_EQ((platform::Alert{"Couldn't share the zone", GetParam().description, {}}), desktop.alerts.shown[0]);
+    EXPECT_EQ((platform::Alert{"Couldn't share the zone", "Not started.", {}}), desktop.alerts.shown[0]);
     EXPECT_EQ(1, shareChanges) << "the stop only";
 
-    desktop.capture.contentError.reset();
-    desktop.capture.unshareable.clear();
-    desktop.capture.addOutputError.reset();
     desktop.capture.startError.reset();
     toggleAndSettle(0, main);
     EXPECT_TRUE(share.isSharing()) << "the next start goes ahead";
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Steps, ZoneShareFailure,
-    ::testing::Values(
-        FailureRow{"ContentUnavailable", [](sim::SimCapture& c) { c.contentError = "No content."; }, "No content."},
-        FailureRow{"DisplayNotShareable", [](sim::SimCapture& c) { c.unshareable = {1}; },
-                   "That display isn't available to capture."},
-        FailureRow{"OutputRejected", [](sim::SimCapture& c) { c.addOutputError = "No output."; }, "No output."},
-        FailureRow{"CaptureDidNotStart", [](sim::SimCapture& c) { c.startError = "Not started."; }, "Not started."}),
-    rowName<FailureRow>);
 
 TEST_F(ZoneShareTest, StreamStoppedByTheSystemEndsTheShareQuietly) {
     toggleAndSettle(0, main);
@@ -418,13 +387,12 @@ TEST_P(ZoneSharePendingStop, LeavesNoHiddenCapture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, ZoneSharePendingStop,
-                         ::testing::Values(PendingRow{"WhileLookingUpContent", 0},
-                                           PendingRow{"WhileTheCaptureStarts", 0.015}),
+                         ::testing::Values(PendingRow{"AtOnce", 0}, PendingRow{"WhileTheCaptureStarts", 0.005}),
                          rowName<PendingRow>);
 
 TEST_F(ZoneShareTest, NewerStartAfterAStopWins) {
     share.toggle(0, main);
-    desktop.queue.advance(0.015);
+    desktop.queue.advance(0.005);
     share.stop();
     share.toggle(1, main);
     settle();

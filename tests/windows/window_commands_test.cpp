@@ -477,8 +477,8 @@ TEST_F(WindowCommandsTest, SnapAllPutsEachWindowOfTheActiveDisplayIntoTheZoneItO
     const auto right = desktop.accessibility.addWindow(viewerPid, mostlyRight);
     const auto onOtherDisplay = desktop.accessibility.addWindow(viewerPid, onSide);
     const auto dialog = desktop.accessibility.addWindow(viewerPid, mostlyRight, "AXDialog");
-    desktop.workspace.addRunning({"tessadex", "Tessadex", desktop.capture.ownProcess});
-    const auto own = desktop.accessibility.addWindow(desktop.capture.ownProcess, mostlyRight);
+    desktop.workspace.addRunning({"tessadex", "Tessadex", desktop.workspace.ownPid});
+    const auto own = desktop.accessibility.addWindow(desktop.workspace.ownPid, mostlyRight);
 
     EXPECT_EQ(CommandOutcome::done, commands.snapAll());
 
