@@ -77,6 +77,11 @@ public:
     // an identifier) makes it absent.
     void chooseDefault(DefaultKind kind, const std::string& value);
 
+    // What screen readers call a remembered display's Forget button: "Forget DELL U2720Q".
+    static std::string forgetName(const std::string& displayName) {
+        return std::string(forgetTitle) + " " + displayName;
+    }
+
     // Removes the display from the remembered ones and its assignment.
     void forget(const std::string& key);
 

@@ -28,6 +28,9 @@ public:
     static constexpr Control newLayoutControl{"plus", "New layout from a template"};
     static constexpr Control duplicateControl{"plus.square.on.square", "Duplicate layout"};
     static constexpr Control deleteControl{"minus", "Delete layout"};
+    // What screen readers call the list and the new layout control's menu.
+    static constexpr std::string_view listName = "Layouts";
+    static constexpr std::string_view templatesMenuName = "Layout templates";
     static constexpr std::string_view noSelectionText = "Select a layout";
     static constexpr std::string_view copySuffix = " Copy";
 

@@ -63,6 +63,8 @@ public:
     void chooseDisplay(const std::string& key);
     void chooseZone(std::int64_t zoneNumber);
     void remove() { onDelete_(); }
+    // What screen readers call the delete button: "Remove rule for Firefox".
+    std::string removeTitle() const { return std::string(deleteTooltip) + " for " + rule().appName; }
 
 private:
     void edit(const std::function<void(AppRule&)>& change);
@@ -82,6 +84,7 @@ public:
     static constexpr std::string_view emptyTitle = "No rules yet";
     static constexpr std::string_view emptyHint = "Add an app below, or use “Always Open … In” from the menu bar.";
     static constexpr std::string_view addRunningTitle = "Add Running App";
+    static constexpr std::string_view runningMenuName = "Running apps";
     static constexpr std::string_view chooseTitle = "Choose App…";
     static constexpr std::string_view arrangeTitle = "Arrange Now";
     static constexpr std::string_view arrangeTooltip = "Put every window of these apps in its zone (Ctrl+Alt+0)";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 namespace tessadex {
@@ -13,6 +14,8 @@ constexpr double smallestBody = 6;
 constexpr double handleOffset = 6; // the handle sits this far right of and below the body's corner
 
 bool contains(const Rect& r, Point p) { return p.x >= r.minX() && p.x < r.maxX() && p.y >= r.minY() && p.y < r.maxY(); }
+
+Point centre(const Rect& r) { return {r.minX() + r.w() / 2, r.minY() + r.h() / 2}; }
 
 bool inCircle(const Rect& r, Point p) {
     const double radius = r.w() / 2;
@@ -119,26 +122,94 @@ void ZoneCanvas::dragChanged(const Uuid& id, Size size, Point translation, bool 
     layout_.set(layout);
 }
 
-void ZoneCanvas::moveGestureChanged(const Uuid& id, Size size, Point translation) {
+Rect ZoneCanvas::moved(const Rect& s, double dx, double dy) {
     // Snapping before clamping lets a zone whose size is off the grid lie flush with
     // the right or bottom edge.
-    dragChanged(id, size, translation, true, [](const Rect& s, double dx, double dy) {
-        const double x = std::min(1 - s.w(), std::max(0.0, snap(s.minX() + dx)));
-        const double y = std::min(1 - s.h(), std::max(0.0, snap(s.minY() + dy)));
-        return Rect{x, y, s.w(), s.h()};
-    });
+    const double x = std::min(1 - s.w(), std::max(0.0, snap(s.minX() + dx)));
+    const double y = std::min(1 - s.h(), std::max(0.0, snap(s.minY() + dy)));
+    return Rect{x, y, s.w(), s.h()};
+}
+
+Rect ZoneCanvas::resized(const Rect& s, double dx, double dy) {
+    // The border limit comes last: near the right or bottom edge a zone keeps what
+    // room is left, even below the minimum size.
+    const double w = std::min(1 - s.minX(), std::max(minSize, snap(s.w() + dx)));
+    const double h = std::min(1 - s.minY(), std::max(minSize, snap(s.h() + dy)));
+    return Rect{s.minX(), s.minY(), w, h};
+}
+
+void ZoneCanvas::moveGestureChanged(const Uuid& id, Size size, Point translation) {
+    dragChanged(id, size, translation, true, moved);
 }
 
 void ZoneCanvas::resizeGestureChanged(const Uuid& id, Size size, Point translation) {
-    // The border limit comes last: near the right or bottom edge a zone keeps what
-    // room is left, even below the minimum size.
-    dragChanged(id, size, translation, false, [](const Rect& s, double dx, double dy) {
-        const double w = std::min(1 - s.minX(), std::max(minSize, snap(s.w() + dx)));
-        const double h = std::min(1 - s.minY(), std::max(minSize, snap(s.h() + dy)));
-        return Rect{s.minX(), s.minY(), w, h};
-    });
+    dragChanged(id, size, translation, false, resized);
 }
 
 void ZoneCanvas::gestureEnded() { dragStart_ = std::nullopt; }
+
+std::optional<Uuid> ZoneCanvas::zoneToward(Arrow arrow) const {
+    const ZoneLayout layout = layout_.get();
+    const auto selected = std::find_if(layout.zones.begin(), layout.zones.end(),
+                                       [&](const Zone& z) { return z.id == selectedZoneID_.get(); });
+    if (selected == layout.zones.end())
+        return layout.zones.empty() ? std::nullopt : std::optional(layout.zones.front().id);
+    const Point from = centre(selected->rect);
+    std::optional<Uuid> nearest;
+    double nearestDistance = 0;
+    for (const Zone& zone : layout.zones) {
+        const Point to = centre(zone.rect);
+        const double dx = to.x - from.x;
+        const double dy = to.y - from.y;
+        const double ahead = arrow == Arrow::left ? -dx : arrow == Arrow::right ? dx : arrow == Arrow::up ? -dy : dy;
+        // Centres a rounding error apart are level, not ahead.
+        if (!(ahead > 1e-9)) continue;
+        const double distance = std::hypot(dx, dy);
+        if (!nearest || distance < nearestDistance) {
+            nearest = zone.id;
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
+}
+
+template <typename Place> void ZoneCanvas::editSelected(Place place) {
+    ZoneLayout layout = layout_.get();
+    const auto zone = std::find_if(layout.zones.begin(), layout.zones.end(),
+                                   [&](const Zone& z) { return z.id == selectedZoneID_.get(); });
+    if (zone == layout.zones.end()) return;
+    const Rect next = place(zone->rect);
+    if (next == zone->rect) return;
+    zone->rect = next;
+    layout_.set(layout);
+}
+
+bool ZoneCanvas::arrowKey(Arrow arrow, bool control, bool shift) {
+    const double dx = arrow == Arrow::left ? -grid : arrow == Arrow::right ? grid : 0;
+    const double dy = arrow == Arrow::up ? -grid : arrow == Arrow::down ? grid : 0;
+    if (!control && !shift) {
+        if (const auto next = zoneToward(arrow)) selectedZoneID_.set(next);
+    } else if (control && !shift) {
+        editSelected([&](const Rect& r) { return moved(r, dx, dy); });
+    } else if (control && shift) {
+        editSelected([&](const Rect& r) { return resized(r, dx, dy); });
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::string ZoneCanvas::description() const {
+    const ZoneLayout layout = layout_.get();
+    const auto selected = std::find_if(layout.zones.begin(), layout.zones.end(),
+                                       [&](const Zone& z) { return z.id == selectedZoneID_.get(); });
+    if (selected == layout.zones.end()) return "No zone selected. " + std::string(keysHint);
+    const Rect& r = selected->rect;
+    char text[160];
+    std::snprintf(text, sizeof text, "Zone %zu of %zu: x %.1f%%, y %.1f%%, width %.1f%%, height %.1f%%",
+                  static_cast<std::size_t>(selected - layout.zones.begin()) + 1, layout.zones.size(), r.minX() * 100,
+                  r.minY() * 100, r.w() * 100, r.h() * 100);
+    return text;
+}
 
 } // namespace tessadex

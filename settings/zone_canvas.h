@@ -4,7 +4,10 @@
 // point takes, and what the pointer's moves do to the layout. Moving and resizing
 // snap to a 2.5 % grid, stay inside the display and write the layout through its
 // binding only when the snapped rectangle changes, so a drag writes at most once
-// per grid step. The view draws these values and forwards the pointer.
+// per grid step. The keyboard does the same in single grid steps: the arrow keys
+// select the nearest zone that way, with Ctrl they move the selected zone, with
+// Ctrl+Shift they resize it. The view draws these values, forwards the pointer and
+// the keys, and gives screen readers the canvas's description.
 //
 // Canvas points have their origin at the canvas's top left, y down, like the
 // zones' unit rectangles.
@@ -31,6 +34,9 @@ public:
     static constexpr double resizeThreshold = 1;
     static constexpr double handleDiameter = 16;
     static constexpr std::string_view handleTooltip = "Drag to resize";
+    static constexpr std::string_view accessibleName = "Zones";
+    static constexpr std::string_view keysHint =
+        "Arrow keys select a zone; with Ctrl they move it, with Ctrl+Shift they resize it, in 2.5% steps.";
 
     // The layouts' grid: the rounding every zone made from a gesture or a window goes through.
     static double snap(double v) { return Geometry::snapToGrid(v); }
@@ -85,6 +91,21 @@ public:
     void resizeGestureChanged(const Uuid& id, Size size, Point translation);
     void gestureEnded();
 
+    // The keyboard. An arrow selects the nearest zone that way, by the zones'
+    // centres, or the first zone while none is selected. With Ctrl it moves the
+    // selected zone one grid step, with Ctrl+Shift it makes it one step wider
+    // (right) or narrower (left), taller (down) or shorter (up), by the same rules
+    // as a drag. Answers whether the key was one of these.
+    enum class Arrow { left, right, up, down };
+    bool arrowKey(Arrow arrow, bool control, bool shift);
+    // The zone an arrow selects; none in an empty layout or when no zone lies that way.
+    std::optional<Uuid> zoneToward(Arrow arrow) const;
+
+    // What a screen reader says of the canvas: the selected zone's number, position
+    // and size ("Zone 2 of 3: x 37.5%, y 25.0%, width 25.0%, height 50.0%"), or the
+    // keys while none is selected.
+    std::string description() const;
+
     // The dragged zone's rectangle as it was when the drag began; none between drags.
     const std::optional<Rect>& dragStart() const { return dragStart_; }
 
@@ -98,6 +119,13 @@ private:
     // Places the dragged zone from its start rectangle and the translation in unit
     // coordinates, and writes the layout when the zone's rectangle changes.
     template <typename Place> void dragChanged(const Uuid& id, Size size, Point translation, bool selects, Place place);
+    // Where moving and resizing put a zone that started at `s`, changed by (dx, dy)
+    // in unit coordinates: snapped to the grid, inside the display.
+    static Rect moved(const Rect& s, double dx, double dy);
+    static Rect resized(const Rect& s, double dx, double dy);
+    // Replaces the selected zone's rectangle by place(rectangle) and writes the
+    // layout if it changed.
+    template <typename Place> void editSelected(Place place);
 
     Binding<ZoneLayout> layout_;
     Binding<std::optional<Uuid>> selectedZoneID_;

@@ -1,9 +1,11 @@
 #include "platform/qt/settings_window.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMetaMethod>
 #include <QPainter>
@@ -89,6 +91,47 @@ QIcon drawnIcon(const std::string& symbol) {
     return icon;
 }
 
+// The window as screen readers walk it: its controls, then the pop-up menus open
+// over it (the new layout's templates, a text field's context menu). Qt leaves
+// pop-ups out of the application's windows and out of the children of the control
+// that opened them, so a walk down from the application would never reach them.
+class AccessibleSettingsWindow : public QAccessibleWidget {
+public:
+    explicit AccessibleSettingsWindow(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
+
+    int childCount() const override { return QAccessibleWidget::childCount() + static_cast<int>(openMenus().size()); }
+
+    QAccessibleInterface* child(int index) const override {
+        const int own = QAccessibleWidget::childCount();
+        if (index < own) return QAccessibleWidget::child(index);
+        const QList<QWidget*> menus = openMenus();
+        return index - own < menus.size() ? QAccessible::queryAccessibleInterface(menus[index - own]) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const int own = QAccessibleWidget::indexOfChild(child);
+        if (own >= 0 || !child) return own;
+        const auto menu = openMenus().indexOf(qobject_cast<QWidget*>(child->object()));
+        return menu < 0 ? -1 : QAccessibleWidget::childCount() + static_cast<int>(menu);
+    }
+
+private:
+    QList<QWidget*> openMenus() const {
+        QList<QWidget*> menus;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMenu*>(top) && top->isVisible() && top->parentWidget() &&
+                top->parentWidget()->window() == widget())
+                menus.append(top);
+        }
+        return menus;
+    }
+};
+
+QAccessibleInterface* accessibleSettingsWindow(const QString&, QObject* object) {
+    auto* window = dynamic_cast<SettingsMainWindow*>(object);
+    return window ? new AccessibleSettingsWindow(window) : nullptr;
+}
+
 // Used with the command key, which is the control key here; a capital adds Shift.
 QKeySequence shortcut(const std::string& keyEquivalent) {
     if (keyEquivalent.empty()) return {};
@@ -118,6 +161,11 @@ void SettingsMainWindow::closeEvent(QCloseEvent* event) {
 QtSettingsWindow::QtSettingsWindow(const platform::SettingsWindowLook& look, const platform::MainMenu& menu,
                                    std::function<void()> terminate, const PageFactory& pages)
     : terminate_(std::move(terminate)), tabs_(new QTabWidget) {
+    // Once for the program; Qt keeps its factories to the end.
+    [[maybe_unused]] static const bool menusReachable = [] {
+        QAccessible::installFactory(accessibleSettingsWindow);
+        return true;
+    }();
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
     if (look.styleMask & platform::windowStyleTitled) flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
     if (look.styleMask & platform::windowStyleClosable) flags |= Qt::WindowCloseButtonHint;
@@ -132,6 +180,8 @@ QtSettingsWindow::QtSettingsWindow(const platform::SettingsWindowLook& look, con
         QWidget* page = pages ? pages(i) : nullptr;
         tabs_->addTab(page ? page : new QWidget, tabIcon(item.systemImage), QString::fromStdString(item.label));
     }
+    // What screen readers call the pages' frame, which takes the focus for its tab bar.
+    tabs_->setAccessibleName(QStringLiteral("Settings"));
     tabs_->setMinimumSize(qRound(look.content.minimumSize.width), qRound(look.content.minimumSize.height));
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);

@@ -114,10 +114,14 @@ def expect_frame(desktop, window, expected):
 class Desktop:
     """Xvfb + a window manager with monitors given as (name, x, y, width, height, output).
     window_manager is True for openbox, or the name of another one (see
-    start_window_manager); when false, none starts until start_window_manager() is called."""
+    start_window_manager); when false, none starts until start_window_manager() is called.
+    With accessibility, the desktop has a private session bus with the accessibility
+    bus on it, as a screen reader's session has, and Qt programs serve it."""
 
-    def __init__(self, width, height, monitors, dock=False, window_manager=True, window_manager_keys=False):
+    def __init__(self, width, height, monitors, dock=False, window_manager=True, window_manager_keys=False,
+                 accessibility=False):
         self.size = (width, height)
+        self.accessibility = accessibility
         # Whether icewm keeps its own Ctrl+Alt workspace keys, as it has them by default.
         self.window_manager_keys = window_manager_keys
         self.monitors = monitors
@@ -150,6 +154,8 @@ class Desktop:
             if name in os.environ:
                 self.env[name] = os.environ[name]
         self.env["LSAN_OPTIONS"] = "suppressions=" + LEAK_SUPPRESSIONS
+        if self.accessibility:
+            self.start_accessibility_bus()
         if self.window_manager:
             self.start_window_manager()
         for name, x, y, w, h, output in self.monitors:
@@ -211,6 +217,19 @@ class Desktop:
             command = [name]
         self.spawn(command, env=env)
         wait_until(self.window_manager_ready, f"{name} to manage the screen", START_TIMEOUT)
+
+    def start_accessibility_bus(self):
+        """A private session bus for every later process, and the accessibility bus
+        launched on it at once; Qt serves it without asking the desktop's settings."""
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self._start_session_bus()
+        self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+
+        def launched():
+            return subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                                   "org.a11y.Bus.GetAddress"], env=self.env, capture_output=True,
+                                  timeout=ACTION_TIMEOUT).returncode == 0
+        wait_until(launched, "the accessibility bus", START_TIMEOUT)
 
     def start_compositor(self, command):
         """Starts a compositing manager and waits until it owns _NET_WM_CM_S0; answers

@@ -101,9 +101,12 @@ class LayoutsTab(unittest.TestCase):
         self.assertEqual([zone["rect"] for zone in layout_named(config, "Halves")["zones"]],
                          [[[0, 0], [0.3, 1]], [[0.5, 0], [0.5, 1]]])
 
-        # Back to the list, the first layout, and its delete button (after the
-        # pull-down and the duplicate button): the question comes first.
-        desktop.key("shift+Tab")
+        # The click gave the canvas the keyboard focus. Back in reading order to the
+        # list (past the preview shapes, one stop, the name field and the three
+        # controls below the list), its first layout, and its delete button (after
+        # the pull-down and the duplicate button): the question comes first.
+        for _ in range(6):
+            desktop.key("shift+Tab")
         desktop.key("Home")
         for _ in range(3):
             desktop.key("Tab")

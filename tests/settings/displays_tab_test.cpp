@@ -190,6 +190,7 @@ TEST_F(DisplaysTabTest, ADisconnectedDisplayIsListedUntilForgottenAndComesBackWi
     EXPECT_EQ(tab.assignmentPicker("16-2-2", false).items[0].title, "Default (Off)");
     EXPECT_EQ(tab.assignmentPicker("16-2-2", false).selected, layoutID(1));
 
+    EXPECT_EQ(DisplaysTab::forgetName(tab.remembered().at(0).name), "Forget LG Ultrawide");
     tab.forget("16-2-2");
     EXPECT_TRUE(tab.remembered().empty());
     EXPECT_FALSE(config().knownDisplays.contains("16-2-2"));

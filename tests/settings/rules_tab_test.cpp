@@ -272,6 +272,11 @@ INSTANTIATE_TEST_SUITE_P(
         ZoneCountRow{"handEditedZeroOfferedAlone", "16-9-9", 4, false, 0, 4, {"1", "0"}}),
     rowName<ZoneCountRow>);
 
+TEST_F(RulesTabTest, TheDeleteButtonIsCalledAfterTheRulesApp) {
+    setRules({rule("XTerm", 1, "16-9-9")});
+    EXPECT_EQ(tab.rows().at(0).removeTitle(), "Remove rule for XTerm");
+}
+
 TEST_F(RulesTabTest, AHugeZoneNumberOffersAtMostTheCapPlusItself) {
     setRules({rule("XTerm", 1000000000000, "16-9-9")});
     EXPECT_EQ(tab.rows().at(0).zonePicker().items.size(), std::size_t(RuleRow::mostZonesOffered) + 1);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -322,6 +323,120 @@ TEST_F(ZoneCanvasTest, ANewPressStartsAFreshDragEvenWhenTheLastReleaseWasLost) {
     pressAndMove({560, 300}, {{600, 300}});
 
     EXPECT_EQ(rects(), (std::vector<Rect>{{0.125, 0.2, 0.3, 0.4}, {0.65, 0.6, 0.2, 0.2}}));
+}
+
+// --- the keyboard ---------------------------------------------------------------------
+
+using Arrow = ZoneCanvas::Arrow;
+
+struct SelectRow {
+    std::string name;
+    std::optional<std::size_t> from;
+    Arrow arrow;
+    std::optional<std::size_t> to;
+    friend void PrintTo(const SelectRow& row, std::ostream* os) { *os << row.name; }
+};
+
+class ZoneCanvasSelectByArrow : public ZoneCanvasTest, public ::testing::WithParamInterface<SelectRow> {};
+
+TEST_P(ZoneCanvasSelectByArrow, TheNearestCentreThatWay) {
+    // Zones 1 and 2 share the top half; zone 3 spans the bottom, its centre level
+    // with the boundary between them; zone 4 is small, high on the right.
+    canvasWith({{0, 0, 0.5, 0.5}, {0.5, 0, 0.5, 0.5}, {0, 0.5, 1, 0.5}, {0.9, 0, 0.1, 0.1}});
+    const auto& row = GetParam();
+    if (row.from) selected = zoneID(*row.from);
+
+    EXPECT_TRUE(canvas->arrowKey(row.arrow, false, false));
+    EXPECT_EQ(selected, row.to ? std::optional(zoneID(*row.to)) : std::nullopt);
+    EXPECT_EQ(edits, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ZoneCanvas, ZoneCanvasSelectByArrow,
+                         ::testing::Values(SelectRow{"NoSelectionTakesTheFirstZone", {}, Arrow::left, 0},
+                                           SelectRow{"RightToTheNeighbour", 0, Arrow::right, 1},
+                                           SelectRow{"DownToTheZoneBelow", 1, Arrow::down, 2},
+                                           SelectRow{"UpToTheOnlyZoneAbove", 1, Arrow::up, 3},
+                                           SelectRow{"EqualDistancesGoToTheEarlierZone", 2, Arrow::up, 0},
+                                           SelectRow{"LeftFromTheSmallZone", 3, Arrow::left, 1},
+                                           SelectRow{"NothingThatWayKeepsTheSelection", 0, Arrow::left, 0},
+                                           SelectRow{"NothingBelowTheBottomZone", 2, Arrow::down, 2}),
+                         rowName<SelectRow>);
+
+TEST_F(ZoneCanvasTest, AnArrowInAnEmptyLayoutSelectsNothing) {
+    canvasWith({});
+    EXPECT_TRUE(canvas->arrowKey(Arrow::right, false, false));
+    EXPECT_EQ(selected, std::nullopt);
+    EXPECT_EQ(canvas->zoneToward(Arrow::right), std::nullopt);
+}
+
+struct KeyEditRow {
+    std::string name;
+    Rect start;
+    Arrow arrow;
+    bool shift; // Ctrl is held in every row: Shift makes it a resize
+    Rect expected;
+    friend void PrintTo(const KeyEditRow& row, std::ostream* os) { *os << row.name; }
+};
+
+class ZoneCanvasKeyEdit : public ZoneCanvasTest, public ::testing::WithParamInterface<KeyEditRow> {};
+
+TEST_P(ZoneCanvasKeyEdit, OneGridStepByTheDragsRules) {
+    const auto& row = GetParam();
+    canvasWith({{0.6, 0.6, 0.2, 0.2}, row.start});
+    selected = zoneID(1);
+
+    EXPECT_TRUE(canvas->arrowKey(row.arrow, true, row.shift));
+    EXPECT_EQ(rects(), (std::vector<Rect>{{0.6, 0.6, 0.2, 0.2}, row.expected}));
+    EXPECT_EQ(edits, row.expected == row.start ? 0 : 1);
+    EXPECT_EQ(selected, zoneID(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ZoneCanvas, ZoneCanvasKeyEdit,
+    ::testing::Values(
+        KeyEditRow{"MoveRight", {0.375, 0.25, 0.25, 0.5}, Arrow::right, false, {0.4, 0.25, 0.25, 0.5}},
+        KeyEditRow{"MoveDown", {0.375, 0.25, 0.25, 0.5}, Arrow::down, false, {0.375, 0.275, 0.25, 0.5}},
+        KeyEditRow{"MoveUpAtTheTopStays", {0.2, 0, 0.2, 0.2}, Arrow::up, false, {0.2, 0, 0.2, 0.2}},
+        KeyEditRow{"MoveRightFlushStays", {0.75, 0, 0.25, 1}, Arrow::right, false, {0.75, 0, 0.25, 1}},
+        // Off the grid: the step lands on the nearest grid line that way.
+        KeyEditRow{"MoveLeftFromOffTheGrid", {0.11, 0.2, 0.3, 0.4}, Arrow::left, false, {0.075, 0.2, 0.3, 0.4}},
+        KeyEditRow{"WiderToTheRight", {0.375, 0.25, 0.25, 0.5}, Arrow::right, true, {0.375, 0.25, 0.275, 0.5}},
+        KeyEditRow{"ShorterUpward", {0.375, 0.25, 0.25, 0.5}, Arrow::up, true, {0.375, 0.25, 0.25, 0.475}},
+        KeyEditRow{"NarrowerStopsAtTheMinimum", {0.1, 0.1, 0.05, 0.3}, Arrow::left, true, {0.1, 0.1, 0.05, 0.3}},
+        KeyEditRow{"TallerStopsAtTheBottom", {0, 0.5, 0.5, 0.5}, Arrow::down, true, {0, 0.5, 0.5, 0.5}}),
+    rowName<KeyEditRow>);
+
+TEST_F(ZoneCanvasTest, ManyKeyStepsStayExactlyOnTheGrid) {
+    canvasWith({{0.375, 0.25, 0.25, 0.5}});
+    selected = zoneID(0);
+    for (int i = 0; i < 7; ++i) canvas->arrowKey(Arrow::left, true, false);
+    for (int i = 0; i < 3; ++i) canvas->arrowKey(Arrow::down, true, false);
+    for (int i = 0; i < 5; ++i) canvas->arrowKey(Arrow::right, true, true);
+    for (int i = 0; i < 9; ++i) canvas->arrowKey(Arrow::up, true, true);
+
+    EXPECT_EQ(rects(), (std::vector<Rect>{{0.2, 0.325, 0.375, 0.275}}));
+    EXPECT_EQ(edits, 24);
+}
+
+TEST_F(ZoneCanvasTest, KeysWithoutASelectionOrWithShiftAloneChangeNothing) {
+    canvasWith({{0.375, 0.25, 0.25, 0.5}});
+    EXPECT_TRUE(canvas->arrowKey(Arrow::right, true, false));
+    EXPECT_TRUE(canvas->arrowKey(Arrow::right, true, true));
+    selected = zoneID(0);
+    EXPECT_FALSE(canvas->arrowKey(Arrow::right, false, true));
+    EXPECT_EQ(edits, 0);
+    EXPECT_EQ(selected, zoneID(0));
+}
+
+TEST_F(ZoneCanvasTest, TheDescriptionReadsTheSelectedZoneOrTheKeys) {
+    canvasWith({{0, 0, 0.5, 1}, {0.375, 0.25, 0.25, 0.5}, {0.5, 0, 0.5, 1}});
+    EXPECT_EQ(canvas->description(),
+              "No zone selected. Arrow keys select a zone; with Ctrl they move it, with Ctrl+Shift they resize it, "
+              "in 2.5% steps.");
+    selected = zoneID(1);
+    EXPECT_EQ(canvas->description(), "Zone 2 of 3: x 37.5%, y 25.0%, width 25.0%, height 50.0%");
+    canvas->arrowKey(Arrow::right, true, true);
+    EXPECT_EQ(canvas->description(), "Zone 2 of 3: x 37.5%, y 25.0%, width 27.5%, height 50.0%");
 }
 
 } // namespace

@@ -12,6 +12,7 @@ namespace tessadex::views {
 AppChooserDialog::AppChooserDialog(std::vector<platform::DesktopEntry> applications, QWidget* parent)
     : QDialog(parent), applications_(std::move(applications)), list_(new QListWidget) {
     setWindowTitle(QString::fromUtf8(title));
+    list_->setAccessibleName(QString::fromUtf8(listName));
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setIconSize(QSize(24, 24));
     for (std::size_t i = 0; i < applications_.size(); ++i) {

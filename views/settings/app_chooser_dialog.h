@@ -17,6 +17,7 @@ class AppChooserDialog : public QDialog {
 public:
     static constexpr const char* title = "Choose Apps";
     static constexpr const char* addTitle = "Add";
+    static constexpr const char* listName = "Installed apps";
 
     explicit AppChooserDialog(std::vector<platform::DesktopEntry> applications, QWidget* parent = nullptr);
 

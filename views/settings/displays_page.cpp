@@ -96,16 +96,18 @@ DisplaysPage::~DisplaysPage() { tab_.onChange(nullptr); }
 QComboBox* DisplaysPage::defaultBox(DisplaysTab::DefaultKind kind) {
     auto* box = new QComboBox;
     box->setObjectName(kind == DisplaysTab::DefaultKind::ultrawide ? "ultrawideDefault" : "otherDefault");
-    connect(box, &QComboBox::activated, this,
-            [this, box, kind](int index) { tab_.chooseDefault(kind, pickedValue(*box, index)); });
+    connect(box, &QComboBox::currentIndexChanged, this, [this, box, kind](int index) {
+        if (index >= 0) tab_.chooseDefault(kind, pickedValue(*box, index));
+    });
     return box;
 }
 
 QComboBox* DisplaysPage::assignmentBox(const std::string& key, bool ultrawide, std::vector<AssignmentBox>& into) {
     auto* box = new QComboBox;
     box->setObjectName(QString::fromStdString("assignment:" + key));
-    connect(box, &QComboBox::activated, this,
-            [this, box, key](int index) { tab_.chooseAssignment(key, pickedValue(*box, index)); });
+    connect(box, &QComboBox::currentIndexChanged, this, [this, box, key](int index) {
+        if (index >= 0) tab_.chooseAssignment(key, pickedValue(*box, index));
+    });
     into.push_back({box, key, ultrawide});
     return box;
 }
@@ -119,7 +121,8 @@ void DisplaysPage::buildConnected(const std::vector<DisplaysTab::DisplayRow>& ro
         layout->addWidget(iconLabel(display.builtin ? DisplaysTab::builtinImage : DisplaysTab::displayImage, false));
         auto* lines = new QVBoxLayout;
         lines->setSpacing(qRound(DisplaysTab::lineSpacing));
-        lines->addWidget(new QLabel(QString::fromStdString(display.name)));
+        auto* name = new QLabel(QString::fromStdString(display.name));
+        lines->addWidget(name);
         auto* detail = secondaryLabel(QString::fromStdString(display.detail) +
                                       (display.ultrawide ? qtext(DisplaysTab::ultrawideSuffix) : QString()));
         QFont caption = detail->font();
@@ -128,7 +131,9 @@ void DisplaysPage::buildConnected(const std::vector<DisplaysTab::DisplayRow>& ro
         lines->addWidget(detail);
         layout->addLayout(lines);
         layout->addStretch();
-        layout->addWidget(assignmentBox(display.key, display.ultrawide, connectedBoxes_));
+        // The display's name is its picker's label.
+        name->setBuddy(assignmentBox(display.key, display.ultrawide, connectedBoxes_));
+        layout->addWidget(name->buddy());
         connectedRows_->layout()->addWidget(row);
     }
 }
@@ -140,11 +145,14 @@ void DisplaysPage::buildRemembered(const std::vector<DisplaysTab::RememberedDisp
         auto* row = new QWidget;
         auto* layout = rowLayout(row);
         layout->addWidget(iconLabel(DisplaysTab::displayImage, true));
-        layout->addWidget(secondaryLabel(QString::fromStdString(display.name)));
+        auto* name = secondaryLabel(QString::fromStdString(display.name));
+        layout->addWidget(name);
         layout->addStretch();
         // The shape of a display that is not connected is unknown.
-        layout->addWidget(assignmentBox(display.key, false, rememberedBoxes_));
+        name->setBuddy(assignmentBox(display.key, false, rememberedBoxes_));
+        layout->addWidget(name->buddy());
         auto* forget = new QPushButton(qtext(DisplaysTab::forgetTitle));
+        forget->setAccessibleName(QString::fromStdString(DisplaysTab::forgetName(display.name)));
         rememberedBoxes_.back().forget = forget;
         forget->setObjectName(QString::fromStdString("forget:" + display.key));
         const std::string key = display.key;

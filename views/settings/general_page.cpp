@@ -130,12 +130,12 @@ QWidget* GeneralPage::draggingSection() {
     auto* box = section(GeneralTab::Section::dragging);
     auto* layout = formIn(box);
     dragEnabled_ = new QCheckBox(qtext(GeneralTab::Label::dragEnabled));
-    QObject::connect(dragEnabled_, &QCheckBox::clicked, this, [this](bool on) { tab_.setDragEnabled(on); });
+    QObject::connect(dragEnabled_, &QCheckBox::toggled, this, [this](bool on) { tab_.setDragEnabled(on); });
     layout->addRow(dragEnabled_);
     dragModifier_ = new QComboBox;
     for (const auto& title : GeneralTab::dragModifierTitles()) dragModifier_->addItem(QString::fromStdString(title));
-    QObject::connect(dragModifier_, &QComboBox::activated, this,
-                     [this](int index) { tab_.chooseDragModifier(static_cast<std::size_t>(index)); });
+    QObject::connect(dragModifier_, &QComboBox::currentIndexChanged, this,
+                     [this](int index) { choose(index, &GeneralTab::chooseDragModifier); });
     layout->addRow(qtext(GeneralTab::Label::dragModifier), dragModifier_);
     return box;
 }
@@ -145,8 +145,8 @@ QWidget* GeneralPage::zonesSection() {
     auto* layout = formIn(box);
     gap_ = new QComboBox;
     for (const auto& entry : GeneralTab::gapEntries()) gap_->addItem(QString::fromStdString(entry.title));
-    QObject::connect(gap_, &QComboBox::activated, this,
-                     [this](int index) { tab_.chooseGap(static_cast<std::size_t>(index)); });
+    QObject::connect(gap_, &QComboBox::currentIndexChanged, this,
+                     [this](int index) { choose(index, &GeneralTab::chooseGap); });
     layout->addRow(qtext(GeneralTab::Label::gap), gap_);
     return box;
 }
@@ -157,8 +157,8 @@ QWidget* GeneralPage::shortcutsSection() {
     auto* form = new QFormLayout;
     shortcutKeys_ = new QComboBox;
     for (const auto& title : GeneralTab::shortcutKeysTitles()) shortcutKeys_->addItem(QString::fromStdString(title));
-    QObject::connect(shortcutKeys_, &QComboBox::activated, this,
-                     [this](int index) { tab_.chooseShortcutKeys(static_cast<std::size_t>(index)); });
+    QObject::connect(shortcutKeys_, &QComboBox::currentIndexChanged, this,
+                     [this](int index) { choose(index, &GeneralTab::chooseShortcutKeys); });
     form->addRow(qtext(GeneralTab::Label::shortcutKeys), shortcutKeys_);
     auto* note = new QLabel(qtext(GeneralTab::Label::shortcutKeysNote));
     note->setWordWrap(true);
@@ -187,9 +187,9 @@ QWidget* GeneralPage::updatesSection() {
     auto* box = section(GeneralTab::Section::updates);
     auto* layout = new QVBoxLayout(box);
     autoCheck_ = new QCheckBox(qtext(GeneralTab::Label::autoCheck));
-    QObject::connect(autoCheck_, &QCheckBox::clicked, this, [this](bool on) { tab_.setAutoCheck(on); });
+    QObject::connect(autoCheck_, &QCheckBox::toggled, this, [this](bool on) { tab_.setAutoCheck(on); });
     autoInstall_ = new QCheckBox(qtext(GeneralTab::Label::autoInstall));
-    QObject::connect(autoInstall_, &QCheckBox::clicked, this, [this](bool on) { tab_.setAutoInstall(on); });
+    QObject::connect(autoInstall_, &QCheckBox::toggled, this, [this](bool on) { tab_.setAutoInstall(on); });
     layout->addWidget(autoCheck_);
     layout->addWidget(autoInstall_);
     auto* row = new QHBoxLayout;
@@ -208,7 +208,7 @@ QWidget* GeneralPage::appSection() {
     auto* box = section(GeneralTab::Section::app);
     auto* layout = new QVBoxLayout(box);
     launchAtLogin_ = new QCheckBox(qtext(GeneralTab::Label::launchAtLogin));
-    QObject::connect(launchAtLogin_, &QCheckBox::clicked, this, [this](bool on) { tab_.setLoginEnabled(on); });
+    QObject::connect(launchAtLogin_, &QCheckBox::toggled, this, [this](bool on) { tab_.setLoginEnabled(on); });
     layout->addWidget(launchAtLogin_);
     loginError_ = new QLabel;
     loginError_->setWordWrap(true);
@@ -231,6 +231,11 @@ QWidget* GeneralPage::appSection() {
     row->addWidget(version);
     layout->addLayout(row);
     return box;
+}
+
+void GeneralPage::choose(int index, void (GeneralTab::*choice)(std::size_t)) {
+    // A picker showing no entry (a gap that is none of them) chose nothing.
+    if (index >= 0) (tab_.*choice)(static_cast<std::size_t>(index));
 }
 
 void GeneralPage::render() {

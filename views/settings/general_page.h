@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <cstddef>
 #include <vector>
 
 class QCheckBox;
@@ -39,6 +40,9 @@ private:
     QWidget* updatesSection();
     QWidget* appSection();
     void render();
+    // Every change of a switch or picker is the user's, made with the pointer, the
+    // keys or through the accessibility interface: render() sets them quietly.
+    void choose(int index, void (GeneralTab::*choice)(std::size_t));
     void askToReset();
 
     GeneralTab& tab_;

@@ -1,5 +1,6 @@
 #include "views/settings/layout_editor_view.h"
 
+#include "views/settings/page_controls.h"
 #include "views/settings/view_style.h"
 #include "views/settings/zone_canvas_widget.h"
 
@@ -10,7 +11,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <vector>
 
 namespace tessadex::views {
 
@@ -40,6 +44,8 @@ LayoutEditorView::LayoutEditorView(QWidget* parent)
     // Name and preview shape.
     auto* top = new QHBoxLayout;
     name_->setPlaceholderText(qtext(LayoutEditor::namePlaceholder));
+    // A placeholder is gone once there is a name: screen readers need a name of their own.
+    name_->setAccessibleName(qtext(LayoutEditor::namePlaceholder));
     name_->setMaximumWidth(nameFieldMaxWidth);
     name_->setMaxLength(LayoutEditor::nameMaxLength);
     top->addWidget(name_, 1);
@@ -59,7 +65,9 @@ LayoutEditorView::LayoutEditorView(QWidget* parent)
         segmentsRow->addWidget(segment);
         segments_[i] = segment;
     }
-    top->addWidget(new QLabel(qtext(LayoutEditor::previewLabel)));
+    auto* previewLabel = new QLabel(qtext(LayoutEditor::previewLabel));
+    previewLabel->setBuddy(preview);
+    top->addWidget(previewLabel);
     top->addWidget(preview);
     column->addLayout(top);
 
@@ -82,7 +90,9 @@ LayoutEditorView::LayoutEditorView(QWidget* parent)
     bottom->addWidget(status_, 1);
     column->addLayout(bottom);
 
-    QObject::connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    // Every change of the text is the user's, typed or set through the accessibility
+    // interface: refresh() sets it with the signals blocked.
+    QObject::connect(name_, &QLineEdit::textChanged, this, [this](const QString& text) {
         run([&](LayoutEditor& editor) { editor.setName(text.toStdString()); });
     });
     QObject::connect(group, &QButtonGroup::idClicked, this, [this](int index) {
@@ -99,6 +109,15 @@ LayoutEditorView::LayoutEditorView(QWidget* parent)
     QObject::connect(deleteZone_, &QPushButton::clicked, this,
                      [this] { run([](LayoutEditor& e) { e.deleteZone(); }); });
     canvas_->onInteraction([this] { refresh(); });
+
+    setFocusOrder(focusOrder());
+}
+
+std::vector<QWidget*> LayoutEditorView::focusOrder() const {
+    std::vector<QWidget*> order{name_};
+    order.insert(order.end(), segments_.begin(), segments_.end());
+    order.insert(order.end(), {canvas_, addZone_, splitVertical_, splitHorizontal_, deleteZone_});
+    return order;
 }
 
 void LayoutEditorView::setEditor(LayoutEditor* editor) {
@@ -117,7 +136,10 @@ void LayoutEditorView::run(const std::function<void(LayoutEditor&)>& command) {
 void LayoutEditorView::refresh() {
     if (!editor_) return;
     const QString name = QString::fromStdString(editor_->name());
-    if (name_->text() != name) name_->setText(name);
+    if (name_->text() != name) {
+        const QSignalBlocker quiet(name_);
+        name_->setText(name);
+    }
     for (std::size_t i = 0; i < segments_.size(); ++i)
         segments_[i]->setChecked(LayoutEditor::aspects[i].ratio == editor_->aspect());
     const bool canSplit = editor_->canSplit();

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 class QAbstractButton;
 class QLabel;
@@ -36,6 +37,8 @@ public:
     QPushButton& splitHorizontalButton() { return *splitHorizontal_; }
     QPushButton& deleteZoneButton() { return *deleteZone_; }
     QLabel& status() { return *status_; }
+    // The controls in reading order, which the keyboard follows.
+    std::vector<QWidget*> focusOrder() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

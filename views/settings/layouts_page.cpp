@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace tessadex::views {
 
@@ -105,6 +106,7 @@ LayoutsPage::LayoutsPage(ConfigStore& store, platform::NotificationCenter& notif
 
     auto* left = new QVBoxLayout;
     left->setSpacing(8);
+    list_->setAccessibleName(qtext(LayoutsTab::listName));
     list_->setFixedWidth(listWidth);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setItemDelegate(new LayoutRowDelegate(list_));
@@ -113,6 +115,7 @@ LayoutsPage::LayoutsPage(ConfigStore& store, platform::NotificationCenter& notif
     auto* controls = new QHBoxLayout;
     controls->setSpacing(6);
     auto* templates = new QMenu(newLayout_);
+    templates->setAccessibleName(qtext(LayoutsTab::templatesMenuName));
     for (const auto& t : LayoutTemplates::all()) {
         QObject::connect(templates->addAction(QString::fromStdString(t.name)), &QAction::triggered, this, [this, &t] {
             tab_.addLayout(t);
@@ -131,6 +134,11 @@ LayoutsPage::LayoutsPage(ConfigStore& store, platform::NotificationCenter& notif
     editorArea_->addWidget(noSelection_);
     editorArea_->addWidget(editorView_);
     row->addWidget(editorArea_, 1);
+    // Reading order: the list, the controls below it, then the editor.
+    std::vector<QWidget*> order{list_, newLayout_, duplicate_, delete_};
+    const auto editorOrder = editorView_->focusOrder();
+    order.insert(order.end(), editorOrder.begin(), editorOrder.end());
+    setFocusOrder(order);
 
     QObject::connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
         const auto chosen = list_->selectedItems();

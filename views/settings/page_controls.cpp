@@ -93,6 +93,10 @@ QMessageBox* askToConfirm(QWidget& parent, const Confirmation& question, std::fu
     return box;
 }
 
+void setFocusOrder(const std::vector<QWidget*>& controls) {
+    for (std::size_t i = 1; i < controls.size(); ++i) QWidget::setTabOrder(controls[i - 1], controls[i]);
+}
+
 void RedrawScheduler::request() {
     if (pending_) return;
     pending_ = true;

@@ -1,7 +1,8 @@
 #pragma once
 // What the settings pages share: pickers filled from the tabs' values, the icons
 // that stand for the tabs' symbols and for applications, the question asked before
-// a change that cannot be undone, and redrawing once per burst of changes.
+// a change that cannot be undone, the keyboard's order through controls, and
+// redrawing once per burst of changes.
 
 #include "settings/confirmation.h"
 #include "settings/picker.h"
@@ -12,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QComboBox;
 class QMessageBox;
@@ -36,6 +38,9 @@ QIcon applicationIcon(const std::string& icon);
 // calls `answered` with whether the change was confirmed once the box closes; the
 // box deletes itself after that.
 QMessageBox* askToConfirm(QWidget& parent, const Confirmation& question, std::function<void(bool)> answered);
+
+// The keyboard's Tab goes through the controls in this order.
+void setFocusOrder(const std::vector<QWidget*>& controls);
 
 // Runs `redraw` once, after the current event, however often it is asked for: a
 // change made from one of the page's own controls is drawn after that control's

@@ -47,10 +47,13 @@ QWidget* emptyState() {
     return empty;
 }
 
+// The title is the picker's label, for screen readers too.
 QComboBox* titledPicker(QHBoxLayout* row, std::string_view title, const QString& name) {
-    row->addWidget(new QLabel(qtext(title)));
+    auto* label = new QLabel(qtext(title));
     auto* box = new QComboBox;
     box->setObjectName(name);
+    label->setBuddy(box);
+    row->addWidget(label);
     row->addWidget(box);
     return box;
 }
@@ -78,6 +81,7 @@ RulesPage::RulesPage(RulesTab& tab, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     addRunning_->setObjectName("addRunningApp");
+    runningMenu_->setAccessibleName(qtext(RulesTab::runningMenuName));
     addRunning_->setMenu(runningMenu_);
     auto* choose = new QPushButton(qtext(RulesTab::chooseTitle));
     choose->setObjectName("chooseApp");
@@ -136,6 +140,7 @@ void RulesPage::buildRows() {
         c.icon->setFixedSize(qRound(RuleRow::iconSize), qRound(RuleRow::iconSize));
         c.name = new QLabel;
         c.name->setMinimumWidth(qRound(RuleRow::nameMinimumWidth));
+        c.name->setBuddy(c.enabled);
         layout->addWidget(c.enabled);
         layout->addWidget(c.icon);
         layout->addWidget(c.name);
@@ -150,10 +155,13 @@ void RulesPage::buildRows() {
         layout->addWidget(c.remove);
 
         connect(c.enabled, &QCheckBox::toggled, this, [this, index](bool on) { rows_.at(index).setEnabled(on); });
-        connect(c.display, &QComboBox::activated, this,
-                [this, index, box = c.display](int item) { rows_.at(index).chooseDisplay(pickedValue(*box, item)); });
-        connect(c.zone, &QComboBox::activated, this, [this, index, box = c.zone](int item) {
-            rows_.at(index).chooseZone(std::stoll(pickedValue(*box, item)));
+        // Any change of the choice is the user's, made with the pointer, the keys or
+        // through the accessibility interface: showRow() fills the pickers quietly.
+        connect(c.display, &QComboBox::currentIndexChanged, this, [this, index, box = c.display](int item) {
+            if (item >= 0) rows_.at(index).chooseDisplay(pickedValue(*box, item));
+        });
+        connect(c.zone, &QComboBox::currentIndexChanged, this, [this, index, box = c.zone](int item) {
+            if (item >= 0) rows_.at(index).chooseZone(std::stoll(pickedValue(*box, item)));
         });
         connect(c.remove, &QToolButton::clicked, this, [this, index] { rows_.at(index).remove(); });
         lines->addWidget(row);
@@ -182,6 +190,7 @@ void RulesPage::showRow(std::size_t index) {
         c.enabled->setChecked(rule.enabled);
     }
     c.enabled->setAccessibleName(QString::fromStdString(rule.appName));
+    c.remove->setAccessibleName(QString::fromStdString(row.removeTitle()));
     const int size = qRound(RuleRow::iconSize);
     c.icon->setPixmap(applicationIcon(row.icon()).pixmap(size, size));
     c.name->setText(QString::fromStdString(rule.appName));

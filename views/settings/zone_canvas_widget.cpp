@@ -1,10 +1,15 @@
 #include "views/settings/zone_canvas_widget.h"
 
+#include "views/settings/view_style.h"
+
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
+
+#include <optional>
 
 namespace tessadex::views {
 
@@ -19,15 +24,34 @@ Point toPoint(const QPointF& p) { return {p.x(), p.y()}; }
 
 QColor white(qreal opacity) { return QColor::fromRgbF(1, 1, 1, static_cast<float>(opacity)); }
 
+std::optional<ZoneCanvas::Arrow> arrowOf(int key) {
+    switch (key) {
+    case Qt::Key_Left:
+        return ZoneCanvas::Arrow::left;
+    case Qt::Key_Right:
+        return ZoneCanvas::Arrow::right;
+    case Qt::Key_Up:
+        return ZoneCanvas::Arrow::up;
+    case Qt::Key_Down:
+        return ZoneCanvas::Arrow::down;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
-ZoneCanvasWidget::ZoneCanvasWidget(QWidget* parent) : QWidget(parent) {}
+ZoneCanvasWidget::ZoneCanvasWidget(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(qtext(ZoneCanvas::accessibleName));
+}
 
 void ZoneCanvasWidget::setCanvas(ZoneCanvas* canvas) {
     if (canvas == canvas_) return;
     canvas_ = canvas;
     shown_.clear();
     update();
+    describe();
 }
 
 Size ZoneCanvasWidget::canvasSize() const { return {static_cast<double>(width()), static_cast<double>(height())}; }
@@ -38,6 +62,12 @@ std::vector<ZoneCanvas::ZoneView> ZoneCanvasWidget::currentViews() const {
 
 void ZoneCanvasWidget::refresh() {
     if (currentViews() != shown_) update();
+    describe();
+}
+
+void ZoneCanvasWidget::describe() {
+    const QString description = canvas_ ? QString::fromStdString(canvas_->description()) : QString();
+    if (accessibleDescription() != description) setAccessibleDescription(description);
 }
 
 void ZoneCanvasWidget::paintEvent(QPaintEvent*) {
@@ -62,6 +92,11 @@ void ZoneCanvasWidget::paintEvent(QPaintEvent*) {
     accentFill.setAlphaF(0.45f);
     QFont numberFont = font();
     numberFont.setWeight(QFont::DemiBold);
+    if (hasFocus()) {
+        QPainterPath ring;
+        ring.addRoundedRect(panel.adjusted(1, 1, -1, -1), panelRadius - 1, panelRadius - 1);
+        painter.strokePath(ring, QPen(accent, 2));
+    }
     for (const auto& zone : shown_) {
         const QRectF body = toQt(zone.body);
         QPainterPath shape;
@@ -101,6 +136,27 @@ void ZoneCanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (!canvas_ || event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
     canvas_->pointerUp(toPoint(event->position()), canvasSize());
     interacted();
+}
+
+void ZoneCanvasWidget::keyPressEvent(QKeyEvent* event) {
+    const auto arrow = arrowOf(event->key());
+    const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
+    const bool control = held & Qt::ControlModifier;
+    const bool shift = held & Qt::ShiftModifier;
+    if (!canvas_ || !arrow || (held & ~(Qt::ControlModifier | Qt::ShiftModifier)) ||
+        !canvas_->arrowKey(*arrow, control, shift))
+        return QWidget::keyPressEvent(event);
+    interacted();
+}
+
+void ZoneCanvasWidget::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void ZoneCanvasWidget::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void ZoneCanvasWidget::interacted() {

@@ -116,7 +116,6 @@ TEST_F(PagesTest, ChoosingInTheDisplaysPageEditsTheConfigurationAndKeepsTheContr
     const int halves = sideBox->findText("Halves");
     ASSERT_GE(halves, 0);
     sideBox->setCurrentIndex(halves);
-    emit sideBox->activated(halves);
     settle();
     EXPECT_EQ(config().displayAssignments.at("16-1-1"), config().layouts[4].id.string());
     EXPECT_EQ(&child<QComboBox>(page, "assignment:16-1-1"), sideBox) << "the same control, so it keeps the focus";
@@ -124,7 +123,7 @@ TEST_F(PagesTest, ChoosingInTheDisplaysPageEditsTheConfigurationAndKeepsTheContr
 
     auto& other = child<QComboBox>(page, "otherDefault");
     const int thirds = other.findText("Thirds");
-    emit other.activated(thirds);
+    other.setCurrentIndex(thirds);
     settle();
     EXPECT_EQ(config().defaultOtherLayoutID, config().layouts.at(static_cast<std::size_t>(thirds - 2)).id);
 }
@@ -231,13 +230,13 @@ TEST_F(PagesTest, RuleRowControlsWriteTheRuleAndTheTrashButtonRemovesIt) {
     settle();
 
     auto* zone = &child<QComboBox>(page, "ruleZone");
-    emit zone->activated(2);
+    zone->setCurrentIndex(2);
     settle();
     EXPECT_EQ(config().rules[0].zoneNumber, 3);
     EXPECT_EQ(&child<QComboBox>(page, "ruleZone"), zone) << "the same control, so it keeps the focus";
 
     auto& displayBox = child<QComboBox>(page, "ruleDisplay");
-    emit displayBox.activated(displayBox.findText("Wide"));
+    displayBox.setCurrentIndex(displayBox.findText("Wide"));
     settle();
     EXPECT_EQ(config().rules[0].displayKey, "16-2-2");
 

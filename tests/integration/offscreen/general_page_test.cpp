@@ -101,7 +101,6 @@ TEST_F(GeneralPageTest, SwitchesEnableTheirDependentChoicesAndChoicesReachTheCon
 
     QComboBox& gap = comboAfter("Gap between windows");
     gap.setCurrentIndex(3);
-    emit gap.activated(3);
     EXPECT_EQ(store.config().gap, 12);
 
     sim.desktop.updates.state.automaticDownloads = true;
