@@ -1,7 +1,6 @@
 #pragma once
-// The program as an application of the desktop: whether it shows up among the
-// desktop's applications (the taskbar), its main menu, and the settings window.
-// Bringing the program to the front is the workspace's activateIgnoringOtherApps.
+// The program's settings window. Bringing the program to the front is the
+// workspace's activateIgnoringOtherApps.
 
 #include "platform/types.h"
 #include "platform/workspace.h"
@@ -14,32 +13,6 @@
 #include <vector>
 
 namespace tessadex::platform {
-
-// --- the main menu ---
-
-// An entry of the main menu. The action names what the entry asks for, as a
-// message to whoever takes it ("undo:", "terminate:"): the focused control, the
-// window, the application. The key is used with the command key (Ctrl here); a
-// capital letter adds Shift.
-struct MainMenuItem {
-    std::string title;
-    std::string action;
-    std::string keyEquivalent;
-    bool separator = false;
-
-    static MainMenuItem separatorItem() { return {{}, {}, {}, true}; }
-    bool operator==(const MainMenuItem&) const = default;
-};
-
-// A submenu of the menu bar; the application menu has no title of its own and is
-// shown under the program's name.
-struct MainMenuSubmenu {
-    std::string title;
-    std::vector<MainMenuItem> items;
-    bool operator==(const MainMenuSubmenu&) const = default;
-};
-
-using MainMenu = std::vector<MainMenuSubmenu>;
 
 // --- the settings window ---
 
@@ -99,13 +72,7 @@ public:
 class ApplicationShell {
 public:
     virtual ~ApplicationShell() = default;
-    // Regular: the program owns windows the desktop lists among its applications.
-    // Accessory: the program shows only in the status bar (panels and the mirror
-    // window apart).
-    virtual void setActivationPolicy(ActivationPolicy policy) = 0;
-    // The menu of the program's windows made from now on.
-    virtual void setMainMenu(const MainMenu& menu) = 0;
-    // Made hidden, with the main menu.
+    // Made hidden.
     virtual std::unique_ptr<SettingsWindow> createSettingsWindow(const SettingsWindowLook& look) = 0;
 };
 

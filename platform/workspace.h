@@ -12,13 +12,10 @@
 
 namespace tessadex::platform {
 
-enum class ActivationPolicy { regular, accessory, prohibited };
-
 struct RunningApplication {
     std::optional<std::string> bundleIdentifier; // may be absent
     std::string localizedName;
     Pid processIdentifier = 0;
-    ActivationPolicy activationPolicy = ActivationPolicy::regular;
     bool operator==(const RunningApplication&) const = default;
 };
 

@@ -110,8 +110,7 @@ void RulesTab::reloadApps() {
     for (const auto& rule : store_.config().rules) ruled.insert(rule.bundleID);
     runningApps_.clear();
     for (const auto& app : workspace_.runningApplications()) {
-        if (app.activationPolicy != platform::ActivationPolicy::regular || !app.bundleIdentifier ||
-            *app.bundleIdentifier == ownBundleID_ || ruled.contains(*app.bundleIdentifier))
+        if (!app.bundleIdentifier || *app.bundleIdentifier == ownBundleID_ || ruled.contains(*app.bundleIdentifier))
             continue;
         runningApps_.push_back(app);
     }

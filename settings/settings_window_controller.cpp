@@ -11,15 +11,11 @@ SettingsWindowController::SettingsWindowController(platform::Platform& platform,
 void SettingsWindowController::show(std::optional<SettingsTab> tab) {
     if (tab) nav_.setTab(*tab);
     if (!window_) makeWindow();
-    platform_.shell.setActivationPolicy(platform::ActivationPolicy::regular);
     platform_.workspace.activateIgnoringOtherApps();
     window_->makeKeyAndOrderFront();
 }
 
-void SettingsWindowController::windowWillClose() {
-    store_.saveNow();
-    platform_.shell.setActivationPolicy(platform::ActivationPolicy::accessory);
-}
+void SettingsWindowController::windowWillClose() { store_.saveNow(); }
 
 void SettingsWindowController::makeWindow() {
     window_ = platform_.shell.createSettingsWindow({title, styleMask, contentSize, minSize, SettingsView::tabView()});

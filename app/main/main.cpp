@@ -6,7 +6,6 @@
 // the X server. Every way out saves the configuration at once.
 
 #include "app/application.h"
-#include "app/main_menu.h"
 #include "config/config_store.h"
 #include "config/displays.h"
 #include "control/command_executor.h"
@@ -139,8 +138,6 @@ int main(int argc, char** argv) {
 
     desktop::LinuxDesktop desktop(std::move(connection));
     platform::Platform& platform = desktop.platform();
-    platform.shell.setMainMenu(makeMainMenu());
-    platform.shell.setActivationPolicy(platform::ActivationPolicy::accessory);
 
     // The system, built once and connected here; each object lives for the whole run.
     const Coords coords(platform.displays);

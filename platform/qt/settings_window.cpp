@@ -6,12 +6,11 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
-#include <QMenuBar>
-#include <QMetaMethod>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -132,14 +131,6 @@ QAccessibleInterface* accessibleSettingsWindow(const QString&, QObject* object) 
     return window ? new AccessibleSettingsWindow(window) : nullptr;
 }
 
-// Used with the command key, which is the control key here; a capital adds Shift.
-QKeySequence shortcut(const std::string& keyEquivalent) {
-    if (keyEquivalent.empty()) return {};
-    const QString key = QString::fromStdString(keyEquivalent);
-    const bool shifted = key != key.toLower();
-    return QKeySequence(QStringLiteral("Ctrl+") + (shifted ? QStringLiteral("Shift+") : QString()) + key.toUpper());
-}
-
 } // namespace
 
 QIcon tabIcon(const std::string& systemImage) {
@@ -158,8 +149,8 @@ void SettingsMainWindow::closeEvent(QCloseEvent* event) {
     hide();
 }
 
-QtSettingsWindow::QtSettingsWindow(const platform::SettingsWindowLook& look, const platform::MainMenu& menu,
-                                   std::function<void()> terminate, const PageFactory& pages)
+QtSettingsWindow::QtSettingsWindow(const platform::SettingsWindowLook& look, std::function<void()> terminate,
+                                   const PageFactory& pages)
     : terminate_(std::move(terminate)), tabs_(new QTabWidget) {
     // Once for the program; Qt keeps its factories to the end.
     [[maybe_unused]] static const bool menusReachable = [] {
@@ -173,7 +164,13 @@ QtSettingsWindow::QtSettingsWindow(const platform::SettingsWindowLook& look, con
     if (look.styleMask & platform::windowStyleResizable) flags |= Qt::WindowMaximizeButtonHint;
     window_.setWindowFlags(flags);
     window_.setWindowTitle(QString::fromStdString(look.title));
-    addMenus(menu);
+    // What a desktop's own windows answer: Ctrl+W closes the window, Ctrl+Q quits.
+    auto* close = new QShortcut(QKeySequence(QStringLiteral("Ctrl+W")), &window_);
+    QObject::connect(close, &QShortcut::activated, [this] { window_.close(); });
+    auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), &window_);
+    QObject::connect(quit, &QShortcut::activated, [this] {
+        if (terminate_) terminate_();
+    });
 
     for (std::size_t i = 0; i < look.content.items.size(); ++i) {
         const auto& item = look.content.items[i];
@@ -191,9 +188,7 @@ QtSettingsWindow::QtSettingsWindow(const platform::SettingsWindowLook& look, con
     content->setMinimumSize(qRound(look.minSize.width), qRound(look.minSize.height));
     window_.setCentralWidget(content);
 
-    // The content size leaves out the menu bar, which the window holds here.
-    window_.resize(qRound(look.contentSize.width),
-                   qRound(look.contentSize.height) + window_.menuBar()->sizeHint().height());
+    window_.resize(qRound(look.contentSize.width), qRound(look.contentSize.height));
     if (!(look.styleMask & platform::windowStyleResizable)) window_.setFixedSize(window_.size());
 
     tabConnection_ = QObject::connect(tabs_, &QTabWidget::currentChanged, [this](int index) {
@@ -205,47 +200,6 @@ QtSettingsWindow::~QtSettingsWindow() {
     // The tab widget goes with the window and may announce a last change on the way.
     QObject::disconnect(tabConnection_);
     window_.willClose = nullptr;
-}
-
-void QtSettingsWindow::addMenus(const platform::MainMenu& menu) {
-    for (const auto& submenu : menu) {
-        // The application menu has no title of its own.
-        const QString title =
-            submenu.title.empty() ? QApplication::applicationName() : QString::fromStdString(submenu.title);
-        QMenu* shown = window_.menuBar()->addMenu(title);
-        for (const auto& item : submenu.items) {
-            if (item.separator) {
-                shown->addSeparator();
-                continue;
-            }
-            QAction* action = shown->addAction(QString::fromStdString(item.title));
-            action->setShortcut(shortcut(item.keyEquivalent));
-            QObject::connect(action, &QAction::triggered, [this, name = item.action] { perform(name); });
-        }
-    }
-}
-
-void QtSettingsWindow::perform(const std::string& action) {
-    if (action == "terminate:") {
-        if (terminate_) terminate_();
-    } else if (action == "hide:") {
-        window_.hide();
-    } else if (action == "performClose:") {
-        window_.close();
-    } else if (action == "performMiniaturize:") {
-        window_.showMinimized();
-    } else {
-        // "undo:" asks for undo(), "selectAll:" for selectAll().
-        const QByteArray slot = QByteArray::fromStdString(action.substr(0, action.find(':'))) + "()";
-        for (QWidget* widget = QApplication::focusWidget(); widget && widget->window() == &window_;
-             widget = widget->parentWidget()) {
-            const int found = widget->metaObject()->indexOfSlot(slot.constData());
-            if (found >= 0) {
-                widget->metaObject()->method(found).invoke(widget);
-                return;
-            }
-        }
-    }
 }
 
 void QtSettingsWindow::center() {

@@ -41,9 +41,9 @@ protected:
 
 class QtSettingsWindow : public platform::SettingsWindow {
 public:
-    // `terminate` is the main menu's Quit.
-    QtSettingsWindow(const platform::SettingsWindowLook& look, const platform::MainMenu& menu,
-                     std::function<void()> terminate, const PageFactory& pages = {});
+    // `terminate` is what Ctrl+Q does.
+    QtSettingsWindow(const platform::SettingsWindowLook& look, std::function<void()> terminate,
+                     const PageFactory& pages = {});
     ~QtSettingsWindow() override;
     QtSettingsWindow(const QtSettingsWindow&) = delete;
     QtSettingsWindow& operator=(const QtSettingsWindow&) = delete;
@@ -58,11 +58,6 @@ public:
     QTabWidget& tabs() { return *tabs_; }
 
 private:
-    void addMenus(const platform::MainMenu& menu);
-    // Runs a main-menu action: the window's own, the application's, or the focused
-    // control's (the first of it and its parents that has a slot of that name).
-    void perform(const std::string& action);
-
     std::function<void()> terminate_;
     std::function<void(std::size_t)> tabChosen_;
     SettingsMainWindow window_;

@@ -1,6 +1,6 @@
 #pragma once
-// Simulated application shell: records, in one list, each step taken on the
-// application and its settings windows, together with how often the program had
+// Simulated application shell: records, in one list, each step taken on its
+// settings windows, together with how often the program had
 // been activated by then, so a test can check the order of the steps. A test can
 // choose a tab or close a window as the user would.
 
@@ -19,8 +19,7 @@ namespace tessadex::sim {
 class SimApplicationShell : public platform::ApplicationShell {
 public:
     struct Step {
-        // The policy set ("regular", "accessory", "prohibited"), or what was done to a
-        // settings window: "create", "center", "front".
+        // What was done to a settings window: "create", "center", "front".
         std::string name;
         int activationsBefore = 0;
         bool operator==(const Step&) const = default;
@@ -63,21 +62,6 @@ public:
 
     explicit SimApplicationShell(const SimWorkspace& workspace) : workspace_(workspace) {}
 
-    void setActivationPolicy(platform::ActivationPolicy policy) override {
-        activationPolicy = policy;
-        switch (policy) {
-        case platform::ActivationPolicy::regular:
-            record("regular");
-            break;
-        case platform::ActivationPolicy::accessory:
-            record("accessory");
-            break;
-        case platform::ActivationPolicy::prohibited:
-            record("prohibited");
-            break;
-        }
-    }
-    void setMainMenu(const platform::MainMenu& menu) override { mainMenu = menu; }
     std::unique_ptr<platform::SettingsWindow> createSettingsWindow(const platform::SettingsWindowLook& look) override {
         record("create");
         auto window = std::make_unique<Window>(*this, look);
@@ -85,8 +69,6 @@ public:
         return window;
     }
 
-    std::optional<platform::ActivationPolicy> activationPolicy; // none until one is set
-    platform::MainMenu mainMenu;
     std::vector<Step> steps;
     // Every window made, in order; a window's owner keeps it for the whole test.
     std::vector<Window*> windows;

@@ -1,7 +1,5 @@
 #include "app/application.h"
 
-#include "app/main_menu.h"
-
 #include "config/config_store.h"
 #include "config/layout_templates.h"
 #include "platform/keys.h"
@@ -32,8 +30,7 @@ const platform::Screen mainDisplay = display({0, 0, 1920, 1080}, "Main", 1);
 const platform::Screen sideDisplay = display({1920, 0, 1280, 1024}, "Side", 2);
 const std::string mainKey = "16-1-0";
 constexpr platform::Pid editorPid = 300;
-const platform::RunningApplication editor{"org.example.editor", "Editor", editorPid,
-                                          platform::ActivationPolicy::regular};
+const platform::RunningApplication editor{"org.example.editor", "Editor", editorPid};
 
 // The main display has the "Thirds" layout, the side one none; the editor runs with
 // an enabled rule, so a started rule engine observes it.
@@ -239,39 +236,6 @@ TEST_F(ApplicationTest, AFewShortcutsTakenAreOnlyListedInTheMenu) {
     desktop.hotkeys.heldElsewhere = {{18, 6144}, {19, 6144}, {20, 6144}};
     app->applicationDidFinishLaunching();
     EXPECT_TRUE(desktop.statusItem.notices.empty());
-}
-
-TEST(MainMenuTest, HoldsTheApplicationEditAndWindowMenusWithTheirActionsAndKeys) {
-    struct Row {
-        std::string submenu;
-        std::vector<std::vector<std::string>> entries; // title, action, key; {} is a separator
-    };
-    const std::vector<Row> expected{
-        {"", {{"Hide Tessadex", "hide:", "h"}, {}, {"Quit Tessadex", "terminate:", "q"}}},
-        {"Edit",
-         {{"Undo", "undo:", "z"},
-          {"Redo", "redo:", "Z"},
-          {},
-          {"Cut", "cut:", "x"},
-          {"Copy", "copy:", "c"},
-          {"Paste", "paste:", "v"},
-          {"Select All", "selectAll:", "a"}}},
-        {"Window", {{"Close", "performClose:", "w"}, {"Minimise", "performMiniaturize:", "m"}}},
-    };
-    const platform::MainMenu menu = makeMainMenu();
-    ASSERT_EQ(menu.size(), expected.size());
-    for (std::size_t i = 0; i < menu.size(); ++i) {
-        SCOPED_TRACE(expected[i].submenu.empty() ? "application menu" : expected[i].submenu);
-        EXPECT_EQ(menu[i].title, expected[i].submenu);
-        std::vector<std::vector<std::string>> entries;
-        for (const auto& item : menu[i].items) {
-            if (item.separator)
-                entries.emplace_back();
-            else
-                entries.push_back({item.title, item.action, item.keyEquivalent});
-        }
-        EXPECT_EQ(entries, expected[i].entries);
-    }
 }
 
 } // namespace

@@ -30,8 +30,7 @@ platform::Screen display(Rect frame, std::string name, std::uint32_t number) {
 const platform::Screen mainDisplay = display({0, 0, 1920, 1080}, "Main", 1);
 const std::string mainKey = "16-1-0";
 constexpr platform::Pid editorPid = 300;
-const platform::RunningApplication editor{"org.example.editor", "Editor", editorPid,
-                                          platform::ActivationPolicy::regular};
+const platform::RunningApplication editor{"org.example.editor", "Editor", editorPid};
 
 class StatusMenuTest : public ::testing::Test {
 protected:
@@ -195,10 +194,10 @@ TEST_F(StatusMenuTest, TakenShortcutsAreListed) {
 }
 
 TEST_F(StatusMenuTest, NoRuleSubmenuForThisProgramOrAnAppWithoutIdentifier) {
-    desktop.workspace.addRunning({"tessadex", "Tessadex", 400, platform::ActivationPolicy::regular});
+    desktop.workspace.addRunning({"tessadex", "Tessadex", 400});
     desktop.workspace.frontmost = 400;
     EXPECT_FALSE(find(open(), "Always Open Tessadex In"));
-    desktop.workspace.addRunning({std::nullopt, "Anonymous", 401, platform::ActivationPolicy::regular});
+    desktop.workspace.addRunning({std::nullopt, "Anonymous", 401});
     desktop.workspace.frontmost = 401;
     EXPECT_FALSE(find(open(), "Always Open Anonymous In"));
 }

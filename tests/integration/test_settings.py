@@ -58,7 +58,7 @@ class SettingsWindow(unittest.TestCase):
         self.expect_front_in_taskbar(window)
         _, _, width, height = desktop.inner_frame(window)
         self.assertEqual(width, 900)
-        self.assertGreater(height, 600, "600 for the tabs, and the menu bar above them")
+        self.assertEqual(height, 600)
         # Moved by the user: it comes back where it was left.
         desktop.run("xdotool", "windowmove", "--sync", str(window), "200", "150")
         moved = wait_until(lambda: (lambda f: f if f[:2] != (0, 0) else None)(desktop.outer_frame(window)),

@@ -215,7 +215,9 @@ class SettingsAccessibility(unittest.TestCase):
 
                 def menu_open(nodes):
                     for menu in find(nodes, role="popup menu", name=menu_name):
-                        if "showing" in menu["states"] and find(within(nodes, menu), role="menu item", name=item):
+                        # An item's name may carry its shortcut after a tab: "Select All\tCtrl+A".
+                        labels = [n["name"].split("\t")[0] for n in find(within(nodes, menu), role="menu item")]
+                        if "showing" in menu["states"] and item in labels:
                             return menu
                     return None
                 try:

@@ -104,7 +104,7 @@ TEST(SimWorkspace, LaunchAndTerminateNotifyCurrentObserversOnTheMainQueue) {
     auto terminated =
         workspace.observeTerminate([&](const auto& app) { heard.push_back("terminate " + app.localizedName); });
 
-    workspace.launch({"com.example.editor", "Editor", appPid, platform::ActivationPolicy::regular});
+    workspace.launch({"com.example.editor", "Editor", appPid});
     workspace.frontmost = appPid;
     EXPECT_TRUE(heard.empty());
     EXPECT_EQ("Editor", workspace.frontmostApplication()->localizedName);

@@ -16,7 +16,7 @@ namespace {
 using platform::Subscription;
 
 constexpr platform::Pid appPid = 4242;
-const platform::RunningApplication editor{"com.example.editor", "Editor", appPid, platform::ActivationPolicy::regular};
+const platform::RunningApplication editor{"com.example.editor", "Editor", appPid};
 
 // ---- the handle ----------------------------------------------------------------------
 

@@ -19,7 +19,6 @@
 namespace tessadex {
 namespace {
 
-using platform::ActivationPolicy;
 using platform::DesktopEntry;
 using platform::RunningApplication;
 using testing_support::rowName;
@@ -29,9 +28,8 @@ const auto display = testing_support::numberedDisplay;
 const platform::Screen side = display({0, 0, 1920, 1080}, {0, 0, 1920, 1055}, "Side", 1);
 const platform::Screen wide = display({1920, 0, 3440, 1440}, {1920, 0, 3440, 1415}, "Wide", 2);
 
-RunningApplication app(std::optional<std::string> id, std::string name, platform::Pid pid,
-                       ActivationPolicy policy = ActivationPolicy::regular) {
-    return {std::move(id), std::move(name), pid, policy};
+RunningApplication app(std::optional<std::string> id, std::string name, platform::Pid pid) {
+    return {std::move(id), std::move(name), pid};
 }
 
 AppRule rule(std::string bundleID, std::int64_t zone = 1, std::optional<std::string> displayKey = {},
@@ -115,11 +113,6 @@ INSTANTIATE_TEST_SUITE_P(
                 {app("a.alpha", "alpha", 1), app("b.beta", "Beta", 2), app("c.charlie", "Charlie", 3)},
                 {},
                 {"Beta", "Charlie", "alpha"}},
-        MenuRow{"nonRegularSkipped",
-                {app("Panel", "Panel", 1, ActivationPolicy::accessory),
-                 app("Daemon", "Daemon", 2, ActivationPolicy::prohibited), app("XTerm", "XTerm", 3)},
-                {},
-                {"XTerm"}},
         MenuRow{
             "withoutIdentifierSkipped", {app(std::nullopt, "Nameless", 1), app("XTerm", "XTerm", 2)}, {}, {"XTerm"}},
         MenuRow{"ownProgramNeverListed", {app("Tessadex", "Tessadex", 1), app("XTerm", "XTerm", 2)}, {}, {"XTerm"}},

@@ -68,7 +68,7 @@ TEST_F(SettingsWindowControllerTest, TheFirstOpeningMakesTheWindowOnTheLayoutsTa
     EXPECT_TRUE(window().visible);
     // Made and centred, then the program turns regular, is activated, and the window
     // comes to the front.
-    EXPECT_EQ(desktop.shell.steps, (Steps{{"create", 0}, {"center", 0}, {"regular", 0}, {"front", 1}}));
+    EXPECT_EQ(desktop.shell.steps, (Steps{{"create", 0}, {"center", 0}, {"front", 1}}));
 }
 
 TEST_F(SettingsWindowControllerTest, OpeningAgainReusesTheWindowAndSwitchesOnlyWhenATabIsGiven) {
@@ -77,7 +77,7 @@ TEST_F(SettingsWindowControllerTest, OpeningAgainReusesTheWindowAndSwitchesOnlyW
 
     controller.show(SettingsTab::general);
     EXPECT_EQ(window().selectedTab, 3u);
-    EXPECT_EQ(desktop.shell.steps, (Steps{{"regular", 1}, {"front", 2}})) << "brought to the front again";
+    EXPECT_EQ(desktop.shell.steps, (Steps{{"front", 2}})) << "brought to the front again";
 
     controller.show(std::nullopt);
     EXPECT_EQ(controller.nav().tab(), SettingsTab::general);
@@ -109,15 +109,12 @@ TEST_F(SettingsWindowControllerTest, ClosingWritesTheConfigurationAtOnceAndLeave
         desktop.queue.advance(5);
         std::filesystem::remove(store.fileURL());
         row.before(store);
-        desktop.shell.steps.clear();
 
         window().close();
 
         EXPECT_EQ(configOnDisk(), store.config());
         EXPECT_EQ(configOnDisk().gap, row.gapOnDisk);
         EXPECT_FALSE(store.hasPendingSave());
-        EXPECT_EQ(desktop.shell.steps.back().name, "accessory");
-        EXPECT_EQ(desktop.shell.activationPolicy, platform::ActivationPolicy::accessory);
         EXPECT_FALSE(window().visible);
     }
 }
@@ -133,7 +130,6 @@ TEST_F(SettingsWindowControllerTest, ReopeningShowsTheSameWindowOnTheTabChosenLa
     EXPECT_EQ(windowsMade(), 1u);
     EXPECT_TRUE(window().visible);
     EXPECT_EQ(window().selectedTab, 2u);
-    EXPECT_EQ(desktop.shell.activationPolicy, platform::ActivationPolicy::regular);
 }
 
 TEST_F(SettingsWindowControllerTest, TheNavigationSwitchesTheTabBar) {

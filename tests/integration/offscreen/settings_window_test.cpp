@@ -1,21 +1,19 @@
 // The settings window on Qt's offscreen platform: its tabs and their pages, menu bar and closing;
 // and the lock and socket that keep one program per display.
 
-#include "app/main_menu.h"
 #include "platform/posix/local_socket.h"
 #include "platform/qt/application_shell.h"
 #include "platform/qt/instance_guard.h"
 #include "platform/qt/settings_window.h"
 #include "settings/settings_view.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeySequence>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMenuBar>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -48,20 +46,17 @@ const platform::SettingsWindowLook look{"Tessadex", 15, {900, 600}, {820, 520}, 
 class SettingsWindowTest : public ::testing::Test {
 protected:
     SettingsWindowTest() {
-        shell.setMainMenu(makeMainMenu());
         shell.onTerminate([this] { ++terminations; });
         made = shell.createSettingsWindow(look);
     }
 
     QtSettingsWindow& window() { return dynamic_cast<QtSettingsWindow&>(*made); }
-    QAction& menuAction(const QString& menu, const QString& title) {
-        for (QAction* submenu : window().widget().menuBar()->actions()) {
-            if (submenu->text() != menu) continue;
-            for (QAction* action : submenu->menu()->actions()) {
-                if (action->text() == title) return *action;
-            }
+    // The window's shortcut for the keys, as pressing them reaches it.
+    QShortcut& shortcut(const QString& keys) {
+        for (QShortcut* found : window().widget().findChildren<QShortcut*>()) {
+            if (found->key() == QKeySequence(keys)) return *found;
         }
-        throw std::runtime_error("no menu entry " + title.toStdString());
+        throw std::runtime_error("no shortcut " + keys.toStdString());
     }
 
     QtApplicationShell shell;
@@ -85,23 +80,6 @@ TEST_F(SettingsWindowTest, HoldsTheFourTabsInOrderWithTheirIcons) {
     EXPECT_EQ(window().widget().centralWidget()->size(), QSize(900, 600));
 }
 
-TEST_F(SettingsWindowTest, TheMenuBarHoldsTheMainMenuWithItsShortcuts) {
-    struct Row {
-        QString menu;
-        QString title;
-        QString keys;
-    };
-    const std::vector<Row> rows{
-        {"Tessadex", "Hide Tessadex", "Ctrl+H"}, {"Tessadex", "Quit Tessadex", "Ctrl+Q"}, {"Edit", "Undo", "Ctrl+Z"},
-        {"Edit", "Redo", "Ctrl+Shift+Z"},        {"Edit", "Select All", "Ctrl+A"},        {"Window", "Close", "Ctrl+W"},
-        {"Window", "Minimise", "Ctrl+M"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.title.toStdString());
-        EXPECT_EQ(menuAction(row.menu, row.title).shortcut(), QKeySequence(row.keys));
-    }
-}
-
 TEST_F(SettingsWindowTest, OnlyTheUsersChoiceOfATabIsAnnounced) {
     std::vector<std::size_t> chosen;
     window().setTabChosen([&](std::size_t index) { chosen.push_back(index); });
@@ -118,7 +96,7 @@ TEST_F(SettingsWindowTest, ClosingTellsTheOwnerAndKeepsTheWindowForTheNextShowin
     window().selectTab(2);
     const WId native = window().widget().winId();
 
-    menuAction("Window", "Close").trigger();
+    emit shortcut(QStringLiteral("Ctrl+W")).activated();
     EXPECT_EQ(closings, 1);
     EXPECT_FALSE(window().widget().isVisible());
 
@@ -132,32 +110,10 @@ TEST_F(SettingsWindowTest, ClosingTellsTheOwnerAndKeepsTheWindowForTheNextShowin
     EXPECT_FALSE(window().widget().isVisible());
 }
 
-TEST_F(SettingsWindowTest, QuitRunsTheTerminationAndAccessoryWithdrawsTheWindow) {
+TEST_F(SettingsWindowTest, CtrlQRunsTheTermination) {
     window().makeKeyAndOrderFront();
-    menuAction("Tessadex", "Quit Tessadex").trigger();
+    emit shortcut(QStringLiteral("Ctrl+Q")).activated();
     EXPECT_EQ(terminations, 1);
-
-    shell.setActivationPolicy(platform::ActivationPolicy::regular);
-    EXPECT_TRUE(window().widget().isVisible());
-    shell.setActivationPolicy(platform::ActivationPolicy::accessory);
-    EXPECT_FALSE(window().widget().isVisible());
-}
-
-TEST_F(SettingsWindowTest, EditEntriesActOnTheFocusedControl) {
-    auto* field = new QLineEdit(QStringLiteral("zones"));
-    auto* layout = new QVBoxLayout(window().tabs().widget(0));
-    layout->addWidget(field);
-    window().makeKeyAndOrderFront();
-    QApplication::setActiveWindow(&window().widget());
-    field->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), field);
-
-    menuAction("Edit", "Select All").trigger();
-    EXPECT_EQ(field->selectedText(), "zones");
-    menuAction("Edit", "Cut").trigger();
-    EXPECT_EQ(field->text(), "");
-    menuAction("Edit", "Undo").trigger();
-    EXPECT_EQ(field->text(), "zones");
 }
 
 TEST(SettingsWindowPagesTest, EachTabHoldsThePageTheFactoryMadeForItOrAnEmptyOne) {
