@@ -225,12 +225,18 @@ bool Accessibility::setFrame(const Element& element, const Rect& frame) {
     if (!window) return false;
     const Client* client = clients_.find(*window);
     if (!client || !client->isApplicationWindow()) return false;
-    if (!geometry(*window)) return false;
+    const auto before = geometry(*window);
+    if (!before) return false;
     watch(*window);
     if (place(*window, frame)) return true;
     // A window manager may hold a window in a tiling of its own and ignore moves, as
     // KWin holds one dropped into its tiles (a drag with Shift there): it lets go of
-    // the window once the window is maximised, which is then released and placed once more.
+    // the window once the window is maximised, which is then released and placed once
+    // more. Only a window left exactly where it was is held so: one that moved
+    // elsewhere meanwhile was moved by someone else, the user perhaps, and stays.
+    snapshot_->erase(*window);
+    const auto after = geometry(*window);
+    if (!after || after->outer() != before->outer()) return false;
     return maximize(*window, std::chrono::steady_clock::now() + releaseWait) && place(*window, frame);
 }
 

@@ -13,6 +13,7 @@ Tests wait for conditions with deadlines; nothing here sleeps for a fixed time t
 decide an outcome.
 """
 
+import contextlib
 import ctypes
 import json
 import math
@@ -240,46 +241,19 @@ class Desktop:
 
     def compositing(self):
         """Whether a compositing manager owns the screen's _NET_WM_CM_S0 selection."""
-        x11 = ctypes.CDLL("libX11.so.6")
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XInternAtom.restype = ctypes.c_ulong
-        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x11.XGetSelectionOwner.restype = ctypes.c_ulong
-        x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        display = x11.XOpenDisplay(self.display.encode())
-        if not display:
-            raise RuntimeError("cannot open the private display " + self.display)
-        try:
+        with self._xlib() as (x11, display):
             return x11.XGetSelectionOwner(display, x11.XInternAtom(display, b"_NET_WM_CM_S0", 0)) != 0
-        finally:
-            x11.XCloseDisplay(display)
 
     def ask_window_state(self, window, add, state):
         """Asks the window manager to add or remove one _NET_WM_STATE of a client, as a
         pager would (EWMH), and waits until the window's property shows the change:
         a round trip through the window manager, which handles requests in order."""
-        x11 = ctypes.CDLL("libX11.so.6")
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XInternAtom.restype = ctypes.c_ulong
-        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x11.XDefaultRootWindow.restype = ctypes.c_ulong
-        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-
         class ClientMessage(ctypes.Structure):
             _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
                         ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
                         ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
 
-        display = x11.XOpenDisplay(self.display.encode())
-        if not display:
-            raise RuntimeError("cannot open the private display " + self.display)
-        try:
+        with self._xlib() as (x11, display):
             source_pager = 2
             message = ClientMessage(type=33, window=window, format=32,  # 33: ClientMessage
                                     message_type=x11.XInternAtom(display, b"_NET_WM_STATE", 0))
@@ -287,10 +261,32 @@ class Desktop:
             substructure = (1 << 19) | (1 << 20)  # SubstructureNotify, SubstructureRedirect
             x11.XSendEvent(display, x11.XDefaultRootWindow(display), 0, substructure, ctypes.byref(message))
             x11.XSync(display, 0)
-        finally:
-            x11.XCloseDisplay(display)
         wait_until(lambda: (state in self.window_states(window)) == add,
                    f"the window manager to {'add' if add else 'remove'} {state}")
+
+    @contextlib.contextmanager
+    def _xlib(self):
+        """Xlib with the calls used here, and a connection to the private display,
+        closed on leaving."""
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XGetSelectionOwner.restype = ctypes.c_ulong
+        x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = x11.XOpenDisplay(self.display.encode())
+        if not display:
+            raise RuntimeError("cannot open the private display " + self.display)
+        try:
+            yield x11, display
+        finally:
+            x11.XCloseDisplay(display)
 
     def _start_session_bus(self):
         """A private session bus; answers its address."""
