@@ -30,7 +30,7 @@ Input::Input(Connection& connection, const Displays& displays, platform::MainQue
         version.reset(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
     // Raw events reach the root regardless of other clients' grabs from 2.1 on.
     if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 1)) {
-        Debug::log([] { return std::string("XInput 2.1 is missing: global mouse monitors stay silent"); });
+        Debug::log([] { return std::string("XInput 2.1 is missing: the pointer watch stays silent"); });
         return;
     }
     inputOpcode_ = extension->major_opcode;

@@ -80,7 +80,7 @@ private:
     std::optional<xcb_query_pointer_cookie_t> asked_; // the sampler's query not answered yet
     const Displays& displays_;
     platform::MainQueue& queue_;
-    std::uint8_t inputOpcode_ = 0; // 0 without XInput 2.2: the monitors never fire
+    std::uint8_t inputOpcode_ = 0; // 0 without XInput 2.2: the watch never fires
     platform::Subscribers<platform::PointerEvent> watchers_;
     bool leftDown_ = false;
     Point lastRoot_;
