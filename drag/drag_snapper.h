@@ -14,7 +14,6 @@
 #include <functional>
 #include <set>
 #include <string>
-#include <vector>
 
 namespace tessadex {
 

@@ -20,6 +20,8 @@ struct PointerEvent {
     };
     Kind kind = Kind::motion;
     // Top left, y down, in pixels: the space of window frames (accessibility space).
+    // A modifier change carries the pointer as last seen: exact while the button is
+    // held, where it went down (or up) otherwise.
     Point position;
     bool leftButton = false; // held after the event
     Modifiers modifiers;
