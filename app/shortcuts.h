@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "platform/subscription.h"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,20 +28,22 @@ public:
     Shortcuts& operator=(const Shortcuts&) = delete;
 
     // Registers the shortcuts with the configuration's shortcut keys, for as long as
-    // this lives, or again after those keys change; those held elsewhere go to
-    // taken(), and when most are, a notice says what to do.
+    // this lives, or again after those keys change. Once the desktop has answered,
+    // those held elsewhere are in taken(), and when most are, a notice says what to do.
     void registerHotKeys();
     const std::vector<std::string>& taken() const { return taken_; }
 
 private:
-    void noticeMostTaken(int tried) const;
+    // The shortcuts in `names` at the positions given are held elsewhere.
+    void answered(const std::vector<std::string>& names, const std::vector<std::size_t>& taken);
+    void noticeMostTaken(std::size_t tried) const;
 
     platform::Platform& platform_;
     const ConfigStore& store_;
     HotKeyCenter& hotKeys_;
     Run run_;
     std::vector<std::string> taken_;
-    std::vector<platform::Subscription> registered_;
+    platform::Subscription registered_;
     std::optional<ShortcutKeys> registeredKeys_;
 };
 

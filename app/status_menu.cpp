@@ -33,10 +33,10 @@ MenuItem disabled(std::string title) {
     return i;
 }
 
-MenuItem windowCommand(std::string title, MenuAction action, std::string key, std::uint64_t held, bool enabled) {
+MenuItem windowCommand(std::string title, MenuAction action, std::string key, platform::Modifiers held, bool enabled) {
     MenuItem i = item(std::move(title), action);
-    i.keyEquivalent = std::move(key);
-    i.modifierMask = held;
+    i.key = std::move(key);
+    i.modifiers = held;
     i.enabled = enabled;
     return i;
 }
@@ -62,11 +62,8 @@ StatusMenu::StatusMenu(Parts parts, std::string ownBundleIdentifier, Run run, st
 std::vector<MenuItem> StatusMenu::menuNeedsUpdate() const {
     std::vector<MenuItem> menu;
     const bool trusted = ax_.isTrusted(false);
-    // Key equivalents are written with the shortcut keys in use.
-    using platform::keys::ModifierKey;
-    const bool super = store_.config().shortcutKeys == ShortcutKeys::controlCommand;
-    const std::uint64_t held =
-        platform::keys::flags({ModifierKey::control, super ? ModifierKey::command : ModifierKey::option});
+    // Shortcuts are written with the shortcut keys in use.
+    const platform::Modifiers held = ShortcutKeysChoice::modifiers(store_.config().shortcutKeys);
 
     std::optional<std::pair<platform::Screen, ZoneLayout>> active;
     const auto focused = trusted ? ax_.focusedWindow() : std::nullopt;
@@ -92,7 +89,7 @@ std::vector<MenuItem> StatusMenu::menuNeedsUpdate() const {
         }
         endList(menu, listed, layout.zones.size(), "zones");
     }
-    menu.push_back(windowCommand("Fill Display", MenuAction::fillFromMenu, "\r", held, trusted));
+    menu.push_back(windowCommand("Fill Display", MenuAction::fillFromMenu, "Return", held, trusted));
     menu.push_back(windowCommand("Arrange Windows by App Rules", MenuAction::arrangeNow, "0", held,
                                  trusted && !store_.config().rules.empty()));
     if (const auto& taken = shortcuts_.taken(); !taken.empty()) {
@@ -104,8 +101,8 @@ std::vector<MenuItem> StatusMenu::menuNeedsUpdate() const {
 
     if (const auto& session = zoneShare_.session()) {
         MenuItem stop = item("Stop Sharing Zone " + std::to_string(session->zoneIndex + 1), MenuAction::stopSharing);
-        stop.keyEquivalent = "0";
-        stop.modifierMask = held | platform::keys::flags({ModifierKey::shift});
+        stop.key = "0";
+        stop.modifiers = held | platform::Modifiers{platform::Modifier::shift};
         menu.push_back(std::move(stop));
     }
     MenuItem share = item("Share Zone in Video Call");
@@ -125,12 +122,12 @@ std::vector<MenuItem> StatusMenu::menuNeedsUpdate() const {
     drag.on = config.dragEnabled;
     menu.push_back(std::move(drag));
     MenuItem settings = item("Settings…", MenuAction::openSettings);
-    settings.keyEquivalent = ",";
+    settings.key = ",";
     menu.push_back(std::move(settings));
     menu.push_back(item("Check for Updates…", MenuAction::checkForUpdates));
     menu.push_back(MenuItem::separatorItem());
     MenuItem quit = item("Quit Tessadex", MenuAction::quit);
-    quit.keyEquivalent = "q";
+    quit.key = "Q";
     menu.push_back(std::move(quit));
     return menu;
 }

@@ -26,9 +26,6 @@ class Updates;
 class WindowCommands;
 class ZoneShare;
 
-using platform::commandMask;
-using platform::controlOptionMask;
-using platform::controlOptionShiftMask;
 using platform::MenuAction;
 using platform::MenuItem;
 

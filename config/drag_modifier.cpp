@@ -1,5 +1,4 @@
 #include "config/model.h"
-#include "platform/keys.h"
 
 namespace tessadex::DragModifiers {
 
@@ -23,25 +22,21 @@ std::string_view rawValue(DragModifier m) {
     return "shift";
 }
 
-namespace {
-platform::keys::ModifierKey keyOf(DragModifier m) {
+platform::Modifier modifier(DragModifier m) {
     switch (m) {
     case DragModifier::shift:
-        return platform::keys::ModifierKey::shift;
+        return platform::Modifier::shift;
     case DragModifier::option:
-        return platform::keys::ModifierKey::option;
+        return platform::Modifier::alt;
     case DragModifier::control:
-        return platform::keys::ModifierKey::control;
+        return platform::Modifier::ctrl;
     case DragModifier::command:
-        return platform::keys::ModifierKey::command;
+        return platform::Modifier::super;
     }
-    return platform::keys::ModifierKey::shift;
+    return platform::Modifier::shift;
 }
-} // namespace
-
-std::uint64_t flag(DragModifier m) { return platform::keys::modifier(keyOf(m)).flag; }
 
 // The names Linux desktops give these keys: option is Alt, command is Super.
-std::string_view title(DragModifier m) { return platform::keys::modifier(keyOf(m)).name; }
+std::string_view title(DragModifier m) { return platform::keys::name(modifier(m)); }
 
 } // namespace tessadex::DragModifiers

@@ -2,6 +2,7 @@
 // The configuration records: plain values, compared field by field, exactly.
 
 #include "config/uuid.h"
+#include "platform/keys.h"
 #include "platform/types.h"
 
 #include <array>
@@ -45,7 +46,7 @@ inline constexpr std::array<DragModifier, 4> allCases{DragModifier::shift, DragM
 std::optional<DragModifier> fromRawValue(std::string_view raw);
 std::string_view rawValue(DragModifier m);
 inline std::string_view id(DragModifier m) { return rawValue(m); }
-std::uint64_t flag(DragModifier m); // the modifier-flags bit of the key
+platform::Modifier modifier(DragModifier m);
 std::string_view title(DragModifier m);
 } // namespace DragModifiers
 
@@ -57,8 +58,8 @@ namespace ShortcutKeysChoice {
 inline constexpr std::array<ShortcutKeys, 2> allCases{ShortcutKeys::controlOption, ShortcutKeys::controlCommand};
 std::optional<ShortcutKeys> fromRawValue(std::string_view raw);
 std::string_view rawValue(ShortcutKeys keys);
-std::uint32_t hotKeyMask(ShortcutKeys keys); // without Shift
-std::string_view title(ShortcutKeys keys);   // "Ctrl+Alt"
+platform::Modifiers modifiers(ShortcutKeys keys); // without Shift
+std::string_view title(ShortcutKeys keys);        // "Ctrl+Alt"
 } // namespace ShortcutKeysChoice
 
 struct TessadexConfig {

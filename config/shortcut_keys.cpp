@@ -1,14 +1,6 @@
 #include "config/model.h"
-#include "platform/keys.h"
 
 namespace tessadex::ShortcutKeysChoice {
-
-namespace {
-using platform::keys::ModifierKey;
-ModifierKey secondOf(ShortcutKeys keys) {
-    return keys == ShortcutKeys::controlCommand ? ModifierKey::command : ModifierKey::option;
-}
-} // namespace
 
 std::optional<ShortcutKeys> fromRawValue(std::string_view raw) {
     for (ShortcutKeys keys : allCases)
@@ -20,9 +12,9 @@ std::string_view rawValue(ShortcutKeys keys) {
     return keys == ShortcutKeys::controlCommand ? "controlCommand" : "controlOption";
 }
 
-std::uint32_t hotKeyMask(ShortcutKeys keys) {
-    return platform::keys::modifier(ModifierKey::control).hotKeyMask |
-           platform::keys::modifier(secondOf(keys)).hotKeyMask;
+platform::Modifiers modifiers(ShortcutKeys keys) {
+    using platform::Modifier;
+    return {Modifier::ctrl, keys == ShortcutKeys::controlCommand ? Modifier::super : Modifier::alt};
 }
 
 std::string_view title(ShortcutKeys keys) { return keys == ShortcutKeys::controlCommand ? "Ctrl+Super" : "Ctrl+Alt"; }

@@ -59,36 +59,45 @@ DragSnapper::DragSnapper(platform::Platform& platform, ConfigStore& store, const
     : platform_(platform), store_(store), ax_(ax), displays_(displays), coords_(coords), overlay_(platform.panels) {}
 
 void DragSnapper::start() {
-    if (!monitors_.empty()) return;
-    const auto install = [this](platform::MouseEvent event, void (DragSnapper::*handler)()) {
-        monitors_.push_back(platform_.input.addGlobalMonitor(event, [this, handler] { (this->*handler)(); }));
-    };
-    install(platform::MouseEvent::leftMouseDown, &DragSnapper::down);
-    install(platform::MouseEvent::leftMouseDragged, &DragSnapper::update);
-    install(platform::MouseEvent::leftMouseUp, &DragSnapper::up);
-    // Modifier changes as well, so pressing or releasing the modifier mid-drag
-    // shows or hides the overlay without the mouse moving.
-    install(platform::MouseEvent::flagsChanged, &DragSnapper::update);
+    if (watch_) return;
+    // Modifier changes as well, so pressing or releasing the modifier mid-drag shows
+    // or hides the overlay without the mouse moving.
+    watch_ = platform_.input.watch([this](const platform::PointerEvent& event) { handle(event); });
 }
 
-void DragSnapper::down() {
+void DragSnapper::handle(const platform::PointerEvent& event) {
+    using Kind = platform::PointerEvent::Kind;
+    // Drag decisions are taken in screen space.
+    const Point pointer = coords_.flip(event.position);
+    switch (event.kind) {
+    case Kind::buttonDown:
+        return down(pointer);
+    case Kind::motion:
+    case Kind::modifiersChanged:
+        return update(event, pointer);
+    case Kind::buttonUp:
+        return up(event);
+    }
+}
+
+void DragSnapper::down(Point pointer) {
     phase_ = drag::Pressed{};
     loggedThisDrag_.clear();
-    Debug::log([&] { return "mouse down at " + describe(platform_.input.mouseLocation()); });
+    Debug::log([&] { return "mouse down at " + describe(pointer); });
 }
 
-void DragSnapper::update() {
+void DragSnapper::update(const platform::PointerEvent& event, Point pointer) {
     const TessadexConfig& config = store_.config();
-    const drag::Observation seen = observe(config);
+    const drag::Observation seen = observe(config, event, pointer);
     drag::Decision decision = drag::onEvent(phase_, seen);
     phase_ = std::move(decision.phase);
-    for (const drag::Note note : decision.notes) log(note, seen, config);
+    for (const drag::Note note : decision.notes) log(note, seen, config, event);
     applyOverlay(decision.overlay, config.gap);
 }
 
-void DragSnapper::up() {
+void DragSnapper::up(const platform::PointerEvent& event) {
     const TessadexConfig& config = store_.config();
-    const bool held = modifierHeld(config);
+    const bool held = modifierHeld(config, event);
     if (const auto snap = drag::onRelease(phase_, config.dragEnabled, held, config.gap)) {
         const Rect frame = coords_.flip(snap->frame);
         Debug::log([&] { return "snapping to zones " + describe(snap->zones.indices, 1) + " → " + describe(frame); });
@@ -111,16 +120,17 @@ void DragSnapper::up() {
     phase_ = drag::Idle{};
 }
 
-drag::Observation DragSnapper::observe(const TessadexConfig& config) const {
+drag::Observation DragSnapper::observe(const TessadexConfig& config, const platform::PointerEvent& event,
+                                       Point pointer) const {
     drag::Observation seen;
     seen.enabled = config.dragEnabled;
-    seen.modifierHeld = modifierHeld(config);
+    seen.modifierHeld = modifierHeld(config, event);
     const bool nothingToRead =
         std::holds_alternative<drag::Idle>(phase_) || std::holds_alternative<drag::GivenUp>(phase_);
     if (nothingToRead || !seen.enabled || !seen.modifierHeld) return seen;
     const bool looking = std::holds_alternative<drag::Pressed>(phase_);
     const auto* watching = std::get_if<drag::Watching>(&phase_);
-    seen.pointer = platform_.input.mouseLocation();
+    seen.pointer = pointer;
     if (looking) seen.lookup = lookUpWindow(seen.pointer);
     // Until the window is seen moving, one frame read per event; afterwards none.
     if (watching) seen.frame = ax_.frame(watching->window);
@@ -146,7 +156,8 @@ void DragSnapper::applyOverlay(const drag::OverlayAction& action, double gap) {
         overlay_.show(show->target.screen, show->layout, show->target.zones, gap);
 }
 
-void DragSnapper::log(drag::Note note, const drag::Observation& seen, const TessadexConfig& config) {
+void DragSnapper::log(drag::Note note, const drag::Observation& seen, const TessadexConfig& config,
+                      const platform::PointerEvent& event) {
     using drag::Note;
     // Only while watching: the frame just read, which the phase now holds.
     const auto now = [&] { return std::get<drag::Watching>(phase_).last; };
@@ -155,8 +166,9 @@ void DragSnapper::log(drag::Note note, const drag::Observation& seen, const Tess
         return logOnce("disabled", [] { return std::string("drag to snap is switched off in the menu"); });
     case Note::noModifier:
         return logOnce("nomod", [&] {
+            const std::string held = platform::keys::modifierNames(event.modifiers);
             return "dragging without " + std::string(DragModifiers::title(config.dragModifier)) +
-                   " held (flags: " + std::to_string(platform_.input.modifierFlags()) + ")";
+                   " held (modifiers: " + (held.empty() ? "none" : held) + ")";
         });
     case Note::untrusted:
         return Debug::log([] { return std::string("NOT TRUSTED: Accessibility permission missing or stale"); });
@@ -195,10 +207,9 @@ void DragSnapper::log(drag::Note note, const drag::Observation& seen, const Tess
     }
 }
 
-bool DragSnapper::modifierHeld(const TessadexConfig& config) const {
-    // Every bit of the chosen key; other modifiers held as well do not matter.
-    const std::uint64_t flag = DragModifiers::flag(config.dragModifier);
-    return (platform_.input.modifierFlags() & flag) == flag;
+bool DragSnapper::modifierHeld(const TessadexConfig& config, const platform::PointerEvent& event) {
+    // Other modifiers held as well do not matter.
+    return event.modifiers.has(DragModifiers::modifier(config.dragModifier));
 }
 
 void DragSnapper::logOnce(const std::string& key, const std::function<std::string()>& message) {

@@ -14,7 +14,6 @@
 #include <functional>
 #include <set>
 #include <string>
-#include <vector>
 
 namespace tessadex {
 
@@ -33,20 +32,23 @@ public:
     DragSnapper(const DragSnapper&) = delete;
     DragSnapper& operator=(const DragSnapper&) = delete;
 
-    // Installs the global mouse monitors; later calls do nothing.
+    // Starts watching the pointer; later calls do nothing.
     void start();
 
 private:
-    void down();
-    void update();
-    void up();
-    // Reads what the decision needs at this event, and no more.
-    drag::Observation observe(const TessadexConfig& config) const;
+    void handle(const platform::PointerEvent& event);
+    void down(Point pointer);
+    void update(const platform::PointerEvent& event, Point pointer);
+    void up(const platform::PointerEvent& event);
+    // Reads what the decision needs at this event, and no more; the pointer in
+    // screen space.
+    drag::Observation observe(const TessadexConfig& config, const platform::PointerEvent& event, Point pointer) const;
     drag::Lookup lookUpWindow(const Point& pointer) const;
     void applyOverlay(const drag::OverlayAction& action, double gap);
     // The diagnostic for one note of a decision, taken at this event.
-    void log(drag::Note note, const drag::Observation& seen, const TessadexConfig& config);
-    bool modifierHeld(const TessadexConfig& config) const;
+    void log(drag::Note note, const drag::Observation& seen, const TessadexConfig& config,
+             const platform::PointerEvent& event);
+    static bool modifierHeld(const TessadexConfig& config, const platform::PointerEvent& event);
     // Writes the message at most once per drag for each key.
     void logOnce(const std::string& key, const std::function<std::string()>& message);
 
@@ -55,8 +57,8 @@ private:
     const AX& ax_;
     const Displays& displays_;
     const Coords& coords_;
-    // The monitors end with the snapper.
-    std::vector<platform::Subscription> monitors_;
+    // The watch ends with the snapper.
+    platform::Subscription watch_;
     ZoneOverlay overlay_;
     drag::Phase phase_;
     std::set<std::string> loggedThisDrag_;

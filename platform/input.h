@@ -1,34 +1,40 @@
 #pragma once
-// Global mouse monitors: they see the left-button and modifier events that go to
-// other applications, without consuming or changing them. The current modifier
-// keys come as modifier-flag bits (the key table, platform/keys.h); the pointer is
-// in screen space (origin bottom left of the primary display, y up).
+// The global pointer watch: it sees the left-button, pointer and modifier events
+// that go to other applications, without consuming or changing them. Each event
+// carries what was true at it, so a watcher asks nothing back.
 
+#include "platform/keys.h"
 #include "platform/subscription.h"
 #include "platform/types.h"
 
-#include <cstdint>
 #include <functional>
 
 namespace tessadex::platform {
 
-// Which events a monitor receives; the values are bits of an event mask.
-enum class MouseEvent : std::uint64_t {
-    leftMouseDown = 2,
-    leftMouseUp = 4,
-    leftMouseDragged = 64,
-    flagsChanged = 4096,
+struct PointerEvent {
+    enum class Kind {
+        buttonDown, // the left button
+        buttonUp,
+        motion, // only while the left button is held
+        modifiersChanged,
+    };
+    Kind kind = Kind::motion;
+    // Top left, y down, in pixels: the space of window frames (accessibility space).
+    // A modifier change carries the pointer as last seen: exact while the button is
+    // held, where it went down (or up) otherwise.
+    Point position;
+    bool leftButton = false; // held after the event
+    Modifiers modifiers;
+    bool operator==(const PointerEvent&) const = default;
 };
 
 class InputService {
 public:
     virtual ~InputService() = default;
-    // The handler runs on the main queue for every such event until the subscription
-    // ends. It learns nothing about the event: what it needs it asks for below.
-    virtual Subscription addGlobalMonitor(MouseEvent event, std::function<void()> handler) = 0;
-    // The modifier keys held now.
-    virtual std::uint64_t modifierFlags() const = 0;
-    // The pointer now, screen space.
+    // The handler runs on the main queue for every event until the subscription ends.
+    virtual Subscription watch(std::function<void(const PointerEvent&)> handler) = 0;
+    // The pointer now, screen space (origin bottom left of the primary display, y up),
+    // for whoever has no event at hand.
     virtual Point mouseLocation() const = 0;
 };
 

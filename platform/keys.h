@@ -1,8 +1,8 @@
 #pragma once
-// The keys and modifiers of the program's shortcuts and drags: each in the codes the
-// system speaks (virtual key codes, hotkey modifier masks, modifier-flag bits) beside
-// its X keysym or X modifier bit and the name Linux desktops give it. The one table
-// both sides of the facade read, so a code is translated in one place only.
+// The keys and modifiers of the program's shortcuts, menus and drags, in the terms
+// Linux desktops use: keys by their key symbols (X keysyms, which Wayland
+// compositors use as well) and names, modifiers as a set of Ctrl, Alt, Shift and
+// Super.
 
 #include <array>
 #include <cstdint>
@@ -10,53 +10,75 @@
 #include <string>
 #include <string_view>
 
-namespace tessadex::platform::keys {
+namespace tessadex::platform {
+
+enum class Modifier : std::uint8_t { ctrl = 1, alt = 2, shift = 4, super = 8 };
+
+// The modifier keys held, or wanted with a key.
+class Modifiers {
+public:
+    constexpr Modifiers() = default;
+    constexpr Modifiers(std::initializer_list<Modifier> held) {
+        for (Modifier m : held) bits_ |= static_cast<std::uint8_t>(m);
+    }
+    constexpr bool has(Modifier m) const { return (bits_ & static_cast<std::uint8_t>(m)) != 0; }
+    // Whether every one of `other` is among these.
+    constexpr bool contains(Modifiers other) const { return (bits_ & other.bits_) == other.bits_; }
+    constexpr bool empty() const { return bits_ == 0; }
+    constexpr Modifiers operator|(Modifiers other) const { return fromBits(bits_ | other.bits_); }
+    constexpr bool operator==(const Modifiers&) const = default;
+
+private:
+    static constexpr Modifiers fromBits(unsigned bits) {
+        Modifiers m;
+        m.bits_ = static_cast<std::uint8_t>(bits);
+        return m;
+    }
+    std::uint8_t bits_ = 0;
+};
+
+namespace keys {
 
 struct Key {
-    std::uint32_t keyCode; // virtual key code: the key's place on an ANSI keyboard
-    std::uint32_t keysym;  // X keysym
+    std::uint32_t keysym;
     std::string_view name;
 };
 
+// Every key a shortcut of the program uses.
 inline constexpr std::array<Key, 14> all{{
-    {18, '1', "1"},
-    {19, '2', "2"},
-    {20, '3', "3"},
-    {21, '4', "4"},
-    {23, '5', "5"},
-    {22, '6', "6"},
-    {26, '7', "7"},
-    {28, '8', "8"},
-    {25, '9', "9"},
-    {29, '0', "0"},
-    {36, 0xFF0D, "Return"},
-    {6, 'z', "Z"},
-    {30, ']', "]"},
-    {33, '[', "["},
+    {'1', "1"},
+    {'2', "2"},
+    {'3', "3"},
+    {'4', "4"},
+    {'5', "5"},
+    {'6', "6"},
+    {'7', "7"},
+    {'8', "8"},
+    {'9', "9"},
+    {'0', "0"},
+    {0xFF0D, "Return"},
+    {'z', "Z"},
+    {']', "]"},
+    {'[', "["},
 }};
 
-enum class ModifierKey { control, option, shift, command };
-
-struct Modifier {
-    ModifierKey key;
-    std::uint32_t hotKeyMask; // hotkey registration
-    std::uint64_t flag;       // modifier flags: mouse monitors, menus, the drag key
-    std::uint16_t xMask;      // X core modifier: Control, Mod1 (Alt), Shift, Mod4 (Super)
+struct ModifierName {
+    Modifier modifier;
     std::string_view name;
 };
 
 // In the order a shortcut is written: Ctrl+Alt+Shift+Super+key.
-inline constexpr std::array<Modifier, 4> modifiers{{
-    {ModifierKey::control, 4096, 0x40000, 1 << 2, "Ctrl"},
-    {ModifierKey::option, 2048, 0x80000, 1 << 3, "Alt"},
-    {ModifierKey::shift, 512, 0x20000, 1 << 0, "Shift"},
-    {ModifierKey::command, 256, 0x100000, 1 << 6, "Super"},
+inline constexpr std::array<ModifierName, 4> modifiers{{
+    {Modifier::ctrl, "Ctrl"},
+    {Modifier::alt, "Alt"},
+    {Modifier::shift, "Shift"},
+    {Modifier::super, "Super"},
 }};
 
-// The key with this virtual key code, or none.
-constexpr const Key* key(std::uint32_t keyCode) {
+// The key with this symbol, or none.
+constexpr const Key* key(std::uint32_t keysym) {
     for (const Key& k : all)
-        if (k.keyCode == keyCode) return &k;
+        if (k.keysym == keysym) return &k;
     return nullptr;
 }
 
@@ -67,31 +89,34 @@ constexpr const Key& key(std::string_view name) {
     throw "no such key"; // only ever reached at compile time, as an error
 }
 
-constexpr const Modifier& modifier(ModifierKey key) {
-    for (const Modifier& m : modifiers)
-        if (m.key == key) return m;
+constexpr std::uint32_t keysym(std::string_view name) { return key(name).keysym; }
+
+constexpr std::string_view name(Modifier modifier) {
+    for (const ModifierName& m : modifiers)
+        if (m.modifier == modifier) return m.name;
     throw "no such modifier";
 }
 
-constexpr std::uint32_t hotKeyMask(std::initializer_list<ModifierKey> held) {
-    std::uint32_t mask = 0;
-    for (ModifierKey k : held) mask |= modifier(k).hotKeyMask;
-    return mask;
+// "Ctrl+Alt"; empty for none.
+inline std::string modifierNames(Modifiers held) {
+    std::string text;
+    for (const ModifierName& m : modifiers)
+        if (held.has(m.modifier)) text += (text.empty() ? "" : "+") + std::string(m.name);
+    return text;
 }
 
-constexpr std::uint64_t flags(std::initializer_list<ModifierKey> held) {
-    std::uint64_t mask = 0;
-    for (ModifierKey k : held) mask |= modifier(k).flag;
-    return mask;
+// "Ctrl+Alt+1", as menus and diagnostics write a shortcut; the key is a key name.
+inline std::string shortcutName(Modifiers held, std::string_view keyName) {
+    std::string text = modifierNames(held);
+    if (!text.empty()) text += "+";
+    return text + std::string(keyName);
 }
 
-// "Ctrl+Alt+1", as menus and diagnostics write a shortcut.
-inline std::string shortcutName(std::uint32_t keyCode, std::uint32_t hotKeyMask) {
-    std::string name;
-    for (const Modifier& m : modifiers)
-        if (hotKeyMask & m.hotKeyMask) name += std::string(m.name) + "+";
-    if (const Key* k = key(keyCode)) name += k->name;
-    return name;
+// The same for a key of the table, by its symbol.
+inline std::string shortcutName(Modifiers held, std::uint32_t keysym) {
+    const Key* k = key(keysym);
+    return shortcutName(held, k ? k->name : std::string_view());
 }
 
-} // namespace tessadex::platform::keys
+} // namespace keys
+} // namespace tessadex::platform

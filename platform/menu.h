@@ -28,20 +28,16 @@ enum class MenuAction {
     quit,
 };
 
-// Modifier masks of key equivalents, as modifier-flag bits.
-inline constexpr std::uint64_t controlOptionMask = keys::flags({keys::ModifierKey::control, keys::ModifierKey::option});
-inline constexpr std::uint64_t controlOptionShiftMask =
-    keys::flags({keys::ModifierKey::control, keys::ModifierKey::option, keys::ModifierKey::shift});
-inline constexpr std::uint64_t commandMask = keys::flags({keys::ModifierKey::command});
-
 struct MenuItem {
     std::string title;
     MenuAction action = MenuAction::none;
     std::int64_t tag = 0;
     // A pair of strings for share and layout items, the application for rule items.
     std::variant<std::monostate, std::vector<std::string>, RunningApplication> representedObject;
-    std::string keyEquivalent; // empty for none; "\r" is Return
-    std::uint64_t modifierMask = commandMask;
+    // The shortcut the item shows: a key name ("1", "Return", "Q"), empty for none,
+    // and the modifiers held with it.
+    std::string key;
+    Modifiers modifiers{Modifier::ctrl};
     bool on = false;
     bool enabled = true;
     bool separator = false;

@@ -1,5 +1,5 @@
 #pragma once
-// Subscriptions to what the desktop reports: mouse monitors, hotkey presses,
+// Subscriptions to what the desktop reports: the pointer watch, hotkey presses,
 // workspace and notification observers. The subscriber keeps the handle, and the
 // subscription ends when the handle is destroyed or reset: from then on the handler
 // is never called, not even for an event already queued for it. So a handler may

@@ -1,28 +1,36 @@
 #pragma once
-// The registry of global shortcuts: each successful registration gets the next id
-// and keeps its handler, which runs when the desktop reports that id pressed, until
-// the registration's subscription ends; then the key is given back.
+// The registry of global shortcuts: each registration gets the next id and keeps its
+// handler, which runs when the desktop reports that id pressed, until the
+// registration's subscription ends; then the keys are given back.
 
 #include "platform/hotkeys.h"
 #include "platform/subscription.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace tessadex {
 
 class HotKeyCenter {
 public:
+    struct Shortcut {
+        platform::HotKey key;
+        std::function<void()> handler;
+    };
+
     explicit HotKeyCenter(platform::HotKeyService& service);
     HotKeyCenter(const HotKeyCenter&) = delete;
     HotKeyCenter& operator=(const HotKeyCenter&) = delete;
 
-    // A live subscription when the shortcut is now registered; an empty one when
-    // someone else holds it.
-    platform::Subscription registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers,
-                                          std::function<void()> handler);
+    // Registers the shortcuts together, for as long as the subscription lasts.
+    // `answered` runs once the desktop has answered, unless the subscription ended
+    // first, with the positions of the shortcuts someone else holds, in order.
+    platform::Subscription registerHotKeys(std::vector<Shortcut> shortcuts,
+                                           std::function<void(std::vector<std::size_t> taken)> answered);
     // Runs the handler registered under the id; an unknown id does nothing.
     void fire(std::uint32_t id);
 

@@ -56,23 +56,12 @@ QIcon symbolIcon(const std::string& name, bool redTint) {
 QString menuTitle(const platform::MenuItem& item) {
     // A lone "&" would mark a mnemonic.
     QString title = QString::fromStdString(item.title).replace(QLatin1Char('&'), QLatin1String("&&"));
-    if (!item.keyEquivalent.empty()) title += QLatin1Char('\t') + keyText(item.keyEquivalent, item.modifierMask);
+    if (!item.key.empty())
+        title += QLatin1Char('\t') + QString::fromStdString(platform::keys::shortcutName(item.modifiers, item.key));
     return title;
 }
 
 } // namespace
-
-QString keyText(const std::string& keyEquivalent, std::uint64_t modifierMask) {
-    using platform::keys::ModifierKey;
-    // The command key's role in menus is the control key's here: Ctrl+Q quits.
-    if (modifierMask == platform::commandMask) modifierMask = platform::keys::flags({ModifierKey::control});
-    QString text;
-    for (const auto& modifier : platform::keys::modifiers)
-        if (modifierMask & modifier.flag)
-            text += QString::fromUtf8(modifier.name.data(), qsizetype(modifier.name.size())) + QLatin1Char('+');
-    if (keyEquivalent == "\r") return text + QStringLiteral("Return");
-    return text + QString::fromStdString(keyEquivalent).toUpper();
-}
 
 void fillMenu(QMenu& menu, const std::vector<platform::MenuItem>& items,
               const std::function<void(const platform::MenuItem&)>& choose) {

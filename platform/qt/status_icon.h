@@ -15,9 +15,6 @@
 
 namespace tessadex::qt {
 
-// A key equivalent as a menu shows it: "Ctrl+Alt+1", "Ctrl+Q", "Ctrl+Alt+Return".
-QString keyText(const std::string& keyEquivalent, std::uint64_t modifierMask);
-
 // Fills a menu with the items (submenus included); choosing one hands it to `choose`.
 void fillMenu(QMenu& menu, const std::vector<platform::MenuItem>& items,
               const std::function<void(const platform::MenuItem&)>& choose);

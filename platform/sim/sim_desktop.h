@@ -107,9 +107,9 @@ public:
     platform::JsonPreferencesService preferences{files};
     SimAccessibility accessibility{queue};
     SimWorkspace workspace{queue};
-    SimHotKeys hotkeys;
+    SimHotKeys hotkeys{queue};
     SimUpdates updates;
-    SimInput input{accessibility};
+    SimInput input{accessibility, displays};
     SimPanels panels;
     SimCapture capture{queue};
     SimAlerts alerts;

@@ -2,15 +2,22 @@
 
 namespace tessadex::sim {
 
-platform::Subscription SimInput::addGlobalMonitor(platform::MouseEvent event, std::function<void()> handler) {
-    return monitors_[event].add(std::move(handler));
+platform::Subscription SimInput::watch(std::function<void(const platform::PointerEvent&)> handler) {
+    return watchers_.add(std::move(handler));
+}
+
+Point SimInput::mouseLocation() const {
+    // Screen space runs y up from the primary display's bottom.
+    const auto screens = displays_.screens();
+    const double height = screens.empty() ? 0 : screens.front().frame.h();
+    return Point{location_.x, height - location_.y};
 }
 
 void SimInput::press(Point at) {
     location_ = at;
     buttonDown_ = true;
     grab_.reset();
-    deliver(platform::MouseEvent::leftMouseDown);
+    deliver(platform::PointerEvent::Kind::buttonDown);
 }
 
 void SimInput::press(Point at, const platform::Element& window, Grip grip) {
@@ -28,9 +35,8 @@ void SimInput::moveTo(Point to) {
     location_ = to;
     if (!buttonDown_) return;
     if (grab_) {
-        // Screen space runs y up, accessibility space y down.
         const double dx = to.x - grab_->start.x;
-        const double dy = grab_->start.y - to.y;
+        const double dy = to.y - grab_->start.y;
         Rect frame = grab_->startFrame;
         if (grab_->grip == Grip::titleBar) {
             frame.x += dx;
@@ -42,20 +48,22 @@ void SimInput::moveTo(Point to) {
         accessibility_.set(grab_->window, "AXPosition", frame.origin());
         accessibility_.set(grab_->window, "AXSize", frame.size());
     }
-    deliver(platform::MouseEvent::leftMouseDragged);
+    deliver(platform::PointerEvent::Kind::motion);
 }
 
 void SimInput::release() {
     buttonDown_ = false;
     grab_.reset();
-    deliver(platform::MouseEvent::leftMouseUp);
+    deliver(platform::PointerEvent::Kind::buttonUp);
 }
 
-void SimInput::setModifiers(std::uint64_t flags) {
-    flags_ = flags;
-    deliver(platform::MouseEvent::flagsChanged);
+void SimInput::setModifiers(platform::Modifiers held) {
+    modifiers_ = held;
+    deliver(platform::PointerEvent::Kind::modifiersChanged);
 }
 
-void SimInput::deliver(platform::MouseEvent event) { monitors_[event].notify(); }
+void SimInput::deliver(platform::PointerEvent::Kind kind) {
+    watchers_.notify({kind, location_, buttonDown_, modifiers_});
+}
 
 } // namespace tessadex::sim

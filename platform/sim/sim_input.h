@@ -1,17 +1,17 @@
 #pragma once
 // Simulated mouse and modifier keys. A test presses, drags and releases the left
-// button and changes the modifier keys; each event reaches the global monitors at
-// once. While the button is held on a window, the window manager moves the window
-// (pressed on its title bar; a maximised one it first gives back its size from
+// button and changes the modifier keys; each event reaches the watchers at once.
+// Points are in accessibility space (top left, y down), as the events carry them. While the button is held on a window,
+// the window manager moves the window (pressed on its title bar; a maximised one it first gives back its size from
 // before) or resizes it (pressed on its left edge) with the pointer, before the
 // monitors see the drag, as a real one would.
 
+#include "platform/displays.h"
 #include "platform/input.h"
 #include "platform/sim/sim_accessibility.h"
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 
 namespace tessadex::sim {
@@ -20,13 +20,13 @@ class SimInput : public platform::InputService {
 public:
     enum class Grip { titleBar, leftEdge };
 
-    explicit SimInput(SimAccessibility& accessibility) : accessibility_(accessibility) {}
+    SimInput(SimAccessibility& accessibility, const platform::DisplayService& displays)
+        : accessibility_(accessibility), displays_(displays) {}
 
-    platform::Subscription addGlobalMonitor(platform::MouseEvent event, std::function<void()> handler) override;
-    std::uint64_t modifierFlags() const override { return flags_; }
-    Point mouseLocation() const override { return location_; }
+    platform::Subscription watch(std::function<void(const platform::PointerEvent&)> handler) override;
+    Point mouseLocation() const override;
 
-    // The left button goes down at a point (screen space) where the window manager
+    // The left button goes down at a point where the window manager
     // drags nothing (the desktop, a window's content).
     void press(Point at);
     // The left button goes down on a window (an accessibility element) that the
@@ -39,21 +39,22 @@ public:
     // The pointer moves; with the button held this is a drag.
     void moveTo(Point to);
     void release();
-    // The modifier keys held from now on (drag-modifier flag bits).
-    void setModifiers(std::uint64_t flags);
+    // The modifier keys held from now on.
+    void setModifiers(platform::Modifiers held);
 
 private:
     struct Grab {
         platform::Element window;
         Grip grip;
         Point start;
-        Rect startFrame; // accessibility space
+        Rect startFrame;
     };
-    void deliver(platform::MouseEvent event);
+    void deliver(platform::PointerEvent::Kind kind);
 
     SimAccessibility& accessibility_;
-    std::map<platform::MouseEvent, platform::Subscribers<>> monitors_;
-    std::uint64_t flags_ = 0;
+    const platform::DisplayService& displays_;
+    platform::Subscribers<platform::PointerEvent> watchers_;
+    platform::Modifiers modifiers_;
     Point location_;
     bool buttonDown_ = false;
     std::optional<Grab> grab_;

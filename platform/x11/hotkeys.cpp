@@ -2,6 +2,7 @@
 
 #include "diagnostics/debug.h"
 #include "platform/keys.h"
+#include "platform/x11/modifiers.h"
 
 #include <algorithm>
 #include <memory>
@@ -13,39 +14,11 @@ namespace {
 
 constexpr xcb_keysym_t keysymNumLock = 0xFF7F;
 
-using platform::keys::ModifierKey;
-static_assert(platform::keys::modifier(ModifierKey::control).xMask == XCB_MOD_MASK_CONTROL);
-static_assert(platform::keys::modifier(ModifierKey::option).xMask == XCB_MOD_MASK_1);
-static_assert(platform::keys::modifier(ModifierKey::shift).xMask == XCB_MOD_MASK_SHIFT);
-static_assert(platform::keys::modifier(ModifierKey::command).xMask == XCB_MOD_MASK_4);
-
-// The modifiers a combination is told apart by; locks and mouse buttons are not.
-constexpr std::uint16_t significantModifiers = [] {
-    std::uint16_t mask = 0;
-    for (const auto& modifier : platform::keys::modifiers) mask |= modifier.xMask;
-    return mask;
-}();
-
 struct KeysymDeleter {
     void operator()(xcb_keycode_t* p) const { std::free(p); }
 };
 
 } // namespace
-
-std::optional<xcb_keysym_t> keysymForKeyCode(std::uint32_t keyCode) {
-    if (const auto* key = platform::keys::key(keyCode)) return key->keysym;
-    return std::nullopt;
-}
-
-std::optional<std::uint16_t> modifiersForCarbonMask(std::uint32_t carbonMask) {
-    std::uint16_t modifiers = 0;
-    for (const auto& modifier : platform::keys::modifiers) {
-        if (carbonMask & modifier.hotKeyMask) modifiers |= modifier.xMask;
-        carbonMask &= ~modifier.hotKeyMask;
-    }
-    if (carbonMask) return std::nullopt;
-    return modifiers;
-}
 
 HotKeys::HotKeys(Connection& connection, platform::MainQueue& queue)
     : connection_(connection), queue_(queue), symbols_(xcb_key_symbols_alloc(connection.get())),
@@ -59,14 +32,19 @@ platform::Subscription HotKeys::installHandler(std::function<void(std::uint32_t)
     return handlers_.add(std::move(handler));
 }
 
-bool HotKeys::registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers, std::uint32_t id) {
-    const auto keysym = keysymForKeyCode(keyCode);
-    const auto mask = modifiersForCarbonMask(modifiers);
-    if (!keysym || !mask) return false;
-    const auto keycode = keycodeOf(*keysym);
-    if (!keycode || !grab(*keycode, *mask)) return false;
-    grabs_.push_back({keyCode, modifiers, *keysym, *mask, id, keycode});
-    return true;
+void HotKeys::registerHotKeys(const std::vector<platform::HotKeyRegistration>& wanted,
+                              std::function<void(std::vector<std::uint32_t>)> answered) {
+    const std::size_t first = grabs_.size();
+    for (const auto& w : wanted) grabs_.push_back({w.key, maskOf(w.key.modifiers), w.id, keycodeOf(w.key.keysym)});
+    std::vector<Grab*> batch;
+    for (std::size_t i = first; i < grabs_.size(); ++i) batch.push_back(&grabs_[i]);
+    grabAll(batch);
+    // A key no key of the keyboard gives counts as taken as well: it cannot be had.
+    std::vector<std::uint32_t> taken;
+    for (std::size_t i = first; i < grabs_.size(); ++i)
+        if (!grabs_[i].keycode) taken.push_back(grabs_[i].id);
+    std::erase_if(grabs_, [](const Grab& g) { return !g.keycode; });
+    queue_.post([answered = std::move(answered), taken = std::move(taken)] { answered(taken); });
 }
 
 void HotKeys::unregisterHotKey(std::uint32_t id) {
@@ -74,6 +52,7 @@ void HotKeys::unregisterHotKey(std::uint32_t id) {
     if (found == grabs_.end()) return;
     if (found->keycode) ungrab(*found->keycode, found->modifiers, lockVariants());
     grabs_.erase(found);
+    connection_.flush();
 }
 
 std::optional<xcb_keycode_t> HotKeys::keycodeOf(xcb_keysym_t keysym) const {
@@ -94,35 +73,38 @@ std::vector<std::uint16_t> HotKeys::lockVariants() const {
     return variants;
 }
 
-bool HotKeys::grab(xcb_keycode_t keycode, std::uint16_t modifiers) {
+void HotKeys::grabAll(const std::vector<Grab*>& grabs) {
     const std::vector<std::uint16_t> variants = lockVariants();
     xcb_connection_t* c = connection_.get();
-    std::vector<xcb_void_cookie_t> cookies;
-    for (std::uint16_t lock : variants)
-        cookies.push_back(xcb_grab_key_checked(c, 1, connection_.root(), modifiers | lock, keycode, XCB_GRAB_MODE_ASYNC,
-                                               XCB_GRAB_MODE_ASYNC));
+    std::vector<std::vector<xcb_void_cookie_t>> cookies;
+    for (const Grab* g : grabs) {
+        auto& sent = cookies.emplace_back();
+        if (!g->keycode) continue;
+        for (std::uint16_t lock : variants)
+            sent.push_back(xcb_grab_key_checked(c, 1, connection_.root(), g->modifiers | lock, *g->keycode,
+                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    }
+    // The first check waits for the server, which by then has answered every grab.
     // Another client holding any one variant (BadAccess) means the combination is
     // taken: the variants that did succeed are given back.
-    std::vector<std::uint16_t> granted;
-    bool taken = false;
-    for (std::size_t i = 0; i < cookies.size(); ++i) {
-        if (Reply<xcb_generic_error_t> error{xcb_request_check(c, cookies[i])})
-            taken = true;
-        else
-            granted.push_back(variants[i]);
+    bool anyTaken = false;
+    for (std::size_t i = 0; i < grabs.size(); ++i) {
+        std::vector<std::uint16_t> granted;
+        for (std::size_t v = 0; v < cookies[i].size(); ++v)
+            if (!Reply<xcb_generic_error_t>{xcb_request_check(c, cookies[i][v])}) granted.push_back(variants[v]);
+        if (granted.size() == cookies[i].size()) continue;
+        ungrab(*grabs[i]->keycode, grabs[i]->modifiers, granted);
+        grabs[i]->keycode.reset();
+        anyTaken = true;
     }
-    if (!taken) return true;
-    // Given back before the answer: whoever asks next finds the combination free.
-    ungrab(keycode, modifiers, granted);
-    return false;
+    // Given back before anyone hears the answer: whoever asks next finds the
+    // combination free.
+    if (anyTaken) connection_.roundTrip();
 }
 
 void HotKeys::ungrab(xcb_keycode_t keycode, std::uint16_t modifiers, const std::vector<std::uint16_t>& variants) {
-    xcb_connection_t* c = connection_.get();
-    std::vector<xcb_void_cookie_t> releases;
     for (std::uint16_t lock : variants)
-        releases.push_back(xcb_ungrab_key_checked(c, keycode, connection_.root(), modifiers | lock));
-    for (auto cookie : releases) Reply<xcb_generic_error_t>{xcb_request_check(c, cookie)};
+        xcb_ungrab_key(connection_.get(), keycode, connection_.root(), modifiers | lock);
 }
 
 void HotKeys::regrab() {
@@ -136,16 +118,17 @@ void HotKeys::regrab() {
     // shortcuts then would let those very key presses slip past.
     std::vector<Grab*> moved;
     for (Grab& g : grabs_)
-        if (locksMoved || keycodeOf(g.keysym) != g.keycode) moved.push_back(&g);
-    for (const Grab* g : moved)
-        if (g->keycode) ungrab(*g->keycode, g->modifiers, oldVariants);
-    numLock_ = numLock;
-    std::vector<std::string> lost;
+        if (locksMoved || keycodeOf(g.key.keysym) != g.keycode) moved.push_back(&g);
     for (Grab* g : moved) {
-        g->keycode = keycodeOf(g->keysym);
-        if (g->keycode && !grab(*g->keycode, g->modifiers)) g->keycode.reset();
-        if (!g->keycode) lost.push_back(platform::keys::shortcutName(g->keyCode, g->carbonMask));
+        if (g->keycode) ungrab(*g->keycode, g->modifiers, oldVariants);
+        g->keycode = keycodeOf(g->key.keysym);
     }
+    numLock_ = numLock;
+    grabAll(moved);
+    connection_.flush();
+    std::vector<std::string> lost;
+    for (const Grab* g : moved)
+        if (!g->keycode) lost.push_back(platform::keys::shortcutName(g->key.modifiers, g->key.keysym));
     if (!lost.empty())
         Debug::log([&] { return "shortcuts in use elsewhere after a keyboard change: " + Debug::quotedList(lost); });
 }

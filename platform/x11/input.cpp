@@ -1,7 +1,7 @@
 #include "platform/x11/input.h"
 
 #include "diagnostics/debug.h"
-#include "platform/keys.h"
+#include "platform/x11/modifiers.h"
 
 #include <xcb/xcbext.h> // xcb_poll_for_reply
 #include <xcb/xinput.h>
@@ -21,15 +21,6 @@ struct RawEventMask {
 
 } // namespace
 
-std::uint64_t flagsFromModifiers(std::uint16_t mask) {
-    std::uint64_t flags = 0;
-    for (const auto& modifier : platform::keys::modifiers)
-        if (mask & modifier.xMask) flags |= modifier.flag;
-    return flags;
-}
-
-Point screenPoint(Point root, const Rect& primary) { return Point{root.x - primary.minX(), primary.maxY() - root.y}; }
-
 Input::Input(Connection& connection, const Displays& displays, platform::MainQueue& queue)
     : connection_(connection), displays_(displays), queue_(queue) {
     xcb_connection_t* c = connection_.get();
@@ -39,7 +30,7 @@ Input::Input(Connection& connection, const Displays& displays, platform::MainQue
         version.reset(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
     // Raw events reach the root regardless of other clients' grabs from 2.1 on.
     if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 1)) {
-        Debug::log([] { return std::string("XInput 2.1 is missing: global mouse monitors stay silent"); });
+        Debug::log([] { return std::string("XInput 2.1 is missing: the pointer watch stays silent"); });
         return;
     }
     inputOpcode_ = extension->major_opcode;
@@ -48,7 +39,10 @@ Input::Input(Connection& connection, const Displays& displays, platform::MainQue
     connection_.addEventHandler([this](const xcb_generic_event_t& event) { handle(event); });
     connection_.flush();
     readModifierMapping();
-    if (const auto pointer = queryPointer()) takeServerModifiers(pointer->mask);
+    if (const auto pointer = queryPointer()) {
+        lastRoot_ = pointer->root;
+        takeServerModifiers(pointer->mask);
+    }
     std::string error;
     sampler_ = Connection::open(connection_.displayName(), error);
     if (!sampler_) Debug::log([&] { return "the drag is sampled on the main connection: " + error; });
@@ -80,11 +74,9 @@ Input::~Input() {
     if (sampling_) sampling_->cancel();
 }
 
-platform::Subscription Input::addGlobalMonitor(platform::MouseEvent event, std::function<void()> handler) {
-    return monitors_[event].add(std::move(handler));
+platform::Subscription Input::watch(std::function<void(const platform::PointerEvent&)> handler) {
+    return watchers_.add(std::move(handler));
 }
-
-std::uint64_t Input::modifierFlags() const { return flagsFromModifiers(heldModifiers()); }
 
 std::uint16_t Input::heldModifiers() const {
     std::uint16_t mask = serverModifiers_;
@@ -98,18 +90,17 @@ void Input::takeServerModifiers(std::uint16_t mask) {
     heldKeys_.clear();
     // Key events already queued are applied again on top: a press or release once
     // more leaves the same state.
-    flags_ = modifierFlags();
+    modifiers_ = modifiersOf(heldModifiers());
 }
 
 Point Input::mouseLocation() const {
-    const auto pointer = fresh_ ? fresh_ : queryPointer();
+    const auto pointer = queryPointer();
     const Point root = pointer ? pointer->root : lastRoot_;
     const auto screens = displays_.screens();
-    if (screens.empty())
-        return screenPoint(root, Rect{0, 0, double(connection_.rootWidth()), double(connection_.rootHeight())});
+    // Hung from the primary monitor's bottom left, or the root's without monitors.
+    if (screens.empty()) return Point{root.x, double(connection_.rootHeight()) - root.y};
     const Point origin = displays_.primaryOrigin();
-    const Rect& primary = screens.front().frame;
-    return screenPoint(root, Rect{origin.x, origin.y, primary.w(), primary.h()});
+    return Point{root.x - origin.x, origin.y + screens.front().frame.h() - root.y};
 }
 
 void Input::askPointer() {
@@ -172,7 +163,7 @@ void Input::leftButtonPressed() {
     if (sampler_) askPointer();
     // Cancelled when the drag ends, and at the latest with this Input.
     sampling_ = queue_.repeatEvery(samplingInterval, [this] { sample(); });
-    deliver(platform::MouseEvent::leftMouseDown, pointer);
+    deliver(platform::PointerEvent::Kind::buttonDown);
 }
 
 void Input::leftButtonReleased() {
@@ -184,7 +175,7 @@ void Input::leftButtonReleased() {
     leftDown_ = false;
     sampling_->cancel();
     sampling_.reset();
-    deliver(platform::MouseEvent::leftMouseUp);
+    deliver(platform::PointerEvent::Kind::buttonUp);
 }
 
 void Input::keyChanged(std::uint32_t keycode, bool down) {
@@ -198,10 +189,10 @@ void Input::keyChanged(std::uint32_t keycode, bool down) {
         if (const auto it = modifierOfKey_.find(keycode); it != modifierOfKey_.end())
             serverModifiers_ &= static_cast<std::uint16_t>(~it->second);
     }
-    const std::uint64_t flags = modifierFlags();
-    if (flags == flags_) return;
-    flags_ = flags;
-    deliver(platform::MouseEvent::flagsChanged);
+    const platform::Modifiers modifiers = modifiersOf(heldModifiers());
+    if (modifiers == modifiers_) return;
+    modifiers_ = modifiers;
+    deliver(platform::PointerEvent::Kind::modifiersChanged);
 }
 
 void Input::sample() {
@@ -235,15 +226,13 @@ void Input::catchUp() {
 void Input::dragTo(const std::optional<Pointer>& pointer) {
     if (!pointer || pointer->root == lastRoot_) return;
     lastRoot_ = pointer->root;
-    deliver(platform::MouseEvent::leftMouseDragged, pointer);
+    deliver(platform::PointerEvent::Kind::motion);
 }
 
-void Input::deliver(platform::MouseEvent event, std::optional<Pointer> pointer) {
-    // A handler asking where the pointer is gets the answer just queried: the same
-    // question again would cost another round trip at every sample.
-    fresh_ = pointer;
-    monitors_[event].notify();
-    fresh_.reset();
+void Input::deliver(platform::PointerEvent::Kind kind) {
+    // Window frames are hung from the primary monitor's top left: so is the pointer.
+    const Point origin = displays_.primaryOrigin();
+    watchers_.notify({kind, Point{lastRoot_.x - origin.x, lastRoot_.y - origin.y}, leftDown_, modifiers_});
 }
 
 } // namespace tessadex::x11

@@ -1,11 +1,14 @@
 #pragma once
-// Global mouse monitors from XInput2 raw events on the root window: they reach us
+// The global pointer watch from XInput2 raw events on the root window: they reach us
 // whatever window has the pointer or another client's grab, and nothing is taken
-// from the other clients. Raw events carry neither a position nor modifiers, so both
-// come from a pointer query. While the left button is held the pointer is also sampled on a
-// timer: absolute XTest moves (and some drivers) produce no raw motion at all. The
-// samples are asked on a connection of their own that the main loop does not watch,
-// so a reply arriving wakes nobody: each tick takes the answer to the previous one.
+// from the other clients. Raw events carry neither a position nor modifiers: the
+// modifiers follow the key events, and the pointer is queried at the press and the
+// release of the button, the edges of a drag. While the button is held the pointer is
+// sampled on a timer: absolute XTest moves (and some drivers) produce no raw motion
+// at all. The samples are asked on a connection of their own that the main loop does
+// not watch, so a reply arriving wakes nobody and nothing waits for one: each tick
+// takes the answer to the previous one. A modifier change carries the pointer as last
+// seen.
 
 #include "platform/input.h"
 #include "platform/main_queue.h"
@@ -24,13 +27,6 @@
 
 namespace tessadex::x11 {
 
-// The drag-modifier flag bits of an X modifier mask: Shift, Control, Alt (Mod1) and
-// Super (Mod4); locks and buttons are left out.
-std::uint64_t flagsFromModifiers(std::uint16_t mask);
-// A root-window point in screen space, hung from the primary monitor's frame (root
-// coordinates).
-Point screenPoint(Point root, const Rect& primary);
-
 class Input : public platform::InputService {
 public:
     // The drag is sampled at most this often: a display's refresh, so the overlay can
@@ -42,8 +38,7 @@ public:
     Input(const Input&) = delete;
     Input& operator=(const Input&) = delete;
 
-    platform::Subscription addGlobalMonitor(platform::MouseEvent event, std::function<void()> handler) override;
-    std::uint64_t modifierFlags() const override;
+    platform::Subscription watch(std::function<void(const platform::PointerEvent&)> handler) override;
     Point mouseLocation() const override;
 
     // During a drag, reports where the pointer is now, asked and waited for, so a
@@ -75,9 +70,8 @@ private:
     void sample();
     // Reports a drag when the pointer has moved since it was last seen.
     void dragTo(const std::optional<Pointer>& pointer);
-    // Hands the event to its monitors; `pointer`, just queried, answers their
-    // questions about where the pointer is.
-    void deliver(platform::MouseEvent event, std::optional<Pointer> pointer = std::nullopt);
+    // Hands the event to the watchers, with the pointer as last seen.
+    void deliver(platform::PointerEvent::Kind kind);
 
     Connection& connection_;
     // Pointer queries of the sampling only; none when it could not be opened, and the
@@ -86,12 +80,11 @@ private:
     std::optional<xcb_query_pointer_cookie_t> asked_; // the sampler's query not answered yet
     const Displays& displays_;
     platform::MainQueue& queue_;
-    std::uint8_t inputOpcode_ = 0; // 0 without XInput 2.2: the monitors never fire
-    std::map<platform::MouseEvent, platform::Subscribers<>> monitors_;
+    std::uint8_t inputOpcode_ = 0; // 0 without XInput 2.2: the watch never fires
+    platform::Subscribers<platform::PointerEvent> watchers_;
     bool leftDown_ = false;
     Point lastRoot_;
-    std::optional<Pointer> fresh_; // the pointer as queried for the event being delivered
-    std::uint64_t flags_ = 0;      // as last reported
+    platform::Modifiers modifiers_; // as last reported
     // Modifier state follows the key events in their order, so a drop handled late
     // still sees the keys as they were when the button came up. The events alone
     // may miss releases: while one of our own key grabs is active (a shortcut held),

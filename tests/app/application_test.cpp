@@ -19,6 +19,9 @@
 namespace tessadex {
 namespace {
 
+using platform::Modifier;
+const platform::Modifiers ctrlAlt{Modifier::ctrl, Modifier::alt};
+
 platform::Screen display(Rect frame, std::string name, std::uint32_t number) {
     auto s = sim::makeScreen(frame, frame, std::move(name), number);
     s.vendor = 16;
@@ -186,8 +189,9 @@ TEST_F(ApplicationTest, ReopeningBringsUpTheSettingsWindowAsItWas) {
 }
 
 TEST_F(ApplicationTest, TheStatusItemOpensTheStatusMenuAndRunsTheChosenItem) {
-    desktop.hotkeys.heldElsewhere = {{18, 6144}, {19, 6144}}; // Ctrl+Alt+1 and Ctrl+Alt+2
+    desktop.hotkeys.heldElsewhere = {{'1', ctrlAlt}, {'2', ctrlAlt}};
     app->applicationDidFinishLaunching();
+    desktop.queue.runPending(); // the desktop's answer
 
     EXPECT_EQ(itemTitled("In use by another app: Ctrl+Alt+1 Ctrl+Alt+2").enabled, false);
     desktop.statusItem.choose(itemTitled("Settings…"));
@@ -207,10 +211,15 @@ TEST_F(ApplicationTest, TheStatusItemOpensTheStatusMenuAndRunsTheChosenItem) {
 // workspaces, as icewm does.
 TEST_F(ApplicationTest, MostShortcutsTakenIsToldOnceAndTheOtherKeysTakeOverWhenChosen) {
     desktop.workspace.windowManager = "IceWM 3.3.1";
-    constexpr std::uint32_t ctrlAlt = 6144, ctrlAltShift = 6656, ctrlSuper = 4352, ctrlSuperShift = 4864;
-    for (std::uint32_t digit : {18, 19, 20, 21, 23, 22, 26, 28, 25, 29})
-        desktop.hotkeys.heldElsewhere.insert({{digit, ctrlAlt}, {digit, ctrlAltShift}});
+    const platform::Modifiers ctrlAltShift{Modifier::ctrl, Modifier::alt, Modifier::shift};
+    const platform::Modifiers ctrlSuper{Modifier::ctrl, Modifier::super};
+    const platform::Modifiers ctrlSuperShift{Modifier::ctrl, Modifier::super, Modifier::shift};
+    for (std::uint32_t digit = '0'; digit <= '9'; ++digit)
+        desktop.hotkeys.heldElsewhere.insert(desktop.hotkeys.heldElsewhere.end(),
+                                             {{digit, ctrlAlt}, {digit, ctrlAltShift}});
     app->applicationDidFinishLaunching();
+    EXPECT_TRUE(desktop.statusItem.notices.empty()) << "the desktop has not answered yet";
+    desktop.queue.runPending();
 
     ASSERT_EQ(desktop.statusItem.notices.size(), 1u);
     EXPECT_EQ(desktop.statusItem.notices[0].first, "Ctrl+Alt shortcuts are taken by IceWM 3.3.1");
@@ -220,12 +229,12 @@ TEST_F(ApplicationTest, MostShortcutsTakenIsToldOnceAndTheOtherKeysTakeOverWhenC
     EXPECT_EQ(desktop.hotkeys.registrations.size(), 4u);
 
     store.update([](TessadexConfig& c) { c.shortcutKeys = ShortcutKeys::controlCommand; });
+    desktop.queue.runPending();
     EXPECT_EQ(desktop.hotkeys.registrations.size(), 24u) << "the Ctrl+Alt keys still held were given back";
     for (const auto& r : desktop.hotkeys.registrations)
-        EXPECT_TRUE(r.modifiers == ctrlSuper || r.modifiers == ctrlSuperShift) << r.keyCode << " " << r.modifiers;
+        EXPECT_TRUE(r.key.modifiers == ctrlSuper || r.key.modifiers == ctrlSuperShift) << r.key.keysym;
     EXPECT_EQ(desktop.statusItem.notices.size(), 1u) << "nothing is taken now";
-    EXPECT_EQ(itemTitled("Fill Display").modifierMask,
-              platform::keys::flags({platform::keys::ModifierKey::control, platform::keys::ModifierKey::command}));
+    EXPECT_EQ(itemTitled("Fill Display").modifiers, ctrlSuper);
 
     // An unrelated edit registers nothing again.
     store.update([](TessadexConfig& c) { c.gap = 4; });
@@ -233,8 +242,10 @@ TEST_F(ApplicationTest, MostShortcutsTakenIsToldOnceAndTheOtherKeysTakeOverWhenC
 }
 
 TEST_F(ApplicationTest, AFewShortcutsTakenAreOnlyListedInTheMenu) {
-    desktop.hotkeys.heldElsewhere = {{18, 6144}, {19, 6144}, {20, 6144}};
+    desktop.hotkeys.heldElsewhere = {{'1', ctrlAlt}, {'2', ctrlAlt}, {'3', ctrlAlt}};
     app->applicationDidFinishLaunching();
+    desktop.queue.runPending();
+    EXPECT_EQ(itemTitled("In use by another app: Ctrl+Alt+1 Ctrl+Alt+2 Ctrl+Alt+3").enabled, false);
     EXPECT_TRUE(desktop.statusItem.notices.empty());
 }
 

@@ -32,33 +32,39 @@ protected:
         std::make_unique<Shortcuts>(desktop.platform, store, hotKeys, [this](const Command& c) { ran.push_back(c); });
 };
 
-// Every shortcut in registration order, with the id it gets when all register and
-// the command its press makes.
+using platform::HotKey;
+using platform::Modifier;
+const platform::Modifiers ctrlAlt{Modifier::ctrl, Modifier::alt};
+const platform::Modifiers ctrlAltShift{Modifier::ctrl, Modifier::alt, Modifier::shift};
+constexpr std::uint32_t keyReturn = 0xFF0D; // the other keys' symbols are their characters
+
+// Every shortcut in registration order, with the id it gets and the command its
+// press makes.
 const std::vector<std::pair<Registration, Command>> allShortcuts{
-    {{18, 6144, 1}, {.kind = Kind::move, .zone = 1}},
-    {{19, 6144, 2}, {.kind = Kind::move, .zone = 2}},
-    {{20, 6144, 3}, {.kind = Kind::move, .zone = 3}},
-    {{21, 6144, 4}, {.kind = Kind::move, .zone = 4}},
-    {{23, 6144, 5}, {.kind = Kind::move, .zone = 5}},
-    {{22, 6144, 6}, {.kind = Kind::move, .zone = 6}},
-    {{26, 6144, 7}, {.kind = Kind::move, .zone = 7}},
-    {{28, 6144, 8}, {.kind = Kind::move, .zone = 8}},
-    {{25, 6144, 9}, {.kind = Kind::move, .zone = 9}},
-    {{36, 6144, 10}, {.kind = Kind::fill}},
-    {{29, 6144, 11}, {.kind = Kind::arrange}},
-    {{18, 6656, 12}, {.kind = Kind::share, .zone = 1, .toggle = true}},
-    {{19, 6656, 13}, {.kind = Kind::share, .zone = 2, .toggle = true}},
-    {{20, 6656, 14}, {.kind = Kind::share, .zone = 3, .toggle = true}},
-    {{21, 6656, 15}, {.kind = Kind::share, .zone = 4, .toggle = true}},
-    {{23, 6656, 16}, {.kind = Kind::share, .zone = 5, .toggle = true}},
-    {{22, 6656, 17}, {.kind = Kind::share, .zone = 6, .toggle = true}},
-    {{26, 6656, 18}, {.kind = Kind::share, .zone = 7, .toggle = true}},
-    {{28, 6656, 19}, {.kind = Kind::share, .zone = 8, .toggle = true}},
-    {{25, 6656, 20}, {.kind = Kind::share, .zone = 9, .toggle = true}},
-    {{29, 6656, 21}, {.kind = Kind::stopShare}},
-    {{6, 6144, 22}, {.kind = Kind::restore}},
-    {{30, 6144, 23}, {.kind = Kind::nextZone}},
-    {{33, 6144, 24}, {.kind = Kind::previousZone}},
+    {{{'1', ctrlAlt}, 1}, {.kind = Kind::move, .zone = 1}},
+    {{{'2', ctrlAlt}, 2}, {.kind = Kind::move, .zone = 2}},
+    {{{'3', ctrlAlt}, 3}, {.kind = Kind::move, .zone = 3}},
+    {{{'4', ctrlAlt}, 4}, {.kind = Kind::move, .zone = 4}},
+    {{{'5', ctrlAlt}, 5}, {.kind = Kind::move, .zone = 5}},
+    {{{'6', ctrlAlt}, 6}, {.kind = Kind::move, .zone = 6}},
+    {{{'7', ctrlAlt}, 7}, {.kind = Kind::move, .zone = 7}},
+    {{{'8', ctrlAlt}, 8}, {.kind = Kind::move, .zone = 8}},
+    {{{'9', ctrlAlt}, 9}, {.kind = Kind::move, .zone = 9}},
+    {{{keyReturn, ctrlAlt}, 10}, {.kind = Kind::fill}},
+    {{{'0', ctrlAlt}, 11}, {.kind = Kind::arrange}},
+    {{{'1', ctrlAltShift}, 12}, {.kind = Kind::share, .zone = 1, .toggle = true}},
+    {{{'2', ctrlAltShift}, 13}, {.kind = Kind::share, .zone = 2, .toggle = true}},
+    {{{'3', ctrlAltShift}, 14}, {.kind = Kind::share, .zone = 3, .toggle = true}},
+    {{{'4', ctrlAltShift}, 15}, {.kind = Kind::share, .zone = 4, .toggle = true}},
+    {{{'5', ctrlAltShift}, 16}, {.kind = Kind::share, .zone = 5, .toggle = true}},
+    {{{'6', ctrlAltShift}, 17}, {.kind = Kind::share, .zone = 6, .toggle = true}},
+    {{{'7', ctrlAltShift}, 18}, {.kind = Kind::share, .zone = 7, .toggle = true}},
+    {{{'8', ctrlAltShift}, 19}, {.kind = Kind::share, .zone = 8, .toggle = true}},
+    {{{'9', ctrlAltShift}, 20}, {.kind = Kind::share, .zone = 9, .toggle = true}},
+    {{{'0', ctrlAltShift}, 21}, {.kind = Kind::stopShare}},
+    {{{'z', ctrlAlt}, 22}, {.kind = Kind::restore}},
+    {{{']', ctrlAlt}, 23}, {.kind = Kind::nextZone}},
+    {{{'[', ctrlAlt}, 24}, {.kind = Kind::previousZone}},
 };
 
 std::vector<Registration> registrations() {
@@ -67,14 +73,16 @@ std::vector<Registration> registrations() {
     return all;
 }
 
-TEST_F(ShortcutsTest, AllTwentyFourRegisterInOrderAndEachPressMakesItsCommand) {
+TEST_F(ShortcutsTest, AllTwentyFourRegisterInOneBatchInOrderAndEachPressMakesItsCommand) {
     shortcuts->registerHotKeys();
     EXPECT_EQ(registrations(), desktop.hotkeys.registrations);
+    EXPECT_EQ(1, desktop.hotkeys.batches);
+    desktop.queue.runPending();
     EXPECT_TRUE(shortcuts->taken().empty());
 
     std::vector<Command> expected;
     for (const auto& [registration, command] : allShortcuts) {
-        EXPECT_TRUE(desktop.hotkeys.press(registration.keyCode, registration.modifiers));
+        EXPECT_TRUE(desktop.hotkeys.press(registration.key));
         expected.push_back(command);
     }
     EXPECT_EQ(expected, ran);
@@ -85,50 +93,67 @@ TEST_F(ShortcutsTest, AllTwentyFourRegisterInOrderAndEachPressMakesItsCommand) {
 
 struct TakenRow {
     std::string name;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> held;
+    std::vector<HotKey> held;
     std::vector<std::string> taken;
 };
 
 class TakenShortcuts : public ShortcutsTest, public ::testing::WithParamInterface<TakenRow> {};
 
-TEST_P(TakenShortcuts, AreListedInRegistrationOrder) {
+TEST_P(TakenShortcuts, AreListedInRegistrationOrderOnceTheDesktopHasAnswered) {
     const auto& row = GetParam();
-    desktop.hotkeys.heldElsewhere = {row.held.begin(), row.held.end()};
+    desktop.hotkeys.heldElsewhere = row.held;
 
     shortcuts->registerHotKeys();
+    EXPECT_TRUE(shortcuts->taken().empty()) << "not answered yet";
+    desktop.queue.runPending();
 
     EXPECT_EQ(row.taken, shortcuts->taken());
     EXPECT_EQ(allShortcuts.size() - row.taken.size(), desktop.hotkeys.registrations.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, TakenShortcuts,
-    ::testing::Values(TakenRow{"ControlOptionOne", {{18, 6144}}, {"Ctrl+Alt+1"}},
-                      TakenRow{"ReturnAndOne", {{36, 6144}, {18, 6144}}, {"Ctrl+Alt+1", "Ctrl+Alt+Return"}},
-                      TakenRow{"BothZeros",
-                               {{29, 6656}, {29, 6144}, {25, 6656}},
-                               {"Ctrl+Alt+0", "Ctrl+Alt+Shift+9", "Ctrl+Alt+Shift+0"}},
-                      TakenRow{"RestoreAndBrackets",
-                               {{33, 6144}, {6, 6144}, {30, 6144}},
-                               {"Ctrl+Alt+Z", "Ctrl+Alt+]", "Ctrl+Alt+["}}),
-    rowName<TakenRow>);
+INSTANTIATE_TEST_SUITE_P(Rows, TakenShortcuts,
+                         ::testing::Values(TakenRow{"ControlOptionOne", {{'1', ctrlAlt}}, {"Ctrl+Alt+1"}},
+                                           TakenRow{"ReturnAndOne",
+                                                    {{keyReturn, ctrlAlt}, {'1', ctrlAlt}},
+                                                    {"Ctrl+Alt+1", "Ctrl+Alt+Return"}},
+                                           TakenRow{"BothZeros",
+                                                    {{'0', ctrlAltShift}, {'0', ctrlAlt}, {'9', ctrlAltShift}},
+                                                    {"Ctrl+Alt+0", "Ctrl+Alt+Shift+9", "Ctrl+Alt+Shift+0"}},
+                                           TakenRow{"RestoreAndBrackets",
+                                                    {{'[', ctrlAlt}, {'z', ctrlAlt}, {']', ctrlAlt}},
+                                                    {"Ctrl+Alt+Z", "Ctrl+Alt+]", "Ctrl+Alt+["}}),
+                         rowName<TakenRow>);
 
 TEST_F(ShortcutsTest, WithCtrlAltOneTakenCtrlAltTwoStillMovesIntoZoneTwo) {
-    desktop.hotkeys.heldElsewhere = {{18, 6144}};
+    desktop.hotkeys.heldElsewhere = {{'1', ctrlAlt}};
     shortcuts->registerHotKeys();
+    desktop.queue.runPending();
 
-    EXPECT_EQ((Registration{19, 6144, 1}), desktop.hotkeys.registrations.front());
-    EXPECT_TRUE(desktop.hotkeys.press(19, 6144));
-    EXPECT_FALSE(desktop.hotkeys.press(18, 6144));
+    EXPECT_EQ((HotKey{'2', ctrlAlt}), desktop.hotkeys.registrations.front().key);
+    EXPECT_TRUE(desktop.hotkeys.press({'2', ctrlAlt}));
+    EXPECT_FALSE(desktop.hotkeys.press({'1', ctrlAlt}));
     EXPECT_EQ((std::vector<Command>{{.kind = Kind::move, .zone = 2}}), ran);
+}
+
+TEST_F(ShortcutsTest, AnAnswerForKeysNoLongerChosenIsDropped) {
+    desktop.hotkeys.heldElsewhere = {{'1', ctrlAlt}};
+    shortcuts->registerHotKeys();
+    store.update([](TessadexConfig& c) { c.shortcutKeys = ShortcutKeys::controlCommand; });
+    shortcuts->registerHotKeys();
+    desktop.queue.runPending();
+
+    EXPECT_TRUE(shortcuts->taken().empty()) << "Ctrl+Alt+1 was taken, but Ctrl+Alt is no longer wanted";
+    EXPECT_EQ(allShortcuts.size(), desktop.hotkeys.registrations.size()) << "only the Ctrl+Super set";
+    EXPECT_TRUE(desktop.hotkeys.press({'1', {Modifier::ctrl, Modifier::super}}));
+    EXPECT_FALSE(desktop.hotkeys.press({'2', ctrlAlt}));
 }
 
 TEST_F(ShortcutsTest, ShortcutsEndWithTheirOwner) {
     shortcuts->registerHotKeys();
+    desktop.queue.runPending();
     shortcuts.reset();
 
-    for (const auto& [registration, command] : allShortcuts)
-        EXPECT_FALSE(desktop.hotkeys.press(registration.keyCode, registration.modifiers));
+    for (const auto& [registration, command] : allShortcuts) EXPECT_FALSE(desktop.hotkeys.press(registration.key));
     EXPECT_TRUE(ran.empty());
 }
 

@@ -20,6 +20,9 @@
 namespace tessadex {
 namespace {
 
+using platform::Modifier;
+const platform::Modifiers ctrlAlt{Modifier::ctrl, Modifier::alt};
+
 platform::Screen display(Rect frame, std::string name, std::uint32_t number) {
     auto s = sim::makeScreen(frame, {frame.x, frame.y, frame.width, frame.height - 25}, std::move(name), number);
     s.vendor = 16;
@@ -118,11 +121,15 @@ TEST_F(StatusMenuTest, ZonesOfTheFocusedWindowsDisplay) {
         const MenuItem& zone = items[static_cast<size_t>(n)];
         EXPECT_EQ(zone.title, "Zone " + std::to_string(n));
         EXPECT_EQ(zone.tag, n);
-        EXPECT_EQ(zone.keyEquivalent, std::to_string(n));
-        EXPECT_EQ(zone.modifierMask, controlOptionMask);
+        EXPECT_EQ(zone.key, std::to_string(n));
+        EXPECT_EQ(zone.modifiers, ctrlAlt);
         EXPECT_TRUE(zone.enabled);
     }
-    EXPECT_EQ(item(items, "Fill Display").keyEquivalent, "\r");
+    EXPECT_EQ(item(items, "Fill Display").key, "Return");
+    EXPECT_EQ(item(items, "Fill Display").modifiers, ctrlAlt);
+    EXPECT_EQ(item(items, "Quit Tessadex").key, "Q");
+    EXPECT_EQ(item(items, "Quit Tessadex").modifiers, platform::Modifiers{Modifier::ctrl});
+    EXPECT_EQ(item(items, "Settings…").key, ",");
     EXPECT_FALSE(item(items, "Arrange Windows by App Rules").enabled); // no rules yet
     store.update([](TessadexConfig& c) { c.rules.push_back(AppRule{}); });
     EXPECT_TRUE(item(open(), "Arrange Windows by App Rules").enabled);
@@ -137,8 +144,8 @@ TEST_F(StatusMenuTest, ZonesPastNineHaveNoKeyEquivalent) {
         c.displayAssignments[mainKey] = twelve.id.string();
     });
     const auto items = open();
-    EXPECT_EQ(item(items, "Zone 9").keyEquivalent, "9");
-    for (const char* title : {"Zone 10", "Zone 11", "Zone 12"}) EXPECT_EQ(item(items, title).keyEquivalent, "");
+    EXPECT_EQ(item(items, "Zone 9").key, "9");
+    for (const char* title : {"Zone 10", "Zone 11", "Zone 12"}) EXPECT_EQ(item(items, title).key, "");
 }
 
 TEST_F(StatusMenuTest, LongListsAreCutWithACountOfWhatIsLeftOut) {
@@ -188,8 +195,9 @@ TEST_F(StatusMenuTest, UntrustedLeadsWithGrantPermissionAndDisablesWindowCommand
 }
 
 TEST_F(StatusMenuTest, TakenShortcutsAreListed) {
-    desktop.hotkeys.heldElsewhere = {{18, 6144}, {36, 6144}};
+    desktop.hotkeys.heldElsewhere = {{'1', ctrlAlt}, {0xFF0D, ctrlAlt}}; // Ctrl+Alt+1 and Ctrl+Alt+Return
     shortcuts.registerHotKeys();
+    desktop.queue.runPending();
     EXPECT_TRUE(find(open(), "In use by another app: Ctrl+Alt+1 Ctrl+Alt+Return"));
 }
 
@@ -273,7 +281,8 @@ TEST_F(StatusMenuTest, ShareItemsToggleAndShowTheRunningShare) {
     const auto items = open();
     const MenuItem* stop = find(items, "Stop Sharing Zone 3");
     ASSERT_TRUE(stop);
-    EXPECT_EQ(stop->modifierMask, controlOptionShiftMask);
+    EXPECT_EQ(stop->key, "0");
+    EXPECT_EQ(stop->modifiers, (platform::Modifiers{Modifier::ctrl, Modifier::alt, Modifier::shift}));
     const auto& submenu = item(items, "Share Zone in Video Call").submenu;
     EXPECT_EQ(titles(submenu)[0], "Main");
     EXPECT_TRUE(item(submenu, "Zone 3").on);

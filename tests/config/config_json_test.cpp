@@ -101,6 +101,25 @@ TEST(ConfigJsonDecode, DragModifierFailuresFallBackToShift) {
     }
 }
 
+TEST(ShortcutKeysCases, RawValuesModifiersAndTitles) {
+    using platform::Modifier;
+    struct Row {
+        const char* raw;
+        platform::Modifiers modifiers;
+        const char* title;
+    };
+    const Row rows[] = {{"controlOption", {Modifier::ctrl, Modifier::alt}, "Ctrl+Alt"},
+                        {"controlCommand", {Modifier::ctrl, Modifier::super}, "Ctrl+Super"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.raw);
+        const auto keys = ShortcutKeysChoice::fromRawValue(row.raw);
+        ASSERT_TRUE(keys);
+        EXPECT_EQ(ShortcutKeysChoice::rawValue(*keys), row.raw);
+        EXPECT_EQ(ShortcutKeysChoice::modifiers(*keys), row.modifiers);
+        EXPECT_EQ(ShortcutKeysChoice::title(*keys), row.title);
+    }
+}
+
 TEST(ConfigJsonDecode, UnknownShortcutKeysFallBackToCtrlAlt) {
     for (const json& value : {json("controlAlt"), json("ControlCommand"), json(2), json::array()}) {
         SCOPED_TRACE(value.dump());
@@ -231,22 +250,23 @@ TEST(ConfigJsonEncode, InvalidUtf8InNamesIsReplacedNotFatal) {
     EXPECT_EQ(std::get<TessadexConfig>(back).rules.at(0).appName, "bad \xEF\xBF\xBD name");
 }
 
-TEST(DragModifierCases, RawValuesFlagsAndTitles) {
+TEST(DragModifierCases, RawValuesModifiersAndTitles) {
+    using platform::Modifier;
     struct Row {
         DragModifier m;
         const char* raw;
-        std::uint64_t flag;
+        Modifier modifier;
         const char* title;
     };
-    const Row rows[] = {{DragModifier::shift, "shift", 0x20000, "Shift"},
-                        {DragModifier::option, "option", 0x80000, "Alt"},
-                        {DragModifier::control, "control", 0x40000, "Ctrl"},
-                        {DragModifier::command, "command", 0x100000, "Super"}};
+    const Row rows[] = {{DragModifier::shift, "shift", Modifier::shift, "Shift"},
+                        {DragModifier::option, "option", Modifier::alt, "Alt"},
+                        {DragModifier::control, "control", Modifier::ctrl, "Ctrl"},
+                        {DragModifier::command, "command", Modifier::super, "Super"}};
     for (size_t i = 0; i < std::size(rows); ++i) {
         EXPECT_EQ(DragModifiers::allCases[i], rows[i].m);
         EXPECT_EQ(DragModifiers::rawValue(rows[i].m), rows[i].raw);
         EXPECT_EQ(DragModifiers::id(rows[i].m), rows[i].raw);
-        EXPECT_EQ(DragModifiers::flag(rows[i].m), rows[i].flag);
+        EXPECT_EQ(DragModifiers::modifier(rows[i].m), rows[i].modifier);
         EXPECT_EQ(DragModifiers::title(rows[i].m), rows[i].title);
         EXPECT_EQ(DragModifiers::fromRawValue(rows[i].raw), rows[i].m);
     }

@@ -21,13 +21,14 @@ namespace {
 using sim::SimInput;
 
 constexpr platform::Pid editorPid = 100;
-const std::uint64_t shift = DragModifiers::flag(DragModifier::shift);
+const platform::Modifiers shift{platform::Modifier::shift};
 
 using testing_support::rowName;
 
 // Thirds on the main display (1920 × 1080, menu bar 25 points), nothing on the
-// display to its right. The window starts at (100, 100, 800, 600) in accessibility
-// space; its title bar is at (500, 970) in screen space.
+// display to its right. Points are in accessibility space (top left, y down), as the
+// pointer's events carry them. The window starts at (100, 100, 800, 600); its title
+// bar is at (500, 110).
 class DragSnapperTest : public ::testing::Test {
 public:
     DragSnapperTest() {
@@ -68,7 +69,7 @@ public:
     // is resolved where it is.
     void pressOnTitleBar() {
         const Rect frame = windowFrame();
-        const Point bar{frame.x + 400, 1080 - (frame.y + 10)};
+        const Point bar{frame.x + 400, frame.y + 10};
         desktop.input.press(bar, window);
         desktop.input.moveTo(bar);
     }
@@ -90,7 +91,7 @@ public:
     const platform::Screen main = mainScreen();
     ConfigStore store{desktop.platform};
     DragSnapper snapper{desktop.platform, store, system.ax, system.displays, system.coords};
-    const Point titleBar{500, 970};
+    const Point titleBar{500, 110};
     const Rect start{100, 100, 800, 600};
     const platform::Element window = desktop.accessibility.addWindow(editorPid, start);
     bool overlayEverShown = false;
@@ -100,7 +101,7 @@ TEST_F(DragSnapperTest, SnapsOntoTheLastTargetShortlyAfterRelease) {
     desktop.input.setModifiers(shift);
     pressOnTitleBar();
     EXPECT_FALSE(overlayVisible()) << "the window has not moved yet";
-    dragThrough({{1500, 700}});
+    dragThrough({{1500, 380}});
     EXPECT_TRUE(overlayVisible());
     EXPECT_EQ("3", highlighted());
     dragThrough({{960, 540}});
@@ -133,21 +134,21 @@ TEST_P(DragSnapperDrop, FillsTheTargetWithTheGap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, DragSnapperDrop,
-                         ::testing::Values(DropRow{"OneZone", {300, 500}, {8, 33, 628, 1039}},
-                                           DropRow{"SpanOfTwoZones", {650, 500}, {8, 33, 1268, 1039}},
-                                           DropRow{"TopStripFillsTheDisplay", {960, 1050}, {8, 33, 1904, 1039}}),
+                         ::testing::Values(DropRow{"OneZone", {300, 580}, {8, 33, 628, 1039}},
+                                           DropRow{"SpanOfTwoZones", {650, 580}, {8, 33, 1268, 1039}},
+                                           DropRow{"TopStripFillsTheDisplay", {960, 30}, {8, 33, 1904, 1039}}),
                          rowName<DropRow>);
 
 TEST_F(DragSnapperTest, ModifierPressedLateResolvesTheWindowWhereItIsThen) {
     desktop.input.press(titleBar, window);
-    dragThrough({{540, 970}, {560, 970}});
+    dragThrough({{540, 110}, {560, 110}});
     EXPECT_FALSE(overlayEverShown);
 
     desktop.input.setModifiers(shift);
     EXPECT_FALSE(overlayVisible()) << "the window has not moved since it was resolved";
-    dragThrough({{562, 970}});
+    dragThrough({{562, 110}});
     EXPECT_FALSE(overlayVisible()) << "2 points from where it was when the modifier went down";
-    dragThrough({{563, 970}});
+    dragThrough({{563, 110}});
     EXPECT_TRUE(overlayVisible());
 }
 
@@ -169,16 +170,16 @@ TEST_P(DragSnapperThreshold, MovingMeansMoreThanTwoPoints) {
 
 INSTANTIATE_TEST_SUITE_P(Distances, DragSnapperThreshold,
                          ::testing::Values(ThresholdRow{"TwoAcross", 2, 0, false},
-                                           ThresholdRow{"OneAndOne", 1, -1, false},
-                                           ThresholdRow{"TwoAndOne", 2, 1, true},
-                                           ThresholdRow{"ThreeDown", 0, -3, true}),
+                                           ThresholdRow{"OneAndOne", 1, 1, false},
+                                           ThresholdRow{"TwoAndOne", 2, -1, true},
+                                           ThresholdRow{"ThreeDown", 0, 3, true}),
                          rowName<ThresholdRow>);
 
 TEST_F(DragSnapperTest, ResizingNeverTargets) {
     desktop.input.setModifiers(shift);
     // The first drag event resolves the window, already a little resized.
-    desktop.input.press({100, 680}, window, SimInput::Grip::leftEdge);
-    dragThrough({{150, 680}, {300, 650}, {400, 600}});
+    desktop.input.press({100, 400}, window, SimInput::Grip::leftEdge);
+    dragThrough({{150, 400}, {300, 430}, {400, 480}});
     const Rect resized = windowFrame();
     releaseAndSettle();
 
@@ -192,11 +193,11 @@ TEST_F(DragSnapperTest, AWindowUnmaximisedAsTheDragBeginsMovesOnWithItsNewSize) 
     const Rect maximised{0, 25, 1920, 1055};
     desktop.accessibility.set(window, "AXPosition", maximised.origin());
     desktop.accessibility.set(window, "AXSize", maximised.size());
-    desktop.input.pressMaximised({960, 1045}, window, start);
+    desktop.input.pressMaximised({960, 35}, window, start);
     desktop.input.setModifiers(shift); // the window is taken while still maximised
-    dragThrough({{950, 1040}});
+    dragThrough({{950, 40}});
     EXPECT_EQ((Rect{90, 105, 800, 600}), windowFrame()) << "un-maximised";
-    dragThrough({{940, 1035}, {300, 500}});
+    dragThrough({{940, 45}, {300, 580}});
     EXPECT_TRUE(overlayVisible());
     releaseAndSettle();
     EXPECT_EQ((Rect{8, 33, 628, 1039}), windowFrame());
@@ -249,12 +250,12 @@ TEST_F(DragSnapperTest, ReleasingTheModifierFirstHidesTheOverlayAndDoesNotSnap) 
     dragThrough({{960, 540}});
     ASSERT_TRUE(overlayVisible());
 
-    desktop.input.setModifiers(0);
+    desktop.input.setModifiers({});
     EXPECT_FALSE(overlayVisible());
     desktop.input.setModifiers(shift);
     EXPECT_TRUE(overlayVisible()) << "pressing it again resumes targeting in the same drag";
 
-    desktop.input.setModifiers(0);
+    desktop.input.setModifiers({});
     const Rect dropped = windowFrame();
     releaseAndSettle();
     EXPECT_EQ(dropped, windowFrame());
@@ -267,10 +268,10 @@ TEST_F(DragSnapperTest, WindowWithoutReadableFrameCountsAsMovingAndStillSnaps) {
     desktop.accessibility.focus(editorPid, window);
     desktop.input.setModifiers(shift);
     desktop.input.press(titleBar, window);
-    EXPECT_FALSE(system.ax.window(titleBar).has_value()) << "the hit-test finds nothing";
+    EXPECT_FALSE(system.ax.window(system.coords.flip(titleBar)).has_value()) << "the hit-test finds nothing";
     desktop.input.moveTo(titleBar);
     EXPECT_TRUE(overlayVisible()) << "moving at once, before the window has moved";
-    dragThrough({{300, 500}});
+    dragThrough({{300, 580}});
     releaseAndSettle();
 
     EXPECT_TRUE(overlayEverShown);
@@ -294,8 +295,8 @@ public:
     static void nothing(DragSnapperTest&) {}
     static void onTitleBar(DragSnapperTest& t) { t.pressOnTitleBar(); }
     static void onDesktop(DragSnapperTest& t) {
-        t.desktop.input.press({1500, 200});
-        t.desktop.input.moveTo({1500, 200});
+        t.desktop.input.press({1500, 880});
+        t.desktop.input.moveTo({1500, 880});
     }
 };
 
@@ -316,16 +317,16 @@ TEST_P(DragSnapperNoSnap, ShowsNothingAndDropsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Reasons, DragSnapperNoSnap,
     ::testing::Values(
-        NoSnapRow{"Untrusted", DragSnapperNoSnap::untrusted, {{960, 540}, {300, 500}}, DragSnapperNoSnap::onTitleBar},
-        NoSnapRow{"NoWindow", DragSnapperNoSnap::nothing, {{1600, 300}, {300, 500}}, DragSnapperNoSnap::onDesktop},
-        NoSnapRow{"DragDisabled", DragSnapperNoSnap::dragOff, {{960, 540}, {300, 500}}, DragSnapperNoSnap::onTitleBar},
+        NoSnapRow{"Untrusted", DragSnapperNoSnap::untrusted, {{960, 540}, {300, 580}}, DragSnapperNoSnap::onTitleBar},
+        NoSnapRow{"NoWindow", DragSnapperNoSnap::nothing, {{1600, 780}, {300, 580}}, DragSnapperNoSnap::onDesktop},
+        NoSnapRow{"DragDisabled", DragSnapperNoSnap::dragOff, {{960, 540}, {300, 580}}, DragSnapperNoSnap::onTitleBar},
         NoSnapRow{"DisplayWithoutZones",
                   DragSnapperNoSnap::nothing,
-                  {{2500, 500}, {2600, 400}, {3000, 300}},
+                  {{2500, 580}, {2600, 680}, {3000, 780}},
                   DragSnapperNoSnap::onTitleBar},
         NoSnapRow{"PointerOnNoDisplay",
                   DragSnapperNoSnap::nothing,
-                  {{500, -300}, {600, -400}},
+                  {{500, 1380}, {600, 1480}},
                   DragSnapperNoSnap::onTitleBar}),
     rowName<NoSnapRow>);
 
@@ -334,9 +335,9 @@ TEST_F(DragSnapperTest, OverlayFollowsThePointerAcrossDisplays) {
     pressOnTitleBar();
     dragThrough({{960, 540}});
     ASSERT_TRUE(overlayVisible());
-    dragThrough({{2500, 500}});
+    dragThrough({{2500, 580}});
     EXPECT_FALSE(overlayVisible()) << "no zones on the side display";
-    dragThrough({{300, 500}});
+    dragThrough({{300, 580}});
     EXPECT_TRUE(overlayVisible());
     EXPECT_EQ(main.frame, desktop.panels.panels().front()->frame());
 }
@@ -348,7 +349,7 @@ TEST_F(DragSnapperTest, EventsAfterTheSnapperIsGoneDoNothing) {
     }
     desktop.input.setModifiers(shift);
     pressOnTitleBar();
-    dragThrough({{300, 500}});
+    dragThrough({{300, 580}});
     releaseAndSettle();
     EXPECT_EQ((Rect{8, 33, 628, 1039}), windowFrame()) << "only the live snapper acted";
     EXPECT_EQ(1, desktop.panels.panelsCreated);

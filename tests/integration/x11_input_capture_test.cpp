@@ -1,8 +1,8 @@
-// The mouse monitors and the screen capture against a real, private X server. Input
+// The pointer watch and the screen capture against a real, private X server. Input
 // comes through XTest, as xdotool sends it; pictures are of windows the test paints.
-// Two monitors make screen space differ from root coordinates: LEFT (with an EDID,
-// so it has a display number) at root (0,100) 1000 × 900, and the primary RIGHT at
-// root (1000,0) 1000 × 1000.
+// Two monitors make the spaces of frames and of screens differ from root coordinates:
+// LEFT (with an EDID, so it has a display number) at root (0,100) 1000 × 900, and
+// the primary RIGHT at root (1000,0) 1000 × 1000.
 
 #include "platform/sim/sim_desktop.h"
 #include "platform/x11/capture.h"
@@ -25,13 +25,16 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tessadex::x11 {
 namespace {
 
-using platform::MouseEvent;
+using platform::Modifier;
+using platform::Modifiers;
+using Kind = platform::PointerEvent::Kind;
 
 // --- the private X server ---
 
@@ -215,27 +218,38 @@ protected:
     std::function<bool(xcb_window_t, std::optional<platform::Pid>)> ours = [](auto, auto) { return false; };
 };
 
-// --- mouse monitors ---
+// --- the pointer watch ---
+
+const char* nameOf(Kind kind) {
+    switch (kind) {
+    case Kind::buttonDown:
+        return "down";
+    case Kind::buttonUp:
+        return "up";
+    case Kind::motion:
+        return "motion";
+    case Kind::modifiersChanged:
+        return "modifiers";
+    }
+    return "?";
+}
 
 struct Seen {
     std::string event;
     Point at;
+    bool leftButton;
     bool operator==(const Seen&) const = default;
 };
 
 void PrintTo(const Seen& seen, std::ostream* os) {
-    *os << seen.event << " at (" << seen.at.x << ", " << seen.at.y << ")";
+    *os << seen.event << " at (" << seen.at.x << ", " << seen.at.y << ")" << (seen.leftButton ? " held" : "");
 }
 
-TEST_F(X11InputAndCapture, ALeftDragReachesTheMonitorsInOrderInScreenSpace) {
+TEST_F(X11InputAndCapture, ALeftDragReachesTheWatchInOrderWherePointerAndButtonWere) {
     std::vector<Seen> seen;
-    std::vector<platform::Subscription> monitors;
-    for (const auto& [event, name] :
-         {std::pair{MouseEvent::leftMouseDown, "down"}, std::pair{MouseEvent::leftMouseDragged, "dragged"},
-          std::pair{MouseEvent::leftMouseUp, "up"}})
-        monitors.push_back(input->addGlobalMonitor(event, [&, name] {
-            seen.push_back({name, input->mouseLocation()});
-        }));
+    const auto watch = input->watch([&](const platform::PointerEvent& event) {
+        seen.push_back({nameOf(event.kind), event.position, event.leftButton});
+    });
     // A tick reports where the pointer was at the tick before: two see any move.
     const auto sample = [&] {
         for (int tick = 0; tick < 2; ++tick) {
@@ -254,7 +268,7 @@ TEST_F(X11InputAndCapture, ALeftDragReachesTheMonitorsInOrderInScreenSpace) {
     settle();
     user->moveTo(350, 420); // absolute: no raw motion, only the sampling sees it
     sample();
-    sample(); // the pointer rests: no drag reported
+    sample(); // the pointer rests: no motion reported
     user->moveBy(10, 0);
     sample();
     user->moveTo(400, 450);
@@ -263,62 +277,68 @@ TEST_F(X11InputAndCapture, ALeftDragReachesTheMonitorsInOrderInScreenSpace) {
     user->moveTo(500, 500);
     sample();
 
-    // Root (x, y) is screen (x − 1000, 1000 − y): the primary monitor is RIGHT.
-    const std::vector<Seen> expected{{"down", {-700, 600}},
-                                     {"dragged", {-650, 580}},
-                                     {"dragged", {-640, 580}},
-                                     {"dragged", {-600, 550}},
-                                     {"up", {-600, 550}}};
+    // Root (x, y) is (x − 1000, y) from the primary monitor RIGHT's top left.
+    const std::vector<Seen> expected{{"down", {-700, 400}, true},
+                                     {"motion", {-650, 420}, true},
+                                     {"motion", {-640, 420}, true},
+                                     {"motion", {-600, 450}, true},
+                                     {"up", {-600, 450}, false}};
     EXPECT_EQ(seen, expected);
+    // Asked for, the pointer is in screen space: up from RIGHT's bottom, 1000 down the root.
+    EXPECT_EQ(input->mouseLocation(), (Point{-500, 500}));
 }
 
-TEST_F(X11InputAndCapture, HeldModifierKeysAreTheFlags) {
+TEST_F(X11InputAndCapture, EveryEventCarriesTheModifierKeysHeld) {
     struct Row {
         const char* name;
         xcb_keysym_t key;
-        std::uint64_t flag;
+        Modifier modifier;
     };
     const Row rows[] = {
-        {"shift", 0xFFE1, 0x20000},
-        {"control", 0xFFE3, 0x40000},
-        {"alt is option", 0xFFE9, 0x80000},
-        {"super is command", 0xFFEB, 0x100000},
+        {"shift", 0xFFE1, Modifier::shift},
+        {"control", 0xFFE3, Modifier::ctrl},
+        {"alt", 0xFFE9, Modifier::alt},
+        {"super", 0xFFEB, Modifier::super},
     };
-    std::vector<std::uint64_t> changes;
-    const auto flagsMonitor =
-        input->addGlobalMonitor(MouseEvent::flagsChanged, [&] { changes.push_back(input->modifierFlags()); });
+    std::vector<Modifiers> changes;
+    std::vector<Point> changedAt;
+    std::optional<Modifiers> atPress;
+    const auto watch = input->watch([&](const platform::PointerEvent& event) {
+        if (event.kind == Kind::buttonDown) atPress = event.modifiers;
+        if (event.kind != Kind::modifiersChanged) return;
+        changes.push_back(event.modifiers);
+        changedAt.push_back(event.position);
+    });
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         changes.clear();
         user->keyDown(row.key);
         settle();
-        EXPECT_EQ(input->modifierFlags(), row.flag);
         // xdotool releases a key twice: still one change.
         user->keyUp(row.key);
         user->keyUp(row.key);
         settle();
-        EXPECT_EQ(input->modifierFlags(), 0u);
-        EXPECT_EQ(changes, (std::vector<std::uint64_t>{row.flag, 0}));
+        EXPECT_EQ(changes, (std::vector<Modifiers>{{row.modifier}, {}}));
     }
 
-    // Shift held before the press is seen by the press's monitor.
-    std::uint64_t atPress = 0;
-    const auto pressMonitor =
-        input->addGlobalMonitor(MouseEvent::leftMouseDown, [&] { atPress = input->modifierFlags(); });
+    // Shift held before the press is in the press; the events are taken in order,
+    // each step reaching us before the next.
     changes.clear();
-    // The flags are read when the event is handled: each step reaches us before the next.
+    changedAt.clear();
+    user->moveTo(1200, 300);
     user->keyDown(0xFFE1);
     settle();
     user->press(1);
     settle();
     user->release(1);
-    user->keyDown('a'); // a key that is no modifier changes no flags
+    user->keyDown('a'); // a key that is no modifier changes nothing
     user->keyUp('a');
     settle();
     user->keyUp(0xFFE1);
     settle();
-    EXPECT_EQ(atPress, 0x20000u);
-    EXPECT_EQ(changes, (std::vector<std::uint64_t>{0x20000, 0}));
+    EXPECT_EQ(atPress, (Modifiers{Modifier::shift}));
+    EXPECT_EQ(changes, (std::vector<Modifiers>{{Modifier::shift}, {}}));
+    EXPECT_EQ(changedAt.back(), (Point{200, 300})) << "the pointer as last seen, at the press";
 }
 
 TEST_F(X11InputAndCapture, TheModifierKeysFollowTheModifierMapping) {
@@ -330,22 +350,28 @@ TEST_F(X11InputAndCapture, TheModifierKeysFollowTheModifierMapping) {
         bIsShift.keys.insert(bIsShift.keys.end(), row, row + original.perModifier);
         bIsShift.keys.push_back(modifier == 0 ? user->keycode('b') : 0);
     }
+    std::vector<Modifiers> changes;
+    const auto watch = input->watch([&](const platform::PointerEvent& event) {
+        if (event.kind == Kind::modifiersChanged) changes.push_back(event.modifiers);
+    });
     struct Step {
         const char* name;
         const User::ModifierMap& map;
-        std::uint64_t flagsWithB;
+        std::vector<Modifiers> changesWithB;
     };
     // The last step gives the server its mapping back, whatever the first found.
-    const Step steps[] = {{"B made a Shift key", bIsShift, 0x20000}, {"the mapping restored", original, 0}};
+    const Step steps[] = {{"B made a Shift key", bIsShift, {{Modifier::shift}, {}}},
+                          {"the mapping restored", original, {}}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         EXPECT_TRUE(user->setModifierMap(step.map));
         settle();
+        changes.clear();
         user->keyDown('b');
         settle();
-        EXPECT_EQ(input->modifierFlags(), step.flagsWithB);
         user->keyUp('b');
         settle();
+        EXPECT_EQ(changes, step.changesWithB);
     }
 }
 

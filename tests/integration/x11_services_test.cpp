@@ -44,6 +44,9 @@ namespace tessadex::x11 {
 namespace {
 
 using platform::AttributeValue;
+using Ids = std::vector<std::uint32_t>;
+const platform::Modifiers ctrlAlt{platform::Modifier::ctrl, platform::Modifier::alt};
+const platform::HotKey ctrlAltOne{'1', ctrlAlt};
 using platform::Element;
 
 // --- the private X server ---
@@ -253,6 +256,15 @@ protected:
 
     std::optional<AttributeValue> attribute(xcb_window_t w, const char* name) {
         return accessibility->copyAttribute(Element{Element::Kind::node, w}, name);
+    }
+    // Registers the combinations in one batch; the ids refused, once answered.
+    std::vector<std::uint32_t> registerAll(HotKeys& hotkeys, const std::vector<platform::HotKeyRegistration>& wanted) {
+        std::optional<std::vector<std::uint32_t>> taken;
+        hotkeys.registerHotKeys(wanted, [&](std::vector<std::uint32_t> ids) { taken = std::move(ids); });
+        EXPECT_FALSE(taken) << "answered on the main queue";
+        desktop.queue.runPending();
+        EXPECT_TRUE(taken);
+        return taken.value_or(std::vector<std::uint32_t>{});
     }
     void monitor(const char* name, Rect r, bool primary = false, bool onOutput = false) {
         wm.monitor(name, r, primary, onOutput);
@@ -857,14 +869,12 @@ TEST_F(X11Services, HotKeysAreGrabbedWholeOrNotAtAll) {
     HotKeys hotkeys(*connection, desktop.queue);
     std::vector<std::uint32_t> pressed;
     const auto presses = hotkeys.installHandler([&](std::uint32_t id) { pressed.push_back(id); });
-    constexpr std::uint32_t controlOption = 6144;
-
-    ASSERT_TRUE(hotkeys.registerHotKey(18, controlOption, 7)); // ⌃⌥1
+    ASSERT_EQ(registerAll(hotkeys, {{ctrlAltOne, 7}}), Ids{});
     {
         std::string error;
         auto otherConnection = Connection::open(server->display(), error);
         HotKeys otherProgram(*otherConnection, desktop.queue);
-        EXPECT_FALSE(otherProgram.registerHotKey(18, controlOption, 1)) << "held by the first";
+        EXPECT_EQ(registerAll(otherProgram, {{ctrlAltOne, 1}, {{'3', ctrlAlt}, 2}}), (Ids{1})) << "held by the first";
     }
 
     // Another client holds only the Caps Lock variant of ⌃⌥2: the combination is
@@ -880,7 +890,7 @@ TEST_F(X11Services, HotKeysAreGrabbedWholeOrNotAtAll) {
         return !error;
     };
     ASSERT_TRUE(grab(controlAlt | XCB_MOD_MASK_LOCK));
-    EXPECT_FALSE(hotkeys.registerHotKey(19, controlOption, 8));
+    EXPECT_EQ(registerAll(hotkeys, {{{'2', ctrlAlt}, 8}}), (Ids{8}));
     EXPECT_TRUE(grab(controlAlt)) << "the plain variant was given back";
 
     // A press of ⌃⌥1 reaches the handler with its id, on the main queue.
@@ -897,7 +907,7 @@ TEST_F(X11Services, APressQueuedForAHandlerThatHasGoneReachesOnlyTheOthers) {
     };
     const auto staying = hotkeys.installHandler(hear("staying"));
     auto leaving = hotkeys.installHandler(hear("leaving"));
-    ASSERT_TRUE(hotkeys.registerHotKey(18, 6144, 7)); // ⌃⌥1
+    ASSERT_EQ(registerAll(hotkeys, {{ctrlAltOne, 7}}), Ids{});
 
     // The press is read from the server and queued for both handlers; one ends before
     // the main queue gets to it.
@@ -916,7 +926,7 @@ TEST_F(X11Services, APressQueuedForAHandlerThatHasGoneReachesOnlyTheOthers) {
     ASSERT_TRUE(own) << error;
     auto gone = std::make_unique<HotKeys>(*own, desktop.queue);
     const auto orphan = gone->installHandler(hear("gone"));
-    ASSERT_TRUE(gone->registerHotKey(19, 6144, 8)); // ⌃⌥2
+    ASSERT_EQ(registerAll(*gone, {{{'2', ctrlAlt}, 8}}), Ids{});
     wm.type({wm.keycode(0xFFE3), wm.keycode(0xFFE9), wm.keycode('2')});
     free(xcb_get_input_focus_reply(own->get(), xcb_get_input_focus(own->get()), nullptr));
     own->dispatchEvents(false);
@@ -930,7 +940,7 @@ TEST_F(X11Services, HotKeysFollowTheirKeyWhenTheKeyboardMappingChanges) {
     HotKeys hotkeys(*connection, desktop.queue);
     std::vector<std::uint32_t> pressed;
     const auto presses = hotkeys.installHandler([&](std::uint32_t id) { pressed.push_back(id); });
-    ASSERT_TRUE(hotkeys.registerHotKey(18, 6144, 7)); // ⌃⌥1
+    ASSERT_EQ(registerAll(hotkeys, {{ctrlAltOne, 7}}), Ids{});
 
     const xcb_keycode_t one = wm.keycode('1'), two = wm.keycode('2');
     const xcb_keycode_t control = wm.keycode(0xFFE3), alt = wm.keycode(0xFFE9);
@@ -977,8 +987,7 @@ TEST_F(X11Services, AHotKeyWhoseSymbolNeedsAltGrLeavesThatKeyToItsOwnShortcut) {
     keyboard.set(bracket, std::vector<xcb_keysym_t>(keyboard.keysyms(bracket).size(), XCB_NO_SYMBOL));
     settle();
 
-    ASSERT_TRUE(hotkeys.registerHotKey(28, 6144, 8));   // Ctrl+Alt+8
-    EXPECT_FALSE(hotkeys.registerHotKey(33, 6144, 91)); // Ctrl+Alt+[
+    EXPECT_EQ(registerAll(hotkeys, {{{'8', ctrlAlt}, 8}, {{'[', ctrlAlt}, 91}}), (Ids{91}));
     wm.type({control, alt, eight});
     settle();
     EXPECT_EQ(pressed, std::vector<std::uint32_t>{8});

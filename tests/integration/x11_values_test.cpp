@@ -3,7 +3,7 @@
 
 #include "platform/x11/displays.h"
 #include "platform/x11/edid.h"
-#include "platform/x11/hotkeys.h"
+#include "platform/x11/modifiers.h"
 #include "platform/x11/properties.h"
 
 #include "edid_block.h"
@@ -283,25 +283,23 @@ TEST(Displays, SameScreensComparesEveryField) {
     EXPECT_FALSE(sameScreens(a, {}));
 }
 
-// --- hotkeys ---
+// --- modifiers ---
 
-TEST(HotKeys, VirtualKeyCodesOfTheDigitsAndReturn) {
-    const std::pair<std::uint32_t, xcb_keysym_t> rows[] = {{18, '1'}, {19, '2'}, {20, '3'},   {21, '4'},
-                                                           {23, '5'}, {22, '6'}, {26, '7'},   {28, '8'},
-                                                           {25, '9'}, {29, '0'}, {36, 0xFF0D}};
-    for (const auto& [code, keysym] : rows) {
-        SCOPED_TRACE(code);
-        EXPECT_EQ(keysymForKeyCode(code), keysym);
-    }
-    EXPECT_EQ(keysymForKeyCode(0), std::nullopt) << "the A key is not offered";
+TEST(XModifiers, EachModifierHasItsCoreBit) {
+    using platform::Modifier;
+    EXPECT_EQ(maskOf({Modifier::ctrl, Modifier::alt}), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
+    EXPECT_EQ(maskOf({Modifier::ctrl, Modifier::alt, Modifier::shift}),
+              XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT);
+    EXPECT_EQ(maskOf({Modifier::super}), XCB_MOD_MASK_4);
+    EXPECT_EQ(maskOf({}), 0);
 }
 
-TEST(HotKeys, CarbonMasksBecomeXModifiers) {
-    EXPECT_EQ(modifiersForCarbonMask(6144), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
-    EXPECT_EQ(modifiersForCarbonMask(6656), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT);
-    EXPECT_EQ(modifiersForCarbonMask(256), XCB_MOD_MASK_4);
-    EXPECT_EQ(modifiersForCarbonMask(0), 0);
-    EXPECT_EQ(modifiersForCarbonMask(1024), std::nullopt) << "caps lock is no hotkey modifier";
+TEST(XModifiers, AStateMaskLeavesLocksAndButtonsOut) {
+    using platform::Modifier;
+    const std::uint16_t state = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_4 | XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2 |
+                                XCB_KEY_BUT_MASK_BUTTON_1 | XCB_MOD_MASK_5;
+    EXPECT_EQ(modifiersOf(state), (platform::Modifiers{Modifier::shift, Modifier::super}));
+    EXPECT_EQ(modifiersOf(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1), (platform::Modifiers{Modifier::ctrl, Modifier::alt}));
 }
 
 } // namespace

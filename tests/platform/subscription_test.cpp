@@ -17,6 +17,7 @@ using platform::Subscription;
 
 constexpr platform::Pid appPid = 4242;
 const platform::RunningApplication editor{"com.example.editor", "Editor", appPid};
+const platform::HotKey ctrlAltOne{'1', {platform::Modifier::ctrl, platform::Modifier::alt}};
 
 // ---- the handle ----------------------------------------------------------------------
 
@@ -118,25 +119,26 @@ const std::vector<ServiceRow> serviceRows{
          return d.notifications.observe(platform::screenParametersChanged, std::move(heard));
      },
      [](sim::SimDesktop& d) { d.notifications.post(platform::screenParametersChanged); }, false},
-    {"MouseMonitor",
+    {"PointerWatch",
      [](sim::SimDesktop& d, std::function<void()> heard) {
-         return d.input.addGlobalMonitor(platform::MouseEvent::leftMouseDown, std::move(heard));
+         return d.input.watch([heard](const platform::PointerEvent&) { heard(); });
      },
      [](sim::SimDesktop& d) {
          d.input.press({10, 10});
-         d.input.release();
      },
      false},
     {"HotKeyPress",
      [](sim::SimDesktop& d, std::function<void()> heard) {
          return d.hotkeys.installHandler([heard](std::uint32_t) { heard(); });
      },
-     [](sim::SimDesktop& d) { d.hotkeys.press(18, 6144); }, false},
+     [](sim::SimDesktop& d) { d.hotkeys.press(ctrlAltOne); }, false},
 };
 
 class SubscriberGone : public ::testing::TestWithParam<ServiceRow> {
 protected:
-    SubscriberGone() { EXPECT_TRUE(desktop.hotkeys.registerHotKey(18, 6144, 1)); }
+    SubscriberGone() {
+        desktop.hotkeys.registerHotKeys({{ctrlAltOne, 1}}, [](std::vector<std::uint32_t>) {});
+    }
 
     // Something of the system that subscribes for as long as it lives.
     struct Subscriber {
