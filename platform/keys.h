@@ -100,8 +100,11 @@ constexpr std::string_view name(Modifier modifier) {
 // "Ctrl+Alt"; empty for none.
 inline std::string modifierNames(Modifiers held) {
     std::string text;
-    for (const ModifierName& m : modifiers)
-        if (held.has(m.modifier)) text += (text.empty() ? "" : "+") + std::string(m.name);
+    for (const ModifierName& m : modifiers) {
+        if (!held.has(m.modifier)) continue;
+        if (!text.empty()) text += '+';
+        text += m.name;
+    }
     return text;
 }
 
