@@ -54,25 +54,23 @@ const std::vector<std::string>* pairOfStrings(const MenuItem& item) {
 } // namespace
 
 StatusMenu::StatusMenu(Parts parts, std::string ownBundleIdentifier, Run run, std::function<void()> quit)
-    : platform_(parts.platform), store_(parts.store), windows_(parts.windows), shortcuts_(parts.shortcuts),
-      ruleEngine_(parts.ruleEngine), zoneShare_(parts.zoneShare), ax_(parts.ax), displays_(parts.displays),
-      coords_(parts.coords), permission_(parts.permission), updates_(parts.updates),
-      ownBundleIdentifier_(std::move(ownBundleIdentifier)), run_(std::move(run)), quit_(std::move(quit)) {}
+    : parts_(parts), ownBundleIdentifier_(std::move(ownBundleIdentifier)), run_(std::move(run)),
+      quit_(std::move(quit)) {}
 
 std::vector<MenuItem> StatusMenu::menuNeedsUpdate() const {
     std::vector<MenuItem> menu;
-    const bool trusted = ax_.isTrusted(false);
+    const bool trusted = parts_.ax.isTrusted(false);
     // Shortcuts are written with the shortcut keys in use.
-    const platform::Modifiers held = ShortcutKeysChoice::modifiers(store_.config().shortcutKeys);
+    const platform::Modifiers held = ShortcutKeysChoice::modifiers(parts_.store.config().shortcutKeys);
 
     std::optional<std::pair<platform::Screen, ZoneLayout>> active;
-    const auto focused = trusted ? ax_.focusedWindow() : std::nullopt;
-    if (focused) active = windows_.zonedDestination(*focused);
+    const auto focused = trusted ? parts_.ax.focusedWindow() : std::nullopt;
+    if (focused) active = parts_.windows.zonedDestination(*focused);
     if (!trusted) {
         menu.push_back(item("Grant Permission…", MenuAction::grantAccess));
         menu.push_back(MenuItem::separatorItem());
     }
-    if (!trusted || !focused) active = displays_.firstZonedScreen(store_);
+    if (!trusted || !focused) active = parts_.displays.firstZonedScreen(parts_.store);
 
     if (!active) {
         menu.push_back(disabled("No display has zones"));
@@ -91,15 +89,15 @@ std::vector<MenuItem> StatusMenu::menuNeedsUpdate() const {
     }
     menu.push_back(windowCommand("Fill Display", MenuAction::fillFromMenu, "Return", held, trusted));
     menu.push_back(windowCommand("Arrange Windows by App Rules", MenuAction::arrangeNow, "0", held,
-                                 trusted && !store_.config().rules.empty()));
-    if (const auto& taken = shortcuts_.taken(); !taken.empty()) {
+                                 trusted && !parts_.store.config().rules.empty()));
+    if (const auto& taken = parts_.shortcuts.taken(); !taken.empty()) {
         std::string line = "In use by another app: ";
         for (std::size_t i = 0; i < taken.size(); ++i) line += (i ? " " : "") + taken[i];
         menu.push_back(disabled(line));
     }
     menu.push_back(MenuItem::separatorItem());
 
-    if (const auto& session = zoneShare_.session()) {
+    if (const auto& session = parts_.zoneShare.session()) {
         MenuItem stop = item("Stop Sharing Zone " + std::to_string(session->zoneIndex + 1), MenuAction::stopSharing);
         stop.key = "0";
         stop.modifiers = held | platform::Modifiers{platform::Modifier::shift};
@@ -116,7 +114,7 @@ std::vector<MenuItem> StatusMenu::menuNeedsUpdate() const {
     if (auto layouts = layoutSubmenu()) menu.push_back(std::move(*layouts));
     menu.push_back(MenuItem::separatorItem());
 
-    const auto& config = store_.config();
+    const auto& config = parts_.store.config();
     MenuItem drag = item("Snap While Dragging (hold " + std::string(DragModifiers::title(config.dragModifier)) + ")",
                          MenuAction::toggleDrag);
     drag.on = config.dragEnabled;
@@ -134,9 +132,9 @@ std::vector<MenuItem> StatusMenu::menuNeedsUpdate() const {
 
 std::vector<MenuItem> StatusMenu::shareSubmenu() const {
     std::vector<MenuItem> submenu;
-    const auto& session = zoneShare_.session();
-    for (const auto& screen : platform_.displays.screens()) {
-        const auto layout = store_.layout(screen);
+    const auto& session = parts_.zoneShare.session();
+    for (const auto& screen : parts_.platform.displays.screens()) {
+        const auto layout = parts_.store.layout(screen);
         if (!layout || layout->zones.empty()) continue;
         const std::string key = Displays::key(screen);
         submenu.push_back(disabled(screen.localizedName));
@@ -157,12 +155,12 @@ std::vector<MenuItem> StatusMenu::shareSubmenu() const {
 }
 
 std::optional<MenuItem> StatusMenu::ruleSubmenu(std::optional<std::size_t> zoneCount) const {
-    const auto app = platform_.workspace.frontmostApplication();
+    const auto app = parts_.platform.workspace.frontmostApplication();
     if (!app || !app->bundleIdentifier || *app->bundleIdentifier == ownBundleIdentifier_) return std::nullopt;
     const std::string& bundleID = *app->bundleIdentifier;
     const std::string name = app->localizedName.empty() ? bundleID : app->localizedName;
 
-    const auto& rules = store_.config().rules;
+    const auto& rules = parts_.store.config().rules;
     const auto first =
         std::find_if(rules.begin(), rules.end(), [&](const AppRule& r) { return r.bundleID == bundleID; });
     MenuItem menu = item("Always Open " + name + " In");
@@ -186,17 +184,18 @@ std::optional<MenuItem> StatusMenu::ruleSubmenu(std::optional<std::size_t> zoneC
 
 std::optional<MenuItem> StatusMenu::layoutSubmenu() const {
     std::optional<platform::Screen> screen;
-    if (const auto window = ax_.focusedWindow())
-        if (const auto frame = ax_.frame(*window)) screen = displays_.screen(coords_.flip(*frame));
+    if (const auto window = parts_.ax.focusedWindow())
+        if (const auto frame = parts_.ax.frame(*window)) screen = parts_.displays.screen(parts_.coords.flip(*frame));
     if (!screen) {
         // The main screen: the one under the pointer, else the primary one.
-        screen = displays_.screen(platform_.input.mouseLocation());
-        if (const auto screens = platform_.displays.screens(); !screen && !screens.empty()) screen = screens.front();
+        screen = parts_.displays.screen(parts_.platform.input.mouseLocation());
+        if (const auto screens = parts_.platform.displays.screens(); !screen && !screens.empty())
+            screen = screens.front();
     }
     if (!screen) return std::nullopt;
 
     const std::string key = Displays::key(*screen);
-    const auto& config = store_.config();
+    const auto& config = parts_.store.config();
     const auto entry = config.displayAssignments.find(key);
     const auto assigned = [&](const std::string& choice) {
         return entry != config.displayAssignments.end() && entry->second == choice;
@@ -249,16 +248,16 @@ void StatusMenu::perform(const MenuItem& item) {
         break;
     case MenuAction::grantAccess:
         run_({.kind = Kind::settings, .tab = SettingsTab::general});
-        permission_.request();
+        parts_.permission.request();
         break;
     case MenuAction::toggleDrag:
-        run_({.kind = Kind::drag, .on = !store_.config().dragEnabled});
+        run_({.kind = Kind::drag, .on = !parts_.store.config().dragEnabled});
         break;
     case MenuAction::openSettings:
         run_({.kind = Kind::settings});
         break;
     case MenuAction::checkForUpdates:
-        updates_.checkNow();
+        parts_.updates.checkNow();
         break;
     case MenuAction::quit:
         quit_();
@@ -293,7 +292,7 @@ void StatusMenu::setRule(const MenuItem& item) {
     if (!app || !app->bundleIdentifier) return;
     const std::string bundleID = *app->bundleIdentifier;
     const std::int64_t zone = item.tag;
-    store_.update([&](TessadexConfig& c) {
+    parts_.store.update([&](TessadexConfig& c) {
         if (zone == 0) {
             std::erase_if(c.rules, [&](const AppRule& r) { return r.bundleID == bundleID; });
             return;
@@ -312,8 +311,8 @@ void StatusMenu::setRule(const MenuItem& item) {
         c.rules.push_back(std::move(rule));
     });
     if (zone <= 0) return;
-    if (const auto rule = ruleEngine_.rule(bundleID))
-        for (const auto& window : ax_.windows(app->processIdentifier)) ruleEngine_.apply(*rule, window);
+    if (const auto rule = parts_.ruleEngine.rule(bundleID))
+        for (const auto& window : parts_.ax.windows(app->processIdentifier)) parts_.ruleEngine.apply(*rule, window);
 }
 
 } // namespace tessadex

@@ -68,17 +68,7 @@ private:
     void setDisplayLayout(const MenuItem& item);
     void share(const MenuItem& item);
 
-    platform::Platform& platform_;
-    ConfigStore& store_;
-    const WindowCommands& windows_;
-    const Shortcuts& shortcuts_;
-    RuleEngine& ruleEngine_;
-    const ZoneShare& zoneShare_;
-    const AX& ax_;
-    const Displays& displays_;
-    const Coords& coords_;
-    const Permission& permission_;
-    Updates& updates_;
+    Parts parts_;
     std::string ownBundleIdentifier_;
     Run run_;
     std::function<void()> quit_;
