@@ -91,12 +91,12 @@ std::optional<Rect> AX::frame(const Element& element) const {
 
 bool AX::setFrame(const Element& element, Rect axRect) const {
     const bool first = !memory_.remembers(element);
-    if (first) {
-        if (const auto before = frame(element)) memory_.remember(element, *before);
-    }
+    const auto before = first ? frame(element) : std::nullopt;
+    if (before) memory_.remember(element, *before);
     if (service_.setFrame(element, axRect)) return true;
-    // A window that never moved has nothing to go back to.
-    if (first) memory_.take(element);
+    // A window that never moved has nothing to go back to; one the window manager
+    // moved after all, too late to be told, has.
+    if (before && frame(element) == before) memory_.take(element);
     return false;
 }
 

@@ -85,7 +85,7 @@ bool SimAccessibility::setFrame(const Element& window, const Rect& frame) {
         setAttribute(window, "AXSize", frame.size());
     }
     if (enhanced) setAttribute(application, "AXEnhancedUserInterface", true);
-    return answers(window) && frameOf(window) == frame;
+    return answers(window) && frameOf(window) == frame && !confirmsLate.contains(pid(window).value_or(0));
 }
 
 std::optional<Element> SimAccessibility::elementAtPosition(const Element& systemWide, float x, float y) {

@@ -71,6 +71,8 @@ public:
 
     // Applications that ignore frame writes, or that answer no request at all.
     std::set<platform::Pid> refusesFrames;
+    // Applications whose windows take a frame too late for the write to be told so.
+    std::set<platform::Pid> confirmsLate;
     std::set<platform::Pid> unresponsive;
     // Failures of observer creation and notification registration, by process.
     std::map<platform::Pid, int> observerCreateErrors;

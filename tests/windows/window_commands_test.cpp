@@ -453,6 +453,17 @@ TEST_F(WindowCommandsTest, ARestoreThatDoesNotTakeKeepsThePlaceForTheNextTry) {
     EXPECT_EQ(text(onMain), frameOf(window));
 }
 
+TEST_F(WindowCommandsTest, AWindowMovedTooLateToBeToldStillGoesBackToWhereItWas) {
+    const auto window = focusedWindow(onMain);
+    desktop.accessibility.confirmsLate.insert(editorPid);
+    EXPECT_EQ(CommandOutcome::notMoved, commands.moveFocusedWindow(1));
+    ASSERT_EQ(text(mainThird1), frameOf(window));
+    desktop.accessibility.confirmsLate.clear();
+    ASSERT_EQ(CommandOutcome::done, commands.moveFocusedWindow(2));
+    EXPECT_EQ(CommandOutcome::done, commands.restoreFocusedWindow());
+    EXPECT_EQ(text(onMain), frameOf(window));
+}
+
 // ---- snapping every window -----------------------------------------------------------
 
 TEST_F(WindowCommandsTest, SnapAllPutsEachWindowOfTheActiveDisplayIntoTheZoneItOverlapsMost) {
