@@ -3,7 +3,6 @@
 // desktop or the real one) fills one Platform; the composition root hands it, or the
 // services in it, to each object that uses them.
 
-#include "platform/accessibility.h"
 #include "platform/alerts.h"
 #include "platform/application_shell.h"
 #include "platform/capture.h"
@@ -18,6 +17,7 @@
 #include "platform/preferences.h"
 #include "platform/status_item.h"
 #include "platform/updates.h"
+#include "platform/windows.h"
 #include "platform/workspace.h"
 
 namespace tessadex::platform {
@@ -29,7 +29,7 @@ struct Platform {
     FileService& files;
     PreferencesService& preferences;
     Clock& clock;
-    AccessibilityService& accessibility;
+    WindowService& windows;
     Workspace& workspace;
     HotKeyService& hotkeys;
     UpdateComponent& updates;

@@ -2,8 +2,8 @@
 // Running applications, the frontmost one, their launch and termination, opening
 // locations, the window manager and the alert sound.
 
-#include "platform/accessibility.h"
 #include "platform/subscription.h"
+#include "platform/windows.h"
 
 #include <functional>
 #include <optional>
@@ -30,9 +30,6 @@ public:
     // subscription ends.
     virtual Subscription observeLaunch(std::function<void(const RunningApplication&)> handler) = 0;
     virtual Subscription observeTerminate(std::function<void(const RunningApplication&)> handler) = 0;
-    // A window of another application has closed; delivered on the main queue until the
-    // subscription ends. The element is the one the accessibility service gave for it.
-    virtual Subscription observeWindowClosed(std::function<void(const Element&)> handler) = 0;
 
     // Opens a location (a URL or a file path); answers whether something opened it.
     virtual bool open(const std::string& location) = 0;
