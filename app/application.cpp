@@ -6,7 +6,7 @@
 #include "rules/rule_engine.h"
 #include "share/zone_share.h"
 #include "updates/updates.h"
-#include "windows/ax.h"
+#include "windows/windows.h"
 #include "windows/permission.h"
 
 #include <sstream>
@@ -28,10 +28,10 @@ std::string describe(const Rect& frame) {
 
 Application::Application(Parts parts, std::string ownBundleIdentifier, Shortcuts::Run run, std::function<void()> quit)
     : platform_(parts.platform), store_(parts.store), ruleEngine_(parts.ruleEngine), zoneShare_(parts.zoneShare),
-      ax_(parts.ax), permission_(parts.permission), updates_(parts.updates), run_(std::move(run)),
+      windows_(parts.windows), permission_(parts.permission), updates_(parts.updates), run_(std::move(run)),
       shortcuts_(parts.platform, parts.store, parts.hotKeys, run_),
-      snapper_(parts.platform, parts.store, parts.ax, parts.displays, parts.coords),
-      menu_({parts.platform, parts.store, parts.windows, shortcuts_, parts.ruleEngine, parts.zoneShare, parts.ax,
+      snapper_(parts.platform, parts.store, parts.windows, parts.displays, parts.coords),
+      menu_({parts.platform, parts.store, parts.commands, shortcuts_, parts.ruleEngine, parts.zoneShare, parts.windows,
              parts.displays, parts.coords, parts.permission, parts.updates},
             std::move(ownBundleIdentifier), run_, std::move(quit)) {}
 
@@ -60,7 +60,7 @@ void Application::applicationDidFinishLaunching() {
     updates_.start();
     logLaunch();
 
-    if (ax_.isTrusted(false)) {
+    if (windows_.isTrusted(false)) {
         ruleEngine_.start();
         return;
     }
@@ -98,7 +98,7 @@ void Application::showSaveState() {
 
 void Application::logLaunch() const {
     Debug::log([&] {
-        return std::string("launched; permission: ") + (ax_.isTrusted(false) ? "true" : "false") +
+        return std::string("launched; permission: ") + (windows_.isTrusted(false) ? "true" : "false") +
                "; config: " + store_.fileURL().string();
     });
     for (const auto& screen : platform_.displays.screens()) {
@@ -111,7 +111,7 @@ void Application::logLaunch() const {
 }
 
 void Application::trustTick() {
-    if (!ax_.isTrusted(false)) return;
+    if (!windows_.isTrusted(false)) return;
     trustTimer_->cancel();
     trustTimer_.reset();
     ruleEngine_.start();

@@ -16,7 +16,7 @@
 
 namespace tessadex {
 
-class AX;
+class Windows;
 class ConfigStore;
 class Coords;
 class Displays;
@@ -39,8 +39,8 @@ public:
         HotKeyCenter& hotKeys;
         RuleEngine& ruleEngine;
         ZoneShare& zoneShare;
-        const WindowCommands& windows;
-        const AX& ax;
+        const WindowCommands& commands;
+        const Windows& windows;
         const Displays& displays;
         const Coords& coords;
         const Permission& permission;
@@ -73,7 +73,7 @@ private:
     ConfigStore& store_;
     RuleEngine& ruleEngine_;
     ZoneShare& zoneShare_;
-    const AX& ax_;
+    const Windows& windows_;
     const Permission& permission_;
     Updates& updates_;
     Shortcuts::Run run_;

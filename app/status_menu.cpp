@@ -9,7 +9,7 @@
 #include "settings/displays_tab.h"
 #include "share/zone_share.h"
 #include "updates/updates.h"
-#include "windows/ax.h"
+#include "windows/windows.h"
 #include "windows/permission.h"
 #include "windows/window_commands.h"
 
@@ -59,13 +59,13 @@ StatusMenu::StatusMenu(Parts parts, std::string ownBundleIdentifier, Run run, st
 
 std::vector<MenuItem> StatusMenu::menuNeedsUpdate() const {
     std::vector<MenuItem> menu;
-    const bool trusted = parts_.ax.isTrusted(false);
+    const bool trusted = parts_.windows.isTrusted(false);
     // Shortcuts are written with the shortcut keys in use.
     const platform::Modifiers held = ShortcutKeysChoice::modifiers(parts_.store.config().shortcutKeys);
 
     std::optional<std::pair<platform::Screen, ZoneLayout>> active;
-    const auto focused = trusted ? parts_.ax.focusedWindow() : std::nullopt;
-    if (focused) active = parts_.windows.zonedDestination(*focused);
+    const auto focused = trusted ? parts_.windows.focused() : std::nullopt;
+    if (focused) active = parts_.commands.zonedDestination(*focused);
     if (!trusted) {
         menu.push_back(item("Grant Permission…", MenuAction::grantAccess));
         menu.push_back(MenuItem::separatorItem());
@@ -184,8 +184,8 @@ std::optional<MenuItem> StatusMenu::ruleSubmenu(std::optional<std::size_t> zoneC
 
 std::optional<MenuItem> StatusMenu::layoutSubmenu() const {
     std::optional<platform::Screen> screen;
-    if (const auto window = parts_.ax.focusedWindow())
-        if (const auto frame = parts_.ax.frame(*window)) screen = parts_.displays.screen(parts_.coords.flip(*frame));
+    if (const auto window = parts_.windows.focused())
+        screen = parts_.displays.screen(parts_.coords.flip(window->frame));
     if (!screen) {
         // The main screen: the one under the pointer, else the primary one.
         screen = parts_.displays.screen(parts_.platform.input.mouseLocation());
@@ -312,7 +312,7 @@ void StatusMenu::setRule(const MenuItem& item) {
     });
     if (zone <= 0) return;
     if (const auto rule = parts_.ruleEngine.rule(bundleID))
-        for (const auto& window : parts_.ax.windows(app->processIdentifier)) parts_.ruleEngine.apply(*rule, window);
+        for (const auto& window : parts_.windows.ofApplication(app->processIdentifier)) parts_.ruleEngine.apply(*rule, window);
 }
 
 } // namespace tessadex

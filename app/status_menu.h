@@ -15,7 +15,7 @@
 
 namespace tessadex {
 
-class AX;
+class Windows;
 class ConfigStore;
 class Coords;
 class Displays;
@@ -41,11 +41,11 @@ public:
     struct Parts {
         platform::Platform& platform;
         ConfigStore& store;
-        const WindowCommands& windows;
+        const WindowCommands& commands;
         const Shortcuts& shortcuts;
         RuleEngine& ruleEngine;
         const ZoneShare& zoneShare;
-        const AX& ax;
+        const Windows& windows;
         const Displays& displays;
         const Coords& coords;
         const Permission& permission;

@@ -6,7 +6,7 @@
 
 #include "config/model.h"
 #include "geometry/geometry.h"
-#include "platform/accessibility.h"
+#include "platform/windows.h"
 #include "platform/displays.h"
 
 #include <optional>
@@ -29,7 +29,7 @@ struct Pressed {};
 struct GivenUp {};
 // The window is known and not yet seen moving (it may be resizing).
 struct Watching {
-    platform::Element window;
+    platform::WindowId window;
     Rect origin; // accessibility space: where the move is measured from
     Rect last;   // the latest reading
 };
@@ -40,7 +40,7 @@ struct Target {
 };
 // The window is moving: the overlay follows the pointer.
 struct Moving {
-    platform::Element window;
+    platform::WindowId window;
     std::optional<Target> target;
 };
 using Phase = std::variant<Idle, Pressed, GivenUp, Watching, Moving>;
@@ -48,7 +48,7 @@ using Phase = std::variant<Idle, Pressed, GivenUp, Watching, Moving>;
 // The window found when the drag had none yet.
 struct Lookup {
     bool trusted = true;
-    std::optional<platform::Element> window; // under the pointer, else the focused one
+    std::optional<platform::WindowId> window; // under the pointer, else the focused one
     bool byHitTest = false;                  // found under the pointer
     std::optional<Rect> frame;               // accessibility space; none when unreadable
 };
@@ -101,7 +101,7 @@ struct Decision {
 Decision onEvent(const Phase& phase, const Observation& seen);
 
 struct Snap {
-    platform::Element window;
+    platform::WindowId window;
     ZoneTarget zones;
     Rect frame; // screen space, with the gap
 };

@@ -4,7 +4,7 @@
 #include "config/displays.h"
 #include "diagnostics/debug.h"
 #include "geometry/coords.h"
-#include "windows/ax.h"
+#include "windows/windows.h"
 
 #include <charconv>
 #include <initializer_list>
@@ -54,9 +54,9 @@ std::string frontmostName(const platform::Workspace& workspace) {
 
 } // namespace
 
-DragSnapper::DragSnapper(platform::Platform& platform, ConfigStore& store, const AX& ax, const Displays& displays,
+DragSnapper::DragSnapper(platform::Platform& platform, ConfigStore& store, const Windows& windows, const Displays& displays,
                          const Coords& coords)
-    : platform_(platform), store_(store), ax_(ax), displays_(displays), coords_(coords), overlay_(platform.panels) {}
+    : platform_(platform), store_(store), windows_(windows), displays_(displays), coords_(coords), overlay_(platform.panels) {}
 
 void DragSnapper::start() {
     if (watch_) return;
@@ -101,9 +101,10 @@ void DragSnapper::up(const platform::PointerEvent& event) {
     if (const auto snap = drag::onRelease(phase_, config.dragEnabled, held, config.gap)) {
         const Rect frame = coords_.flip(snap->frame);
         Debug::log([&] { return "snapping to zones " + describe(snap->zones.indices, 1) + " → " + describe(frame); });
-        // Holds the window, not the snapper: the write happens whatever becomes of it.
-        platform_.mainQueue.postAfter(snapDelay, [&ax = ax_, window = snap->window, frame] {
-            if (!ax.setFrame(window, frame))
+        // Holds the windows, not the snapper: the write happens whatever becomes of it.
+        platform_.mainQueue.postAfter(snapDelay, [&windows = windows_, id = snap->window, frame] {
+            const auto window = windows.window(id);
+            if (!window || !windows.setFrame(*window, frame))
                 Debug::log([] { return std::string("the snap did not take: the window manager kept the window"); });
         });
     } else if (!std::holds_alternative<drag::Idle>(phase_) && !std::holds_alternative<drag::Pressed>(phase_)) {
@@ -133,7 +134,9 @@ drag::Observation DragSnapper::observe(const TessadexConfig& config, const platf
     seen.pointer = pointer;
     if (looking) seen.lookup = lookUpWindow(seen.pointer);
     // Until the window is seen moving, one frame read per event; afterwards none.
-    if (watching) seen.frame = ax_.frame(watching->window);
+    if (watching) {
+        if (const auto window = windows_.window(watching->window)) seen.frame = window->frame;
+    }
     seen.screen = displays_.screen(seen.pointer);
     if (seen.screen) seen.layout = store_.layout(*seen.screen);
     return seen;
@@ -141,12 +144,15 @@ drag::Observation DragSnapper::observe(const TessadexConfig& config, const platf
 
 drag::Lookup DragSnapper::lookUpWindow(const Point& pointer) const {
     drag::Lookup lookup;
-    lookup.trusted = ax_.isTrusted(false);
+    lookup.trusted = windows_.isTrusted(false);
     if (!lookup.trusted) return lookup;
-    lookup.window = ax_.window(pointer);
-    lookup.byHitTest = lookup.window.has_value();
-    if (!lookup.window) lookup.window = ax_.focusedWindow();
-    if (lookup.window) lookup.frame = ax_.frame(*lookup.window);
+    auto window = windows_.at(pointer);
+    lookup.byHitTest = window.has_value();
+    if (!window) window = windows_.focused();
+    if (window) {
+        lookup.window = window->id;
+        lookup.frame = window->frame;
+    }
     return lookup;
 }
 

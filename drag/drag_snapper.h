@@ -17,17 +17,17 @@
 
 namespace tessadex {
 
-class AX;
 class ConfigStore;
 class Coords;
 class Displays;
+class Windows;
 
 class DragSnapper {
 public:
     // Between the release and the frame write, so the application's own drop lands first.
     static constexpr double snapDelay = 0.05;
 
-    DragSnapper(platform::Platform& platform, ConfigStore& store, const AX& ax, const Displays& displays,
+    DragSnapper(platform::Platform& platform, ConfigStore& store, const Windows& windows, const Displays& displays,
                 const Coords& coords);
     DragSnapper(const DragSnapper&) = delete;
     DragSnapper& operator=(const DragSnapper&) = delete;
@@ -54,7 +54,7 @@ private:
 
     platform::Platform& platform_;
     ConfigStore& store_;
-    const AX& ax_;
+    const Windows& windows_;
     const Displays& displays_;
     const Coords& coords_;
     // The watch ends with the snapper.

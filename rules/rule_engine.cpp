@@ -5,12 +5,10 @@
 #include "diagnostics/debug.h"
 #include "geometry/coords.h"
 #include "geometry/geometry.h"
-#include "windows/ax.h"
 
 namespace tessadex {
 
 namespace {
-constexpr const char* windowCreatedNotification = "AXWindowCreated";
 constexpr double newWindowDelay = 0.3;
 // Applications open their first windows at different speeds: a few passes catch
 // the slow ones without waiting long for the fast ones.
@@ -18,13 +16,13 @@ constexpr double launchPassDelays[] = {0.6, 1.5, 3.0};
 constexpr double displayChangeDelay = 2.0;
 } // namespace
 
-RuleEngine::RuleEngine(platform::Platform& platform, ConfigStore& store, const AX& ax, const Displays& displays,
+RuleEngine::RuleEngine(platform::Platform& platform, ConfigStore& store, const Windows& windows, const Displays& displays,
                        const Coords& coords)
-    : platform_(platform), store_(store), ax_(ax), displays_(displays), coords_(coords) {}
+    : platform_(platform), store_(store), windows_(windows), displays_(displays), coords_(coords) {}
 
 RuleEngine::~RuleEngine() {
     // The other delayed tasks hold this engine weakly and do nothing once it is
-    // gone; the observers are released with their map, the subscriptions with theirs.
+    // gone; the subscriptions end with theirs.
     if (pendingDisplayChange_) pendingDisplayChange_->cancel();
 }
 
@@ -33,14 +31,20 @@ void RuleEngine::start() {
     started_ = true;
     subscriptions_.push_back(platform_.workspace.observeLaunch([this](const auto& app) { appLaunched(app); }));
     subscriptions_.push_back(platform_.workspace.observeTerminate([this](const auto& app) { appTerminated(app); }));
-    subscriptions_.push_back(platform_.notifications.observe(tessadexConfigChanged, [this] { syncObservers(); }));
+    subscriptions_.push_back(
+        platform_.windows.observeWindowCreated([this](const platform::Window& window) { windowCreated(window); }));
+    // A later window may get a closed one's id: it is a new window all the same.
+    subscriptions_.push_back(platform_.windows.observeWindowClosed([this](platform::WindowId id) {
+        for (auto& [pid, windows] : placed_) windows.erase(id);
+    }));
+    subscriptions_.push_back(platform_.notifications.observe(tessadexConfigChanged, [this] { syncWatched(); }));
     subscriptions_.push_back(
         platform_.notifications.observe(platform::screenParametersChanged, [this] { displaysChanged(); }));
-    syncObservers();
+    syncWatched();
 }
 
-void RuleEngine::syncObservers() {
-    if (!ax_.isTrusted(false)) return;
+void RuleEngine::syncWatched() {
+    if (!windows_.isTrusted(false)) return;
     std::set<std::string> wantedBundles;
     if (store_.config().applyRulesToNewWindows) {
         for (const auto& r : store_.config().rules)
@@ -50,22 +54,22 @@ void RuleEngine::syncObservers() {
     for (const auto& app : platform_.workspace.runningApplications()) {
         if (!app.bundleIdentifier || !wantedBundles.contains(*app.bundleIdentifier)) continue;
         wanted.insert(app.processIdentifier);
-        if (!observers_.contains(app.processIdentifier)) attach(app.processIdentifier);
+        if (!watched_.contains(app.processIdentifier)) attach(app.processIdentifier);
     }
     std::vector<platform::Pid> unwanted;
-    for (const auto& [pid, observer] : observers_)
+    for (const auto pid : watched_)
         if (!wanted.contains(pid)) unwanted.push_back(pid);
     for (auto pid : unwanted) detach(pid);
 }
 
 void RuleEngine::arrangeAll() {
-    if (!ax_.isTrusted(false)) return;
-    std::vector<Placement> placements;
+    if (!windows_.isTrusted(false)) return;
+    std::vector<WindowMove> placements;
     for (const auto& app : platform_.workspace.runningApplications()) {
         if (!app.bundleIdentifier) continue;
         const auto found = rule(*app.bundleIdentifier);
         if (!found) continue;
-        for (const auto& window : ax_.windows(app.processIdentifier))
+        for (const auto& window : windows_.ofApplication(app.processIdentifier))
             if (const auto frame = placement(*found, window)) placements.push_back({window, *frame});
     }
     place(placements);
@@ -89,15 +93,15 @@ std::optional<std::pair<platform::Screen, ZoneLayout>> RuleEngine::destination(c
     return std::pair{std::move(*screen), std::move(*layout)};
 }
 
-bool RuleEngine::apply(const AppRule& rule, const platform::Element& window) {
+bool RuleEngine::apply(const AppRule& rule, const platform::Window& window) {
     const auto frame = placement(rule, window);
     if (!frame) return false;
-    ax_.setFrame(window, *frame);
+    windows_.setFrame(window, *frame);
     return true;
 }
 
-std::optional<Rect> RuleEngine::placement(const AppRule& rule, const platform::Element& window) const {
-    if (!ax_.isStandardWindow(window)) return std::nullopt;
+std::optional<Rect> RuleEngine::placement(const AppRule& rule, const platform::Window& window) const {
+    if (!Windows::isStandard(window)) return std::nullopt;
     const auto target = destination(rule);
     if (!target) return std::nullopt;
     const auto& [screen, layout] = *target;
@@ -107,11 +111,9 @@ std::optional<Rect> RuleEngine::placement(const AppRule& rule, const platform::E
         Geometry::frame(layout.zones[static_cast<std::size_t>(index)].rect, screen, store_.config().gap));
 }
 
-void RuleEngine::place(const std::vector<Placement>& placements) {
-    for (const auto& [window, frame] : placements) {
-        ax_.setFrame(window, frame);
-        markPlaced(window);
-    }
+void RuleEngine::place(const std::vector<WindowMove>& placements) {
+    windows_.setFrames(placements);
+    for (const auto& placement : placements) markPlaced(placement.window);
 }
 
 void RuleEngine::appLaunched(const platform::RunningApplication& app) {
@@ -126,11 +128,10 @@ void RuleEngine::appLaunched(const platform::RunningApplication& app) {
 }
 
 void RuleEngine::launchPass(const AppRule& rule, platform::Pid pid) {
-    // The observer may not have been possible at launch; a failure here is silent
-    // and does not keep the windows that already exist from being placed.
-    if (!observers_.contains(pid)) addObserver(pid, false);
-    std::vector<Placement> placements;
-    for (const auto& window : ax_.windows(pid)) {
+    // Its windows from now on are watched too; those open already are placed here.
+    watched_.insert(pid);
+    std::vector<WindowMove> placements;
+    for (const auto& window : windows_.ofApplication(pid)) {
         if (alreadyPlaced(window)) continue;
         if (const auto frame = placement(rule, window)) placements.push_back({window, *frame});
     }
@@ -154,72 +155,42 @@ void RuleEngine::displaysChanged() {
 }
 
 void RuleEngine::attach(platform::Pid pid) {
-    if (!addObserver(pid, true)) return;
+    watched_.insert(pid);
     // Windows open before watching began are the user's: only later ones are placed.
-    for (const auto& window : ax_.windows(pid)) markPlaced(window);
-}
-
-bool RuleEngine::addObserver(platform::Pid pid, bool logFailures) {
-    auto created = platform_.accessibility.createObserver(pid, ruleObserverCallback());
-    if (created.error != 0 || !created.observer) {
-        if (logFailures) Debug::log([&] { return "could not observe pid " + std::to_string(pid); });
-        return false;
-    }
-    const int error =
-        created.observer->addNotification(platform_.accessibility.applicationElement(pid), windowCreatedNotification);
-    if (error != 0) {
-        if (logFailures) {
-            Debug::log([&] {
-                return "window notifications unavailable for pid " + std::to_string(pid) + " (" +
-                       std::to_string(error) + ")";
-            });
-        }
-        return false;
-    }
-    created.observer->schedule();
-    observers_[pid] = std::move(created.observer);
-    return true;
+    for (const auto& window : windows_.ofApplication(pid)) markPlaced(window);
 }
 
 void RuleEngine::detach(platform::Pid pid) {
-    // Releasing the observer also takes it off the main queue.
-    observers_.erase(pid);
+    watched_.erase(pid);
     placed_.erase(pid);
 }
 
-std::function<void(const platform::Element&)> RuleEngine::ruleObserverCallback() {
-    return [weak = weak()](const platform::Element& window) {
-        if (auto engine = weak.lock()) engine->windowCreated(window);
-    };
-}
-
-void RuleEngine::windowCreated(const platform::Element& window) {
-    if (!store_.config().applyRulesToNewWindows || alreadyPlaced(window)) return;
-    const auto app = platform_.workspace.runningApplication(ax_.pid(window));
+void RuleEngine::windowCreated(const platform::Window& window) {
+    if (!store_.config().applyRulesToNewWindows || !watched_.contains(window.pid) || alreadyPlaced(window)) return;
+    const auto app = platform_.workspace.runningApplication(window.pid);
     if (!app || !app->bundleIdentifier) return;
     const auto found = rule(*app->bundleIdentifier);
     if (!found) return;
     // Applications set a new window's final frame just after creating it: placing
     // it at once would be undone.
-    platform_.mainQueue.postAfter(newWindowDelay, [weak = weak(), window, r = *found] {
+    platform_.mainQueue.postAfter(newWindowDelay, [weak = weak(), id = window.id, r = *found] {
         auto engine = weak.lock();
-        if (!engine || engine->alreadyPlaced(window)) return;
-        // A window that vanished in the meantime reads as no standard window and
-        // is left alone.
-        const auto frame = engine->placement(r, window);
+        if (!engine) return;
+        // A window that closed in the meantime is left alone.
+        const auto now = engine->windows_.window(id);
+        if (!now || engine->alreadyPlaced(*now)) return;
+        const auto frame = engine->placement(r, *now);
         if (!frame) return;
-        engine->place({{window, *frame}});
+        engine->place({{*now, *frame}});
         Debug::log([&] { return "placed new " + r.appName + " window in zone " + std::to_string(r.zoneNumber); });
     });
 }
 
-void RuleEngine::markPlaced(const platform::Element& window) {
-    placed_[ax_.pid(window)].insert(platform_.accessibility.hash(window));
-}
+void RuleEngine::markPlaced(const platform::Window& window) { placed_[window.pid].insert(window.id); }
 
-bool RuleEngine::alreadyPlaced(const platform::Element& window) const {
-    const auto found = placed_.find(ax_.pid(window));
-    return found != placed_.end() && found->second.contains(platform_.accessibility.hash(window));
+bool RuleEngine::alreadyPlaced(const platform::Window& window) const {
+    const auto found = placed_.find(window.pid);
+    return found != placed_.end() && found->second.contains(window.id);
 }
 
 } // namespace tessadex

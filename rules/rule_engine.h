@@ -5,12 +5,13 @@
 // and after the displays change.
 
 #include "config/model.h"
-#include "platform/accessibility.h"
 #include "platform/displays.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
 #include "platform/platform.h"
+#include "platform/windows.h"
 #include "platform/workspace.h"
+#include "windows/windows.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,25 +25,24 @@
 
 namespace tessadex {
 
-class AX;
 class ConfigStore;
 class Coords;
 class Displays;
 
 class RuleEngine {
 public:
-    RuleEngine(platform::Platform& platform, ConfigStore& store, const AX& ax, const Displays& displays,
+    RuleEngine(platform::Platform& platform, ConfigStore& store, const Windows& windows, const Displays& displays,
                const Coords& coords);
     ~RuleEngine();
     RuleEngine(const RuleEngine&) = delete;
     RuleEngine& operator=(const RuleEngine&) = delete;
 
-    // Registers for launches, terminations, configuration and display changes and
-    // synchronises the observers. Later calls do nothing.
+    // Registers for launches, terminations, new windows, configuration and display
+    // changes and synchronises the watched applications. Later calls do nothing.
     void start();
-    // Observes exactly the running applications that have an enabled rule (none
-    // while rules are not applied to new windows).
-    void syncObservers();
+    // Watches exactly the running applications that have an enabled rule (none while
+    // rules are not applied to new windows) for new windows.
+    void syncWatched();
     // Moves every standard window of every ruled running application into its zone.
     void arrangeAll();
 
@@ -53,49 +53,38 @@ public:
     std::optional<std::pair<platform::Screen, ZoneLayout>> destination(const AppRule& rule) const;
     // Places one window by the rule now, whether or not it was placed before; true
     // when its frame was set.
-    bool apply(const AppRule& rule, const platform::Element& window);
+    bool apply(const AppRule& rule, const platform::Window& window);
 
 private:
-    // A window and the frame it goes to, in accessibility space.
-    struct Placement {
-        platform::Element window;
-        Rect frame;
-    };
     // Where the rule puts the window; none when it is no standard window or the rule
     // has no zone for it.
-    std::optional<Rect> placement(const AppRule& rule, const platform::Element& window) const;
+    std::optional<Rect> placement(const AppRule& rule, const platform::Window& window) const;
     // Sets each window's frame and counts it as placed: what a pass decided, applied
     // in one place.
-    void place(const std::vector<Placement>& placements);
+    void place(const std::vector<WindowMove>& placements);
     void appLaunched(const platform::RunningApplication& app);
     void appTerminated(const platform::RunningApplication& app);
     void displaysChanged();
+    // Watches the process for new windows; those open already are the user's.
     void attach(platform::Pid pid);
-    void windowCreated(const platform::Element& window);
-    void markPlaced(const platform::Element& window);
-    bool alreadyPlaced(const platform::Element& window) const;
-
-    // Observes new windows of the process; false when the observer could not be
-    // created or registered, which is logged only when `logFailures` is set.
-    bool addObserver(platform::Pid pid, bool logFailures);
+    void windowCreated(const platform::Window& window);
+    void markPlaced(const platform::Window& window);
+    bool alreadyPlaced(const platform::Window& window) const;
     // Stops watching the process and forgets its placed windows.
     void detach(platform::Pid pid);
     void launchPass(const AppRule& rule, platform::Pid pid);
-    // What every observer calls for a new window: windowCreated on this engine, as
-    // long as it exists.
-    std::function<void(const platform::Element&)> ruleObserverCallback();
     // Handlers installed with the platform hold this, so they do nothing once the
     // engine is gone.
     std::weak_ptr<RuleEngine> weak() const { return self_; }
 
     platform::Platform& platform_;
     ConfigStore& store_;
-    const AX& ax_;
+    const Windows& windows_;
     const Displays& displays_;
     const Coords& coords_;
 
-    std::map<platform::Pid, std::unique_ptr<platform::WindowObserver>> observers_;
-    std::map<platform::Pid, std::set<std::uint64_t>> placed_;
+    std::set<platform::Pid> watched_;
+    std::map<platform::Pid, std::set<platform::WindowId>> placed_;
     std::vector<platform::Subscription> subscriptions_;
     platform::TaskHandle pendingDisplayChange_;
     bool started_ = false;

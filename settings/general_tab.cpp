@@ -1,7 +1,7 @@
 #include "settings/general_tab.h"
 
 #include "config/model.h"
-#include "windows/ax.h"
+#include "windows/windows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +20,7 @@ std::vector<GeneralTab::GapEntry> GeneralTab::gapEntries() {
 }
 
 GeneralTab::GeneralTab(ConfigStore& store, Services services, std::optional<std::string> version)
-    : store_(store), services_(services), version_(std::move(version)), trusted_(services.ax.isTrusted(false)),
+    : store_(store), services_(services), version_(std::move(version)), trusted_(services.windows.isTrusted(false)),
       loginEnabled_(services.loginItem.enabled()) {
     configSubscription_ = services_.notifications.observe(tessadexConfigChanged, [this] { announce(); });
 }
@@ -44,7 +44,7 @@ void GeneralTab::disappear() {
 }
 
 void GeneralTab::poll() {
-    const bool trusted = services_.ax.isTrusted(false);
+    const bool trusted = services_.windows.isTrusted(false);
     const bool loginEnabled = services_.loginItem.enabled();
     if (trusted == trusted_ && loginEnabled == loginEnabled_) return;
     trusted_ = trusted;

@@ -25,7 +25,7 @@
 
 namespace tessadex {
 
-class AX;
+class Windows;
 
 class GeneralTab {
 public:
@@ -88,7 +88,7 @@ public:
 
     // What the tab reaches: the version is none for a build that has none.
     struct Services {
-        const AX& ax;
+        const Windows& windows;
         const Permission& permission;
         Updates& updates;
         platform::LoginItemService& loginItem;

@@ -4,18 +4,18 @@
 
 namespace tessadex {
 
-FrameMemory::FrameMemory(platform::Workspace& workspace)
-    : closed_(workspace.observeWindowClosed([this](const platform::Element& window) { forget(window); })) {}
+FrameMemory::FrameMemory(platform::WindowService& windows)
+    : closed_(windows.observeWindowClosed([this](platform::WindowId window) { forget(window); })) {}
 
-bool FrameMemory::remembers(const platform::Element& window) const {
+bool FrameMemory::remembers(platform::WindowId window) const {
     return std::any_of(frames_.begin(), frames_.end(), [&](const auto& entry) { return entry.first == window; });
 }
 
-void FrameMemory::remember(const platform::Element& window, const Rect& frame) {
+void FrameMemory::remember(platform::WindowId window, const Rect& frame) {
     if (!remembers(window)) frames_.emplace_back(window, frame);
 }
 
-std::optional<Rect> FrameMemory::take(const platform::Element& window) {
+std::optional<Rect> FrameMemory::take(platform::WindowId window) {
     const auto found =
         std::find_if(frames_.begin(), frames_.end(), [&](const auto& entry) { return entry.first == window; });
     if (found == frames_.end()) return std::nullopt;
@@ -24,7 +24,7 @@ std::optional<Rect> FrameMemory::take(const platform::Element& window) {
     return frame;
 }
 
-void FrameMemory::forget(const platform::Element& window) {
+void FrameMemory::forget(platform::WindowId window) {
     std::erase_if(frames_, [&](const auto& entry) { return entry.first == window; });
 }
 

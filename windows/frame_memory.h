@@ -3,10 +3,9 @@
 // A window's memory lasts until it is restored or it closes; later moves keep the
 // first memory.
 
-#include "platform/accessibility.h"
 #include "platform/subscription.h"
 #include "platform/types.h"
-#include "platform/workspace.h"
+#include "platform/windows.h"
 
 #include <optional>
 #include <utility>
@@ -16,22 +15,22 @@ namespace tessadex {
 
 class FrameMemory {
 public:
-    // Forgets each window the workspace reports closed.
-    explicit FrameMemory(platform::Workspace& workspace);
+    // Forgets each window the desktop reports closed.
+    explicit FrameMemory(platform::WindowService& windows);
     FrameMemory(const FrameMemory&) = delete;
     FrameMemory& operator=(const FrameMemory&) = delete;
 
-    bool remembers(const platform::Element& window) const;
+    bool remembers(platform::WindowId window) const;
     // Keeps the frame unless the window already has one remembered.
-    void remember(const platform::Element& window, const Rect& frame);
+    void remember(platform::WindowId window, const Rect& frame);
     // The remembered frame, forgotten as it is handed out.
-    std::optional<Rect> take(const platform::Element& window);
+    std::optional<Rect> take(platform::WindowId window);
 
 private:
-    void forget(const platform::Element& window);
+    void forget(platform::WindowId window);
 
     // Few windows are ever moved: a list searched in order is enough.
-    std::vector<std::pair<platform::Element, Rect>> frames_;
+    std::vector<std::pair<platform::WindowId, Rect>> frames_;
     platform::Subscription closed_;
 };
 

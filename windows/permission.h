@@ -1,6 +1,6 @@
 #pragma once
 // The accessibility permission: asking for it and where the user grants it. Whether
-// it is granted is `AX::isTrusted(false)`, asked afresh at every decision.
+// it is granted is `Windows::isTrusted(false)`, asked afresh at every decision.
 
 #include "platform/workspace.h"
 
@@ -8,11 +8,11 @@
 
 namespace tessadex {
 
-class AX;
+class Windows;
 
 class Permission {
 public:
-    Permission(const AX& ax, platform::Workspace& workspace) : ax_(ax), workspace_(workspace) {}
+    Permission(const Windows& windows, platform::Workspace& workspace) : windows_(windows), workspace_(workspace) {}
 
     // Asks the desktop for the permission: here only a window manager that starts
     // grants it, so this notes that none runs and opens nothing.
@@ -22,7 +22,7 @@ public:
     std::string paneName() const;
 
 private:
-    const AX& ax_;
+    const Windows& windows_;
     platform::Workspace& workspace_;
 };
 

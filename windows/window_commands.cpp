@@ -4,8 +4,8 @@
 #include "config/displays.h"
 #include "geometry/coords.h"
 #include "geometry/geometry.h"
-#include "windows/ax.h"
 #include "windows/permission.h"
+#include "windows/windows.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -20,25 +20,23 @@ bool isZoneNumber(const ZoneLayout& layout, int number) {
 
 } // namespace
 
-WindowCommands::WindowCommands(platform::Platform& platform, ConfigStore& store, const AX& ax, const Displays& displays,
-                               const Coords& coords, const Permission& permission)
-    : platform_(platform), store_(store), ax_(ax), displays_(displays), coords_(coords), permission_(permission) {}
+WindowCommands::WindowCommands(platform::Platform& platform, ConfigStore& store, const Windows& windows,
+                               const Displays& displays, const Coords& coords, const Permission& permission)
+    : platform_(platform), store_(store), windows_(windows), displays_(displays), coords_(coords), permission_(permission) {}
 
 std::optional<std::pair<platform::Screen, ZoneLayout>>
-WindowCommands::zonedDestination(const platform::Element& window) const {
-    if (const auto frame = ax_.frame(window)) {
-        if (const auto screen = displays_.screen(coords_.flip(*frame))) {
-            auto layout = store_.layout(*screen);
-            if (layout && !layout->zones.empty()) return std::pair{*screen, std::move(*layout)};
-        }
+WindowCommands::zonedDestination(const platform::Window& window) const {
+    if (const auto screen = displays_.screen(coords_.flip(window.frame))) {
+        auto layout = store_.layout(*screen);
+        if (layout && !layout->zones.empty()) return std::pair{*screen, std::move(*layout)};
     }
     // A window on a display without zones goes to the first display that has some.
     return displays_.firstZonedScreen(store_);
 }
 
 CommandOutcome WindowCommands::moveFocusedWindow(int toZone) {
-    if (!ax_.isTrusted(false)) return requestPermission();
-    const auto window = ax_.focusedWindow();
+    if (!windows_.isTrusted(false)) return requestPermission();
+    const auto window = windows_.focused();
     if (!window) return fail(CommandOutcome::noWindow);
     const auto destination = zonedDestination(*window);
     if (!destination) return fail(CommandOutcome::noZones);
@@ -48,13 +46,11 @@ CommandOutcome WindowCommands::moveFocusedWindow(int toZone) {
 }
 
 CommandOutcome WindowCommands::fillDisplay() {
-    if (!ax_.isTrusted(false)) return requestPermission();
-    const auto window = ax_.focusedWindow();
+    if (!windows_.isTrusted(false)) return requestPermission();
+    const auto window = windows_.focused();
     if (!window) return fail(CommandOutcome::noWindow);
-    const auto frame = ax_.frame(*window);
-    if (!frame) return fail(CommandOutcome::noWindow);
     // No fallback here, and the display needs no layout: filling is about the display.
-    const auto screen = displays_.screen(coords_.flip(*frame));
+    const auto screen = displays_.screen(coords_.flip(window->frame));
     if (!screen) return fail(CommandOutcome::noWindow);
     return placed(place(*window, Geometry::fullScreen, *screen));
 }
@@ -68,8 +64,8 @@ WindowCommands::shareDisplay(int zone, const std::optional<std::string>& display
         }
     } else {
         // Without the permission (or a focused window) the first display with zones.
-        if (ax_.isTrusted(false)) {
-            if (const auto window = ax_.focusedWindow()) destination = zonedDestination(*window);
+        if (windows_.isTrusted(false)) {
+            if (const auto window = windows_.focused()) destination = zonedDestination(*window);
         }
         if (!destination) destination = displays_.firstZonedScreen(store_);
     }
@@ -79,11 +75,11 @@ WindowCommands::shareDisplay(int zone, const std::optional<std::string>& display
 }
 
 CommandOutcome WindowCommands::restoreFocusedWindow() {
-    if (!ax_.isTrusted(false)) return requestPermission();
-    const auto window = ax_.focusedWindow();
+    if (!windows_.isTrusted(false)) return requestPermission();
+    const auto window = windows_.focused();
     if (!window) return fail(CommandOutcome::noWindow);
-    if (!ax_.remembers(*window)) return fail(CommandOutcome::nothingToRestore);
-    return placed(ax_.restoreFrame(*window));
+    if (!windows_.remembers(window->id)) return fail(CommandOutcome::nothingToRestore);
+    return placed(windows_.restoreFrame(*window));
 }
 
 CommandOutcome WindowCommands::moveToNextZone() { return moveToNeighbourZone(1); }
@@ -91,8 +87,8 @@ CommandOutcome WindowCommands::moveToNextZone() { return moveToNeighbourZone(1);
 CommandOutcome WindowCommands::moveToPreviousZone() { return moveToNeighbourZone(-1); }
 
 CommandOutcome WindowCommands::moveToNeighbourZone(int step) {
-    if (!ax_.isTrusted(false)) return requestPermission();
-    const auto window = ax_.focusedWindow();
+    if (!windows_.isTrusted(false)) return requestPermission();
+    const auto window = windows_.focused();
     if (!window) return fail(CommandOutcome::noWindow);
     const auto destination = zonedDestination(*window);
     if (!destination) return fail(CommandOutcome::noZones);
@@ -105,9 +101,8 @@ CommandOutcome WindowCommands::moveToNeighbourZone(int step) {
     const std::size_t count = zoned.size();
     std::size_t display = static_cast<std::size_t>(at - zoned.begin());
     const std::size_t zones = at->second.zones.size();
-    std::optional<std::size_t> occupied;
-    if (const auto frame = ax_.frame(*window))
-        occupied = Geometry::occupiedZone(coords_.flip(*frame), at->first, at->second, store_.config().gap);
+    const auto occupied =
+        Geometry::occupiedZone(coords_.flip(window->frame), at->first, at->second, store_.config().gap);
 
     std::size_t zone = 0;
     if (step > 0) {
@@ -129,7 +124,7 @@ CommandOutcome WindowCommands::moveToNeighbourZone(int step) {
 }
 
 CommandOutcome WindowCommands::snapAll() {
-    if (!ax_.isTrusted(false)) return requestPermission();
+    if (!windows_.isTrusted(false)) return requestPermission();
     const auto screen = activeScreen();
     if (!screen) return fail(CommandOutcome::noZones);
     const auto layout = store_.layout(*screen);
@@ -137,26 +132,24 @@ CommandOutcome WindowCommands::snapAll() {
     const auto windows = normalWindows(*screen);
     if (windows.empty()) {
         const bool dialogs =
-            !windowsOn(*screen, [this](const platform::Element& window) {
-                 return ax_.string(window, "AXSubrole") == "AXDialog" && ax_.boolean(window, "AXMinimized") != true;
+            !windowsOn(*screen, [](const platform::Window& window) {
+                 return window.type == platform::WindowType::dialog && !window.minimized;
              }).empty();
         return fail(dialogs ? CommandOutcome::onlyDialogs : CommandOutcome::noWindow);
     }
     // Every frame first, from the windows as they are, then the moves.
     const double gap = store_.config().gap;
-    std::vector<std::pair<platform::Element, Rect>> moves;
+    std::vector<WindowMove> moves;
     for (const auto& [window, frame] : windows) {
         // A window in no zone is not one the user placed by zones: it stays.
         if (const auto zone = Geometry::occupiedZone(frame, *screen, *layout, gap))
-            moves.emplace_back(window, zoneFrame(layout->zones[*zone].rect, *screen));
+            moves.push_back({window, zoneFrame(layout->zones[*zone].rect, *screen)});
     }
-    bool allMoved = true;
-    for (const auto& [window, frame] : moves) allMoved = ax_.setFrame(window, frame) && allMoved;
-    return placed(allMoved);
+    return placed(windows_.setFrames(moves));
 }
 
 CommandOutcome WindowCommands::layoutFromWindows(const std::string& name) {
-    if (!ax_.isTrusted(false)) return requestPermission();
+    if (!windows_.isTrusted(false)) return requestPermission();
     const auto screen = activeScreen();
     if (!screen) return fail(CommandOutcome::noWindow);
     std::vector<Rect> frames;
@@ -184,10 +177,8 @@ std::vector<std::pair<platform::Screen, ZoneLayout>> WindowCommands::zonedScreen
 }
 
 std::optional<platform::Screen> WindowCommands::activeScreen() const {
-    if (const auto window = ax_.focusedWindow()) {
-        if (const auto frame = ax_.frame(*window)) {
-            if (auto screen = displays_.screen(coords_.flip(*frame))) return screen;
-        }
+    if (const auto window = windows_.focused()) {
+        if (auto screen = displays_.screen(coords_.flip(window->frame))) return screen;
     }
     auto screens = platform_.displays.screens();
     if (screens.empty()) return std::nullopt;
@@ -195,22 +186,20 @@ std::optional<platform::Screen> WindowCommands::activeScreen() const {
 }
 
 std::vector<WindowCommands::WindowFrame> WindowCommands::normalWindows(const platform::Screen& screen) const {
-    return windowsOn(screen, [this](const platform::Element& window) { return ax_.isStandardWindow(window); });
+    return windowsOn(screen, [](const platform::Window& window) { return Windows::isStandard(window); });
 }
 
 std::vector<WindowCommands::WindowFrame>
 WindowCommands::windowsOn(const platform::Screen& screen,
-                          const std::function<bool(const platform::Element&)>& wanted) const {
+                          const std::function<bool(const platform::Window&)>& wanted) const {
     const std::string key = Displays::key(screen);
     const platform::Pid self = platform_.workspace.ownProcess();
     std::vector<WindowFrame> found;
     for (const auto& app : platform_.workspace.runningApplications()) {
         if (app.processIdentifier == self) continue;
-        for (const auto& window : ax_.windows(app.processIdentifier)) {
+        for (const auto& window : windows_.ofApplication(app.processIdentifier)) {
             if (!wanted(window)) continue;
-            const auto frame = ax_.frame(window);
-            if (!frame) continue;
-            const Rect onScreen = coords_.flip(*frame);
+            const Rect onScreen = coords_.flip(window.frame);
             const auto holder = displays_.screen(onScreen);
             if (holder && Displays::key(*holder) == key) found.push_back({window, onScreen});
         }
@@ -223,8 +212,8 @@ Rect WindowCommands::zoneFrame(const Rect& normalized, const platform::Screen& s
     return coords_.flip(Geometry::frame(normalized, screen, store_.config().gap));
 }
 
-bool WindowCommands::place(const platform::Element& window, const Rect& normalized, const platform::Screen& screen) {
-    return ax_.setFrame(window, zoneFrame(normalized, screen));
+bool WindowCommands::place(const platform::Window& window, const Rect& normalized, const platform::Screen& screen) {
+    return windows_.setFrame(window, zoneFrame(normalized, screen));
 }
 
 CommandOutcome WindowCommands::placed(bool moved) {

@@ -4,9 +4,9 @@
 // Each answers what it did; one that cannot act beeps and changes nothing.
 
 #include "config/model.h"
-#include "platform/accessibility.h"
 #include "platform/displays.h"
 #include "platform/platform.h"
+#include "platform/windows.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,11 +18,11 @@
 
 namespace tessadex {
 
-class AX;
 class ConfigStore;
 class Coords;
 class Displays;
 class Permission;
+class Windows;
 
 // What a window command did. Every failure still beeps, as the shortcuts always have.
 enum class CommandOutcome {
@@ -39,7 +39,7 @@ enum class CommandOutcome {
 
 class WindowCommands {
 public:
-    WindowCommands(platform::Platform& platform, ConfigStore& store, const AX& ax, const Displays& displays,
+    WindowCommands(platform::Platform& platform, ConfigStore& store, const Windows& windows, const Displays& displays,
                    const Coords& coords, const Permission& permission);
     WindowCommands(const WindowCommands&) = delete;
     WindowCommands& operator=(const WindowCommands&) = delete;
@@ -62,7 +62,7 @@ public:
     CommandOutcome layoutFromWindows(const std::string& name);
     // The window's display and its layout when that layout has zones, else the
     // first display that has zones.
-    std::optional<std::pair<platform::Screen, ZoneLayout>> zonedDestination(const platform::Element& window) const;
+    std::optional<std::pair<platform::Screen, ZoneLayout>> zonedDestination(const platform::Window& window) const;
 
     // The display holding most of the focused window, else the primary display.
     std::optional<platform::Screen> activeScreen() const;
@@ -74,7 +74,7 @@ public:
 
 private:
     struct WindowFrame {
-        platform::Element window;
+        platform::Window window;
         Rect frame; // screen space
     };
 
@@ -82,7 +82,7 @@ private:
     Rect zoneFrame(const Rect& normalized, const platform::Screen& screen) const;
     // The window gets the unit rectangle's frame on the display, with the gap; answers
     // whether it is there.
-    bool place(const platform::Element& window, const Rect& normalized, const platform::Screen& screen);
+    bool place(const platform::Window& window, const Rect& normalized, const platform::Screen& screen);
     // Done when the window took its frame, else the failure.
     CommandOutcome placed(bool moved);
     // One zone on (step 1) or back (step -1) from the focused window's.
@@ -92,7 +92,7 @@ private:
     // The windows of other applications that the display holds most of and that
     // `wanted` accepts.
     std::vector<WindowFrame> windowsOn(const platform::Screen& screen,
-                                       const std::function<bool(const platform::Element&)>& wanted) const;
+                                       const std::function<bool(const platform::Window&)>& wanted) const;
     std::vector<WindowFrame> normalWindows(const platform::Screen& screen) const;
     // Beeps and answers the failure.
     CommandOutcome fail(CommandOutcome outcome);
@@ -100,7 +100,7 @@ private:
 
     platform::Platform& platform_;
     ConfigStore& store_;
-    const AX& ax_;
+    const Windows& windows_;
     const Displays& displays_;
     const Coords& coords_;
     const Permission& permission_;

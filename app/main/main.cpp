@@ -31,10 +31,10 @@
 #include "views/settings/general_page.h"
 #include "views/settings/layouts_page.h"
 #include "views/settings/rules_page.h"
-#include "windows/ax.h"
 #include "windows/hot_key_center.h"
 #include "windows/permission.h"
 #include "windows/window_commands.h"
+#include "windows/windows.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -142,13 +142,13 @@ int main(int argc, char** argv) {
     // The system, built once and connected here; each object lives for the whole run.
     const Coords coords(platform.displays);
     const Displays displays(platform.displays);
-    FrameMemory frameMemory(platform.workspace);
-    const AX ax(platform.accessibility, platform.workspace, coords, frameMemory);
-    const Permission permission(ax, platform.workspace);
+    FrameMemory frameMemory(platform.windows);
+    const Windows windows(platform.windows, coords, frameMemory);
+    const Permission permission(windows, platform.workspace);
     Updates updates(platform.updates, platform.workspace);
     ConfigStore store(platform);
     HotKeyCenter hotKeys(platform.hotkeys);
-    RuleEngine ruleEngine(platform, store, ax, displays, coords);
+    RuleEngine ruleEngine(platform, store, windows, displays, coords);
     ZoneShare zoneShare(platform, store, displays, coords);
     qt::XdgDesktopEntries desktopEntries(qt::XdgDesktopEntries::standardFolders());
     // The tabs' logic outlives the settings window, whose pages use it.
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
     platform::XdgAutostart autostart(platform.files, self);
     qt::DBusFileManager fileManager;
     GeneralTab generalTab(store,
-                          {ax, permission, updates, autostart, fileManager, platform.workspace, platform.mainQueue,
+                          {windows, permission, updates, autostart, fileManager, platform.workspace, platform.mainQueue,
                            platform.notifications},
                           TESSADEX_VERSION);
     // The settings window's pages, one per tab, made with the window.
@@ -178,14 +178,14 @@ int main(int argc, char** argv) {
     });
     SettingsWindowController settingsWindow(platform, store);
     const auto showSettings = [&](std::optional<SettingsTab> tab) { settingsWindow.show(tab); };
-    WindowCommands windowCommands(platform, store, ax, displays, coords, permission);
+    WindowCommands windowCommands(platform, store, windows, displays, coords, permission);
     // Every command, from a shortcut, the tray menu or the socket, runs here.
     control::CommandExecutor commands(
         {windowCommands, store, zoneShare, ruleEngine, displaysTab, displays, coords, platform.displays, showSettings});
     // The termination path: stop sharing, write what waits for its delayed save, leave.
     std::function<void(int)> terminate;
     Application program(
-        {platform, store, hotKeys, ruleEngine, zoneShare, windowCommands, ax, displays, coords, permission, updates},
+        {platform, store, hotKeys, ruleEngine, zoneShare, windowCommands, windows, displays, coords, permission, updates},
         QApplication::applicationName().toStdString(), [&](const control::Command& command) { commands.run(command); },
         [&] { terminate(0); });
     terminate = [&](int status) {

@@ -72,7 +72,7 @@ std::filesystem::path makeTemporaryFolder() {
 
 SimDesktop::SimDesktop()
     : root(makeTemporaryFolder()),
-      files(root), platform{displays, queue,   notifications, files,  preferences, queue,  accessibility, workspace,
+      files(root), platform{displays, queue,   notifications, files,  preferences, queue,  windows, workspace,
                             hotkeys,  updates, input,         panels, capture,     alerts, statusItem,    shell} {}
 
 SimDesktop::~SimDesktop() {

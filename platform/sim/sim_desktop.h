@@ -1,14 +1,14 @@
 #pragma once
 // The simulated desktop: displays set by the test, a main queue driven by a virtual
 // clock, files in a private temporary folder with injectable failures, the
-// former version's preferences read from that folder, and simulated accessibility,
+// former version's preferences read from that folder, and simulated windows,
 // workspace, hotkeys, update component, status item and application shell.
 // Destroying it removes the folder.
 
 #include "platform/platform.h"
 #include "platform/posix/json_preferences.h"
 #include "platform/posix/posix_files.h"
-#include "platform/sim/sim_accessibility.h"
+#include "platform/sim/sim_windows.h"
 #include "platform/sim/sim_alerts.h"
 #include "platform/sim/sim_application_shell.h"
 #include "platform/sim/sim_capture.h"
@@ -105,11 +105,11 @@ public:
     platform::NotificationCenter notifications;
     SimFiles files;
     platform::JsonPreferencesService preferences{files};
-    SimAccessibility accessibility{queue};
+    SimWindows windows{queue};
     SimWorkspace workspace{queue};
     SimHotKeys hotkeys{queue};
     SimUpdates updates;
-    SimInput input{accessibility, displays};
+    SimInput input{windows, displays};
     SimPanels panels;
     SimCapture capture{queue};
     SimAlerts alerts;

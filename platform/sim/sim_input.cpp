@@ -20,13 +20,13 @@ void SimInput::press(Point at) {
     deliver(platform::PointerEvent::Kind::buttonDown);
 }
 
-void SimInput::press(Point at, const platform::Element& window, Grip grip) {
+void SimInput::press(Point at, platform::WindowId window, Grip grip) {
     press(at);
-    // A window without a readable frame is one the simulation cannot move.
-    if (auto frame = accessibility_.frameOf(window)) grab_ = Grab{window, grip, at, *frame};
+    // A closed window is one the simulation cannot move.
+    if (auto frame = windows_.frameOf(window)) grab_ = Grab{window, grip, at, *frame};
 }
 
-void SimInput::pressMaximised(Point at, const platform::Element& window, Rect restored) {
+void SimInput::pressMaximised(Point at, platform::WindowId window, Rect restored) {
     press(at);
     grab_ = Grab{window, Grip::titleBar, at, restored};
 }
@@ -45,8 +45,7 @@ void SimInput::moveTo(Point to) {
             frame.x += dx;
             frame.width -= dx;
         }
-        accessibility_.set(grab_->window, "AXPosition", frame.origin());
-        accessibility_.set(grab_->window, "AXSize", frame.size());
+        windows_.move(grab_->window, frame);
     }
     deliver(platform::PointerEvent::Kind::motion);
 }

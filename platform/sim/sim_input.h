@@ -1,14 +1,14 @@
 #pragma once
 // Simulated mouse and modifier keys. A test presses, drags and releases the left
 // button and changes the modifier keys; each event reaches the watchers at once.
-// Points are in accessibility space (top left, y down), as the events carry them. While the button is held on a window,
+// Points are in the desktop's space (top left, y down), as the events carry them. While the button is held on a window,
 // the window manager moves the window (pressed on its title bar; a maximised one it first gives back its size from
 // before) or resizes it (pressed on its left edge) with the pointer, before the
 // monitors see the drag, as a real one would.
 
 #include "platform/displays.h"
 #include "platform/input.h"
-#include "platform/sim/sim_accessibility.h"
+#include "platform/sim/sim_windows.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,8 +20,7 @@ class SimInput : public platform::InputService {
 public:
     enum class Grip { titleBar, leftEdge };
 
-    SimInput(SimAccessibility& accessibility, const platform::DisplayService& displays)
-        : accessibility_(accessibility), displays_(displays) {}
+    SimInput(SimWindows& windows, const platform::DisplayService& displays) : windows_(windows), displays_(displays) {}
 
     platform::Subscription watch(std::function<void(const platform::PointerEvent&)> handler) override;
     Point mouseLocation() const override;
@@ -29,13 +28,12 @@ public:
     // The left button goes down at a point where the window manager
     // drags nothing (the desktop, a window's content).
     void press(Point at);
-    // The left button goes down on a window (an accessibility element) that the
+    // The left button goes down on a window that the
     // window manager then drags by the grip.
-    void press(Point at, const platform::Element& window, Grip grip = Grip::titleBar);
+    void press(Point at, platform::WindowId window, Grip grip = Grip::titleBar);
     // The left button goes down on the title bar of a maximised window: at the first
-    // movement the window manager un-maximises it to `restored` (accessibility
-    // space), then moves it on with the pointer.
-    void pressMaximised(Point at, const platform::Element& window, Rect restored);
+    // movement the window manager un-maximises it to `restored`, then moves it on with the pointer.
+    void pressMaximised(Point at, platform::WindowId window, Rect restored);
     // The pointer moves; with the button held this is a drag.
     void moveTo(Point to);
     void release();
@@ -44,14 +42,14 @@ public:
 
 private:
     struct Grab {
-        platform::Element window;
+        platform::WindowId window;
         Grip grip;
         Point start;
         Rect startFrame;
     };
     void deliver(platform::PointerEvent::Kind kind);
 
-    SimAccessibility& accessibility_;
+    SimWindows& windows_;
     const platform::DisplayService& displays_;
     platform::Subscribers<platform::PointerEvent> watchers_;
     platform::Modifiers modifiers_;

@@ -31,10 +31,6 @@ Subscription SimWorkspace::observeTerminate(std::function<void(const RunningAppl
     return terminateObservers_.add(std::move(handler));
 }
 
-Subscription SimWorkspace::observeWindowClosed(std::function<void(const platform::Element&)> handler) {
-    return windowClosedObservers_.add(std::move(handler));
-}
-
 bool SimWorkspace::open(const std::string& location) {
     openAttempts.push_back(location);
     return openable.contains(location);

@@ -20,7 +20,6 @@ public:
     std::optional<platform::RunningApplication> runningApplication(platform::Pid pid) const override;
     platform::Subscription observeLaunch(std::function<void(const platform::RunningApplication&)> handler) override;
     platform::Subscription observeTerminate(std::function<void(const platform::RunningApplication&)> handler) override;
-    platform::Subscription observeWindowClosed(std::function<void(const platform::Element&)> handler) override;
     bool open(const std::string& location) override;
     std::optional<std::string> windowManagerName() const override { return windowManager; }
     platform::Pid ownProcess() const override { return ownPid; }
@@ -31,9 +30,6 @@ public:
     void launch(platform::RunningApplication app);
     // Removes it and posts its terminate notification on the main queue.
     void terminate(platform::Pid pid);
-    // Posts the window-closed notification on the main queue; the test removes the
-    // window's element itself.
-    void closeWindow(const platform::Element& window) { windowClosedObservers_.post(queue_, window); }
     // Adds an application that was running before anyone watched (no notification).
     void addRunning(platform::RunningApplication app) { apps_.push_back(std::move(app)); }
     // The frontmost process; one missing from the running list is reported with
@@ -52,7 +48,6 @@ private:
     std::vector<platform::RunningApplication> apps_;
     platform::Subscribers<const platform::RunningApplication&> launchObservers_;
     platform::Subscribers<const platform::RunningApplication&> terminateObservers_;
-    platform::Subscribers<const platform::Element&> windowClosedObservers_;
 };
 
 } // namespace tessadex::sim

@@ -19,7 +19,7 @@ namespace tessadex::testing_support {
 
 struct SimCommands {
     SimCommands(SimSystem& system, ConfigStore& store, RuleEngine& ruleEngine, ZoneShare& zoneShare)
-        : windows(system.desktop.platform, store, system.ax, system.displays, system.coords, system.permission),
+        : windows(system.desktop.platform, store, system.windows, system.displays, system.coords, system.permission),
           displaysTab(store, system.desktop.displays, system.desktop.notifications),
           executor({windows, store, zoneShare, ruleEngine, displaysTab, system.displays, system.coords,
                     system.desktop.displays,

@@ -1,14 +1,14 @@
 #pragma once
 // The simulated desktop with the system's views of it, wired as the program wires
-// them: the coordinate flip, the display look-ups, the accessibility calls with their
-// frame memory, the permission and the update component.
+// them: the coordinate flip, the display look-ups, the windows with their frame
+// memory, the permission and the update component.
 
 #include "config/displays.h"
 #include "geometry/coords.h"
 #include "platform/sim/sim_desktop.h"
 #include "updates/updates.h"
-#include "windows/ax.h"
 #include "windows/permission.h"
+#include "windows/windows.h"
 
 namespace tessadex::testing_support {
 
@@ -16,9 +16,9 @@ struct SimSystem {
     sim::SimDesktop desktop;
     Coords coords{desktop.displays};
     Displays displays{desktop.displays};
-    FrameMemory frameMemory{desktop.workspace};
-    AX ax{desktop.accessibility, desktop.workspace, coords, frameMemory};
-    Permission permission{ax, desktop.workspace};
+    FrameMemory frameMemory{desktop.windows};
+    Windows windows{desktop.windows, coords, frameMemory};
+    Permission permission{windows, desktop.workspace};
     Updates updates{desktop.updates, desktop.workspace};
 };
 

@@ -1,0 +1,61 @@
+#pragma once
+// Other applications' windows as the system sees them: the desktop's snapshots,
+// points in screen space turned into the desktop's, and every move remembering, in
+// the frame memory, where a window was before its first move. Frames are in the
+// desktop's space (top left of the primary display, y down).
+
+#include "platform/types.h"
+#include "platform/windows.h"
+#include "windows/frame_memory.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tessadex {
+
+class Coords;
+
+// A window and the frame it is to get, in the desktop's space.
+struct WindowMove {
+    platform::Window window;
+    Rect frame;
+};
+
+class Windows {
+public:
+    Windows(platform::WindowService& service, const Coords& coords, FrameMemory& memory)
+        : service_(service), coords_(coords), memory_(memory) {}
+
+    // Whether this process may move other windows; with `prompt` the user is also told
+    // how to allow it when it may not.
+    bool isTrusted(bool prompt) const;
+    std::optional<platform::Window> focused() const;
+    // The window under a point in screen space.
+    std::optional<platform::Window> at(Point screenPoint) const;
+    // The window as it is now; none once it has closed.
+    std::optional<platform::Window> window(platform::WindowId id) const;
+    // The application's windows on the workspace shown, in the order they opened.
+    std::vector<platform::Window> ofApplication(platform::Pid pid) const;
+    // A normal window of its own, shown and not full screen: what zones are for.
+    static bool isStandard(const platform::Window& window);
+
+    // Moves and resizes the window; true once it is there, false when it was kept
+    // where it is or is gone.
+    bool setFrame(const platform::Window& window, const Rect& frame) const;
+    // Every move asked at once; true when every window is there.
+    bool setFrames(const std::vector<WindowMove>& moves) const;
+    // Whether a place from before the window's first move is remembered.
+    bool remembers(platform::WindowId window) const;
+    // Puts the window back where it was before its first move and forgets that place;
+    // false when nothing is remembered for it or the window was kept where it is (the
+    // place is then kept).
+    bool restoreFrame(const platform::Window& window) const;
+
+private:
+    platform::WindowService& service_;
+    const Coords& coords_;
+    FrameMemory& memory_;
+};
+
+} // namespace tessadex
