@@ -109,9 +109,9 @@ public:
 
 // An ordinary titled, closable, minimisable and resizable window that joins every
 // space. Other applications (a video call) can capture it like any window.
-class Window {
+class TitledWindow {
 public:
-    virtual ~Window() = default;
+    virtual ~TitledWindow() = default;
     virtual void setTitle(const std::string& title) = 0;
     // The user's resizing keeps the content at this width : height.
     virtual void setContentAspectRatio(const Size& ratio) = 0;
@@ -134,7 +134,7 @@ public:
     // Created with an empty frame, not shown.
     virtual std::unique_ptr<Panel> createPanel() = 0;
     // Created with that content rectangle, not shown.
-    virtual std::unique_ptr<Window> createWindow(const Rect& contentRect) = 0;
+    virtual std::unique_ptr<TitledWindow> createWindow(const Rect& contentRect) = 0;
     virtual std::unique_ptr<FrameView> createFrameView() = 0;
 };
 

@@ -132,10 +132,10 @@ void ZoneShare::stop() {
     platform_.notifications.post(tessadexShareChanged);
 }
 
-void ZoneShare::mirrorWindowWillClose(const platform::Window* window) {
+void ZoneShare::mirrorWindowWillClose(const platform::TitledWindow* window) {
     if (window != mirrorWindow_.get()) return;
     // The window is still closing: it is let go once that has finished.
-    std::shared_ptr<platform::Window> closing = std::move(mirrorWindow_);
+    std::shared_ptr<platform::TitledWindow> closing = std::move(mirrorWindow_);
     platform_.mainQueue.post([closing] {});
     stop();
 }

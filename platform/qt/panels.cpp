@@ -336,7 +336,7 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
 };
 
-class QtWindow : public platform::Window {
+class QtWindow : public platform::TitledWindow {
 public:
     QtWindow(QtPanels& owner, const Rect& contentRect) : owner_(owner) {
         widget_.aboutToClose = [this] { closing(); };
@@ -467,7 +467,7 @@ Size QtPanels::measure(const std::string& text, const platform::Font& font) cons
 
 std::unique_ptr<platform::Panel> QtPanels::createPanel() { return std::make_unique<QtPanel>(*this); }
 
-std::unique_ptr<platform::Window> QtPanels::createWindow(const Rect& contentRect) {
+std::unique_ptr<platform::TitledWindow> QtPanels::createWindow(const Rect& contentRect) {
     return std::make_unique<QtWindow>(*this, contentRect);
 }
 

@@ -59,7 +59,7 @@ public:
 
     Size measure(const std::string& text, const platform::Font& font) const override;
     std::unique_ptr<platform::Panel> createPanel() override;
-    std::unique_ptr<platform::Window> createWindow(const Rect& contentRect) override;
+    std::unique_ptr<platform::TitledWindow> createWindow(const Rect& contentRect) override;
     std::unique_ptr<platform::FrameView> createFrameView() override;
 
 private:

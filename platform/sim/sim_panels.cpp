@@ -50,7 +50,7 @@ std::unique_ptr<platform::Panel> SimPanels::createPanel() {
     return std::make_unique<SimPanel>(*this);
 }
 
-std::unique_ptr<platform::Window> SimPanels::createWindow(const Rect& contentRect) {
+std::unique_ptr<platform::TitledWindow> SimPanels::createWindow(const Rect& contentRect) {
     ++windowsCreated;
     return std::make_unique<SimWindow>(*this, contentRect);
 }

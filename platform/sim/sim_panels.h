@@ -56,7 +56,7 @@ private:
     std::shared_ptr<const platform::FrameSurface> contents_;
 };
 
-class SimWindow : public platform::Window {
+class SimWindow : public platform::TitledWindow {
 public:
     SimWindow(SimPanels& owner, const Rect& contentRect);
     ~SimWindow() override;
@@ -97,7 +97,7 @@ class SimPanels : public platform::PanelService {
 public:
     Size measure(const std::string& text, const platform::Font& font) const override;
     std::unique_ptr<platform::Panel> createPanel() override;
-    std::unique_ptr<platform::Window> createWindow(const Rect& contentRect) override;
+    std::unique_ptr<platform::TitledWindow> createWindow(const Rect& contentRect) override;
     std::unique_ptr<platform::FrameView> createFrameView() override;
 
     // Those that exist now, in order of creation.
