@@ -33,8 +33,11 @@ std::optional<Window> SimWindows::windowAt(Point point) {
 
 std::vector<Window> SimWindows::windows(platform::Pid pid) {
     std::vector<Window> found;
-    for (const auto& [id, entry] : windows_)
+    // Nothing here raises a window: the stacking order is the opening order.
+    for (const WindowId id : stacking_) {
+        const Entry& entry = windows_.at(id);
         if (entry.window.pid == pid && !entry.elsewhere) found.push_back(entry.window);
+    }
     return found;
 }
 
@@ -63,7 +66,13 @@ platform::Subscription SimWindows::observeWindowClosed(std::function<void(Window
 }
 
 WindowId SimWindows::open(platform::Pid pid, Rect frame, platform::WindowType type, bool transient) {
-    const WindowId id = next_++;
+    WindowId id = next_;
+    if (closed_.empty()) {
+        ++next_;
+    } else {
+        id = closed_.back();
+        closed_.pop_back();
+    }
     windows_[id] = Entry{Window{id, pid, type, transient, frame, false, false}, false};
     stacking_.push_back(id);
     announce(id);
@@ -77,6 +86,7 @@ void SimWindows::announce(WindowId id) {
 void SimWindows::close(WindowId id) {
     if (!windows_.erase(id)) return;
     std::erase(stacking_, id);
+    closed_.push_back(id);
     if (focused_ == id) focused_.reset();
     closedObservers_.post(queue_, id);
 }

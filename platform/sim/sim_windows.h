@@ -36,7 +36,8 @@ public:
     int prompts = 0; // calls with prompt true
 
     // A window of the process opens, frame in the desktop's space, listed last in its
-    // application's windows and topmost.
+    // application's windows and topmost. It gets the id of the window closed last, if
+    // any, as a desktop may give a new window a closed one's id.
     platform::WindowId open(platform::Pid pid, Rect frame, platform::WindowType type = platform::WindowType::normal,
                             bool transient = false);
     // Tells the observers about an open window once more, as a desktop does for a
@@ -73,6 +74,7 @@ private:
     std::vector<platform::WindowId> stacking_; // bottom to top
     std::optional<platform::WindowId> focused_;
     platform::WindowId next_ = 1;
+    std::vector<platform::WindowId> closed_;
     platform::Subscribers<const platform::Window&> createdObservers_;
     platform::Subscribers<platform::WindowId> closedObservers_;
 };

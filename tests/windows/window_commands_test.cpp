@@ -61,8 +61,8 @@ protected:
     testing_support::SimSystem system;
     sim::SimDesktop& desktop = system.desktop;
     ConfigStore store{desktop.platform};
-    RuleEngine ruleEngine{desktop.platform, store, system.ax, system.displays, system.coords};
-    WindowCommands commands{desktop.platform, store, system.ax, system.displays, system.coords, system.permission};
+    RuleEngine ruleEngine{desktop.platform, store, system.windows, system.displays, system.coords};
+    WindowCommands commands{desktop.platform, store, system.windows, system.displays, system.coords, system.permission};
 
     void SetUp() override {
         desktop.displays.set({mainDisplay, sideDisplay});
@@ -88,9 +88,9 @@ protected:
         });
     }
 
-    platform::Element focusedWindow(Rect frame) {
-        const auto window = desktop.accessibility.addWindow(editorPid, frame);
-        desktop.accessibility.focus(editorPid, window);
+    platform::WindowId focusedWindow(Rect frame) {
+        const auto window = desktop.windows.open(editorPid, frame);
+        desktop.windows.focus(window);
         return window;
     }
 
@@ -105,7 +105,7 @@ protected:
         });
     }
 
-    std::string frameOf(const platform::Element& window) const { return text(desktop.accessibility.frameOf(window)); }
+    std::string frameOf(platform::WindowId window) const { return text(desktop.windows.frameOf(window)); }
     int beeps() const { return desktop.workspace.beeps; }
 
     // The name of the display a share of the zone takes; "none" when it fails.
@@ -169,13 +169,12 @@ TEST_F(WindowCommandsTest, WindowOnUnzonedDisplayGoesToFirstZonedDisplay) {
     EXPECT_EQ(0, beeps());
 }
 
-TEST_F(WindowCommandsTest, UnreadableFrameMovesToFirstZonedDisplayButFillBeeps) {
-    const auto window = focusedWindow(onSide);
-    desktop.accessibility.erase(window, "AXSize");
+TEST_F(WindowCommandsTest, AWindowOffEveryDisplayMovesToFirstZonedDisplayButFillBeeps) {
+    const auto window = focusedWindow({-5000, -5000, 400, 300});
 
     commands.fillDisplay();
     EXPECT_EQ(1, beeps());
-    EXPECT_FALSE(desktop.accessibility.get(window, "AXSize").has_value()) << "fill wrote a frame";
+    EXPECT_TRUE(desktop.windows.frameRequests.empty()) << "fill asked for a frame";
 
     commands.moveFocusedWindow(2);
     EXPECT_EQ(1, beeps());
@@ -183,8 +182,8 @@ TEST_F(WindowCommandsTest, UnreadableFrameMovesToFirstZonedDisplayButFillBeeps) 
 }
 
 TEST_F(WindowCommandsTest, NoFocusedWindowBeepsForMoveAndFill) {
-    const auto other = desktop.accessibility.addWindow(editorPid, onMain);
-    desktop.accessibility.focus(editorPid, std::nullopt);
+    const auto other = desktop.windows.open(editorPid, onMain);
+    desktop.windows.focus(std::nullopt);
 
     commands.moveFocusedWindow(1);
     commands.fillDisplay();
@@ -256,7 +255,7 @@ TEST_F(WindowCommandsTest, ShareTakesTheFocusedWindowsDisplay) {
 TEST_F(WindowCommandsTest, ShareFallsBackToFirstZonedDisplayAndChecksTheZoneNumber) {
     focusedWindow(onSide); // Side has no layout
     EXPECT_EQ("Main", sharedDisplay(1));
-    desktop.accessibility.focus(editorPid, std::nullopt);
+    desktop.windows.focus(std::nullopt);
     EXPECT_EQ("Main", sharedDisplay(3));
     EXPECT_EQ("none", sharedDisplay(4));
     EXPECT_EQ("none", sharedDisplay(0));
@@ -277,18 +276,18 @@ TEST_F(WindowCommandsTest, ShareOfANamedDisplayNeedsItsLayoutToHaveTheZone) {
 TEST_F(WindowCommandsTest, UntrustedMoveAndFillAskForPermissionWhileShareStillWorks) {
     assign(sideDisplay, "Halves");
     const auto window = focusedWindow(onSide);
-    desktop.accessibility.trusted = false;
+    desktop.windows.trusted = false;
 
     commands.moveFocusedWindow(1);
-    EXPECT_EQ(1, desktop.accessibility.prompts);
+    EXPECT_EQ(1, desktop.windows.prompts);
     EXPECT_TRUE(desktop.workspace.openAttempts.empty()) << "no settings page grants it here";
 
     commands.fillDisplay();
-    EXPECT_EQ(2, desktop.accessibility.prompts);
+    EXPECT_EQ(2, desktop.windows.prompts);
 
     // The focused window's display is not consulted: the first zoned display is shared.
     EXPECT_EQ("Main", sharedDisplay(2));
-    EXPECT_EQ(2, desktop.accessibility.prompts);
+    EXPECT_EQ(2, desktop.windows.prompts);
 
     EXPECT_EQ(0, beeps());
     EXPECT_EQ(text(onSide), frameOf(window));
@@ -311,7 +310,7 @@ TEST_F(WindowCommandsTest, RestoreReturnsToTheFrameFromBeforeTheFirstMoveAndForg
     EXPECT_EQ(text(onMain), frameOf(window));
 
     // Moved by the user meanwhile: the next move remembers afresh.
-    desktop.accessibility.set(window, "AXPosition", Point{100, 150});
+    desktop.windows.move(window, {100, 150, 800, 600});
     commands.moveFocusedWindow(3);
     EXPECT_EQ(CommandOutcome::done, commands.restoreFocusedWindow());
     EXPECT_EQ(text(Rect{100, 150, 800, 600}), frameOf(window));
@@ -330,9 +329,10 @@ TEST_F(WindowCommandsTest, RestoreUndoesAnArrangementByRule) {
 TEST_F(WindowCommandsTest, AClosedWindowsMemoryEndsWithIt) {
     const auto window = focusedWindow(onMain);
     commands.moveFocusedWindow(1);
-    // The next window may get the same number: it must not inherit the memory.
-    desktop.workspace.closeWindow(window);
+    // The next window gets the same id: it must not inherit the memory.
+    desktop.windows.close(window);
     desktop.queue.runPending();
+    ASSERT_EQ(window, focusedWindow(mainThird1));
 
     EXPECT_EQ(CommandOutcome::nothingToRestore, commands.restoreFocusedWindow());
     EXPECT_EQ(text(mainThird1), frameOf(window));
@@ -341,14 +341,14 @@ TEST_F(WindowCommandsTest, AClosedWindowsMemoryEndsWithIt) {
 TEST_F(WindowCommandsTest, RestoreWithoutFocusedWindowOrPermission) {
     const auto window = focusedWindow(onMain);
     commands.moveFocusedWindow(1);
-    desktop.accessibility.focus(editorPid, std::nullopt);
+    desktop.windows.focus(std::nullopt);
     EXPECT_EQ(CommandOutcome::noWindow, commands.restoreFocusedWindow());
     EXPECT_EQ(1, beeps());
 
-    desktop.accessibility.focus(editorPid, window);
-    desktop.accessibility.trusted = false;
+    desktop.windows.focus(window);
+    desktop.windows.trusted = false;
     EXPECT_EQ(CommandOutcome::notTrusted, commands.restoreFocusedWindow());
-    EXPECT_EQ(1, desktop.accessibility.prompts);
+    EXPECT_EQ(1, desktop.windows.prompts);
     EXPECT_EQ(text(mainThird1), frameOf(window));
 }
 
@@ -412,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
     rowName<NeighbourRow>);
 
 TEST_F(WindowCommandsTest, NeighbourZoneWithoutWindowOrZonesBeeps) {
-    desktop.accessibility.focus(editorPid, std::nullopt);
+    desktop.windows.focus(std::nullopt);
     EXPECT_EQ(CommandOutcome::noWindow, commands.moveToNextZone());
     const auto window = focusedWindow(onMain);
     assign(mainDisplay, std::nullopt);
@@ -425,7 +425,7 @@ TEST_F(WindowCommandsTest, NeighbourZoneWithoutWindowOrZonesBeeps) {
 
 TEST_F(WindowCommandsTest, AWindowKeptWhereItIsFailsEveryMoveAndLeavesNothingToRestore) {
     const auto window = focusedWindow(onMain);
-    desktop.accessibility.refusesFrames.insert(editorPid);
+    desktop.windows.refusesFrames.insert(editorPid);
     const std::pair<const char*, std::function<CommandOutcome()>> tried[] = {
         {"move", [&] { return commands.moveFocusedWindow(2); }},
         {"fill", [&] { return commands.fillDisplay(); }},
@@ -445,20 +445,20 @@ TEST_F(WindowCommandsTest, AWindowKeptWhereItIsFailsEveryMoveAndLeavesNothingToR
 TEST_F(WindowCommandsTest, ARestoreThatDoesNotTakeKeepsThePlaceForTheNextTry) {
     const auto window = focusedWindow(onMain);
     ASSERT_EQ(CommandOutcome::done, commands.moveFocusedWindow(1));
-    desktop.accessibility.refusesFrames.insert(editorPid);
+    desktop.windows.refusesFrames.insert(editorPid);
     EXPECT_EQ(CommandOutcome::notMoved, commands.restoreFocusedWindow());
     EXPECT_EQ(text(mainThird1), frameOf(window));
-    desktop.accessibility.refusesFrames.clear();
+    desktop.windows.refusesFrames.clear();
     EXPECT_EQ(CommandOutcome::done, commands.restoreFocusedWindow());
     EXPECT_EQ(text(onMain), frameOf(window));
 }
 
 TEST_F(WindowCommandsTest, AWindowMovedTooLateToBeToldStillGoesBackToWhereItWas) {
     const auto window = focusedWindow(onMain);
-    desktop.accessibility.confirmsLate.insert(editorPid);
+    desktop.windows.confirmsLate.insert(editorPid);
     EXPECT_EQ(CommandOutcome::notMoved, commands.moveFocusedWindow(1));
     ASSERT_EQ(text(mainThird1), frameOf(window));
-    desktop.accessibility.confirmsLate.clear();
+    desktop.windows.confirmsLate.clear();
     ASSERT_EQ(CommandOutcome::done, commands.moveFocusedWindow(2));
     EXPECT_EQ(CommandOutcome::done, commands.restoreFocusedWindow());
     EXPECT_EQ(text(onMain), frameOf(window));
@@ -481,15 +481,15 @@ TEST_F(WindowCommandsTest, SnapAllPutsEachWindowOfTheActiveDisplayIntoTheZoneItO
     const Rect tie{376, 200, 688, 200};                     // 100 points in each zone
     const Rect mostlyRight{900, 100, 500, 500};             // over the second zone
     const auto focused = focusedWindow({20, 40, 300, 300}); // in the first zone already, elsewhere
-    const auto inBetween = desktop.accessibility.addWindow(editorPid, between);
-    const auto tied = desktop.accessibility.addWindow(editorPid, tie);
+    const auto inBetween = desktop.windows.open(editorPid, between);
+    const auto tied = desktop.windows.open(editorPid, tie);
     constexpr platform::Pid viewerPid = 654;
     desktop.workspace.addRunning({"com.example.viewer", "Viewer", viewerPid});
-    const auto right = desktop.accessibility.addWindow(viewerPid, mostlyRight);
-    const auto onOtherDisplay = desktop.accessibility.addWindow(viewerPid, onSide);
-    const auto dialog = desktop.accessibility.addWindow(viewerPid, mostlyRight, "AXDialog");
+    const auto right = desktop.windows.open(viewerPid, mostlyRight);
+    const auto onOtherDisplay = desktop.windows.open(viewerPid, onSide);
+    const auto dialog = desktop.windows.open(viewerPid, mostlyRight, platform::WindowType::dialog);
     desktop.workspace.addRunning({"tessadex", "Tessadex", desktop.workspace.ownPid});
-    const auto own = desktop.accessibility.addWindow(desktop.workspace.ownPid, mostlyRight);
+    const auto own = desktop.windows.open(desktop.workspace.ownPid, mostlyRight);
 
     EXPECT_EQ(CommandOutcome::done, commands.snapAll());
 
@@ -505,13 +505,13 @@ TEST_F(WindowCommandsTest, SnapAllPutsEachWindowOfTheActiveDisplayIntoTheZoneItO
 
 TEST_F(WindowCommandsTest, SnapAllWorksOnTheFocusedWindowsDisplayOrElseThePrimary) {
     assign(sideDisplay, "Halves");
-    const auto onMainWindow = desktop.accessibility.addWindow(editorPid, onMain);
+    const auto onMainWindow = desktop.windows.open(editorPid, onMain);
     const auto onSideWindow = focusedWindow({2000, 300, 400, 300});
     EXPECT_EQ(CommandOutcome::done, commands.snapAll());
     EXPECT_EQ(text(sideHalf1), frameOf(onSideWindow));
     EXPECT_EQ(text(onMain), frameOf(onMainWindow));
 
-    desktop.accessibility.focus(editorPid, std::nullopt);
+    desktop.windows.focus(std::nullopt);
     EXPECT_EQ(CommandOutcome::done, commands.snapAll());
     EXPECT_EQ(text(mainThird2), frameOf(onMainWindow));
     EXPECT_EQ(0, beeps());
@@ -520,20 +520,20 @@ TEST_F(WindowCommandsTest, SnapAllWorksOnTheFocusedWindowsDisplayOrElseThePrimar
 TEST_F(WindowCommandsTest, SnapAllNeedsZonesAndWindowsOnTheActiveDisplay) {
     focusedWindow(onSide); // Side has no layout
     EXPECT_EQ(CommandOutcome::noZones, commands.snapAll());
-    desktop.accessibility.focus(editorPid, std::nullopt);
+    desktop.windows.focus(std::nullopt);
     EXPECT_EQ(CommandOutcome::noWindow, commands.snapAll()); // Main has zones, but no window
     EXPECT_EQ(2, beeps());
 }
 
 TEST_F(WindowCommandsTest, SnapAllLeavesADialogAloneAndSaysSo) {
-    const auto dialog = desktop.accessibility.addWindow(editorPid, onMain, "AXDialog");
-    desktop.accessibility.focus(editorPid, dialog);
+    const auto dialog = desktop.windows.open(editorPid, onMain, platform::WindowType::dialog);
+    desktop.windows.focus(dialog);
     EXPECT_EQ(CommandOutcome::onlyDialogs, commands.snapAll());
     EXPECT_EQ(text(onMain), frameOf(dialog));
     EXPECT_EQ(1, beeps());
     // A dialog on another display is none of the active display's.
-    desktop.accessibility.set(dialog, "AXPosition", onSide.origin());
-    desktop.accessibility.focus(editorPid, std::nullopt);
+    desktop.windows.move(dialog, {onSide.x, onSide.y, onMain.width, onMain.height});
+    desktop.windows.focus(std::nullopt);
     EXPECT_EQ(CommandOutcome::noWindow, commands.snapAll());
 }
 
@@ -542,11 +542,11 @@ TEST_F(WindowCommandsTest, SnapAllLeavesADialogAloneAndSaysSo) {
 TEST_F(WindowCommandsTest, LayoutFromWindowsMakesTheWindowsZonesOfTheActiveDisplay) {
     // Main's visible frame is 1920×1055 from y 25 in accessibility space.
     focusedWindow({970, 25, 950, 1055});                              // the right half
-    desktop.accessibility.addWindow(editorPid, {3, 30, 955, 520});    // the top left quarter, near enough
-    desktop.accessibility.addWindow(editorPid, {0, 552, 960, 528});   // the bottom left quarter
-    desktop.accessibility.addWindow(editorPid, {970, 25, 950, 1055}); // the right half again
-    desktop.accessibility.addWindow(editorPid, {505, 500, 10, 5});    // nothing on the grid
-    desktop.accessibility.addWindow(editorPid, onSide);               // another display
+    desktop.windows.open(editorPid, {3, 30, 955, 520});    // the top left quarter, near enough
+    desktop.windows.open(editorPid, {0, 552, 960, 528});   // the bottom left quarter
+    desktop.windows.open(editorPid, {970, 25, 950, 1055}); // the right half again
+    desktop.windows.open(editorPid, {505, 500, 10, 5});    // nothing on the grid
+    desktop.windows.open(editorPid, onSide);               // another display
     const auto before = store.config().layouts.size();
 
     EXPECT_EQ(CommandOutcome::done, commands.layoutFromWindows("From windows"));
@@ -565,7 +565,7 @@ TEST_F(WindowCommandsTest, LayoutFromWindowsMakesTheWindowsZonesOfTheActiveDispl
 
 TEST_F(WindowCommandsTest, LayoutFromWindowsWithoutAWindowChangesNothing) {
     focusedWindow(onSide);
-    desktop.accessibility.focus(editorPid, std::nullopt); // the active display is Main, which has none
+    desktop.windows.focus(std::nullopt); // the active display is Main, which has none
     const auto before = store.config();
 
     EXPECT_EQ(CommandOutcome::noWindow, commands.layoutFromWindows("Empty"));
