@@ -36,7 +36,7 @@ constexpr platform::Pid editorPid = 300;
 const platform::RunningApplication editor{"org.example.editor", "Editor", editorPid};
 
 // The main display has the "Thirds" layout, the side one none; the editor runs with
-// an enabled rule, so a started rule engine observes it.
+// an enabled rule, so a started rule engine places its new windows.
 class ApplicationTest : public ::testing::Test {
 protected:
     ApplicationTest() {
@@ -51,7 +51,13 @@ protected:
         desktop.queue.advance(5); // the configuration is on disk; nothing is pending
     }
 
-    bool ruleEngineStarted() const { return desktop.accessibility.scheduledObservers(editorPid) == 1; }
+    // Whether the rules are at work: a new window of the editor goes to its zone.
+    bool ruleEngineStarted() {
+        const Rect opened{100, 100, 500, 400};
+        const auto window = desktop.windows.open(editorPid, opened);
+        desktop.queue.advance(1);
+        return desktop.windows.frameOf(window) != opened;
+    }
 
     const platform::MenuItem& itemTitled(const std::string& title) const {
         const auto items = desktop.statusItem.open();
@@ -65,13 +71,13 @@ protected:
     sim::SimDesktop& desktop = system.desktop;
     ConfigStore store{desktop.platform};
     HotKeyCenter hotKeys{desktop.hotkeys};
-    RuleEngine engine{desktop.platform, store, system.ax, system.displays, system.coords};
+    RuleEngine engine{desktop.platform, store, system.windows, system.displays, system.coords};
     ZoneShare share{desktop.platform, store, system.displays, system.coords};
     testing_support::SimCommands commands{system, store, engine, share};
     std::vector<std::optional<SettingsTab>>& settingsShown = commands.settingsShown;
     int quits = 0;
     std::unique_ptr<Application> app = std::make_unique<Application>(
-        Application::Parts{desktop.platform, store, hotKeys, engine, share, commands.windows, system.ax,
+        Application::Parts{desktop.platform, store, hotKeys, engine, share, commands.windows, system.windows,
                            system.displays, system.coords, system.permission, system.updates},
         "tessadex", commands.runner(), [this] { ++quits; });
     mutable platform::MenuItem chosen;
@@ -89,17 +95,17 @@ TEST_F(ApplicationTest, LaunchWithThePermissionSetsEverythingUpAndNeverWaits) {
               (std::map<std::string, std::string>{{mainKey, "Main"}, {"16-2-0", "Side"}}));
     EXPECT_EQ(desktop.updates.state.controllersCreated, 1);
     EXPECT_TRUE(ruleEngineStarted());
-    EXPECT_EQ(desktop.accessibility.prompts, 0);
+    EXPECT_EQ(desktop.windows.prompts, 0);
     EXPECT_TRUE(settingsShown.empty());
     EXPECT_EQ(desktop.queue.pendingCount(), 0u) << "no timer waits for the permission";
 }
 
 TEST_F(ApplicationTest, LaunchWithoutThePermissionAsksAndStartsTheRulesOnceItIsGranted) {
-    desktop.accessibility.trusted = false;
+    desktop.windows.trusted = false;
     app->applicationDidFinishLaunching();
 
     EXPECT_EQ(settingsShown, (std::vector<std::optional<SettingsTab>>{SettingsTab::general}));
-    EXPECT_EQ(desktop.accessibility.prompts, 1);
+    EXPECT_EQ(desktop.windows.prompts, 1);
     EXPECT_TRUE(desktop.workspace.openAttempts.empty()) << "no settings page grants it here";
     EXPECT_EQ(desktop.statusItem.symbol, "rectangle.split.3x1") << "the status item is there regardless";
     EXPECT_EQ(desktop.hotkeys.registrations.size(), 24u);
@@ -107,19 +113,19 @@ TEST_F(ApplicationTest, LaunchWithoutThePermissionAsksAndStartsTheRulesOnceItIsG
     desktop.queue.advance(5);
     EXPECT_FALSE(ruleEngineStarted());
 
-    desktop.accessibility.trusted = true;
+    desktop.windows.trusted = true;
     desktop.queue.advance(Application::trustPollInterval);
     EXPECT_TRUE(ruleEngineStarted());
     desktop.queue.advance(30);
     EXPECT_EQ(desktop.queue.pendingCount(), 0u) << "the timer has stopped";
-    EXPECT_EQ(desktop.accessibility.prompts, 1) << "asked once only";
+    EXPECT_EQ(desktop.windows.prompts, 1) << "asked once only";
 }
 
 TEST_F(ApplicationTest, TheTrustTimerEndsWithTheApplication) {
-    desktop.accessibility.trusted = false;
+    desktop.windows.trusted = false;
     app->applicationDidFinishLaunching();
     app.reset();
-    desktop.accessibility.trusted = true;
+    desktop.windows.trusted = true;
     desktop.queue.advance(10);
     EXPECT_FALSE(ruleEngineStarted());
     EXPECT_EQ(desktop.queue.pendingCount(), 0u);

@@ -22,10 +22,10 @@ TEST(PermissionRequest, PromptsAndOpensNoLocation) {
         SCOPED_TRACE(trusted ? "trusted" : "not trusted");
         testing_support::SimSystem system;
         sim::SimDesktop& desktop = system.desktop;
-        desktop.accessibility.trusted = trusted;
+        desktop.windows.trusted = trusted;
         system.permission.request();
         EXPECT_TRUE(desktop.workspace.openAttempts.empty());
-        EXPECT_EQ(1, desktop.accessibility.prompts);
+        EXPECT_EQ(1, desktop.windows.prompts);
     }
 }
 
@@ -47,10 +47,10 @@ TEST(PermissionPaneName, NamesTheWindowManagerThatMovesWindows) {
     sim::SimDesktop& desktop = system.desktop;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        desktop.accessibility.trusted = row.trusted;
+        desktop.windows.trusted = row.trusted;
         desktop.workspace.windowManager = row.windowManager;
         EXPECT_EQ(row.pane, system.permission.paneName());
-        EXPECT_EQ(0, desktop.accessibility.prompts) << "reading the name asks for nothing";
+        EXPECT_EQ(0, desktop.windows.prompts) << "reading the name asks for nothing";
     }
 }
 

@@ -51,9 +51,9 @@ protected:
         });
     }
 
-    platform::Element focusedWindow() {
-        const auto window = desktop.accessibility.addWindow(editorPid, {100, 100, 500, 400});
-        desktop.accessibility.focus(editorPid, window);
+    platform::WindowId focusedWindow() {
+        const auto window = desktop.windows.open(editorPid, {100, 100, 500, 400});
+        desktop.windows.focus(window);
         return window;
     }
 
@@ -81,13 +81,13 @@ protected:
     sim::SimDesktop& desktop = system.desktop;
     ConfigStore store{desktop.platform};
     HotKeyCenter hotKeys{desktop.hotkeys};
-    RuleEngine engine{desktop.platform, store, system.ax, system.displays, system.coords};
+    RuleEngine engine{desktop.platform, store, system.windows, system.displays, system.coords};
     ZoneShare share{desktop.platform, store, system.displays, system.coords};
     testing_support::SimCommands commands{system, store, engine, share};
     std::vector<std::optional<SettingsTab>>& settingsShown = commands.settingsShown;
     Shortcuts shortcuts{desktop.platform, store, hotKeys, commands.runner()};
     int quits = 0;
-    StatusMenu menu{{desktop.platform, store, commands.windows, shortcuts, engine, share, system.ax, system.displays,
+    StatusMenu menu{{desktop.platform, store, commands.windows, shortcuts, engine, share, system.windows, system.displays,
                      system.coords, system.permission, system.updates},
                     "tessadex",
                     commands.runner(),
@@ -181,7 +181,7 @@ TEST_F(StatusMenuTest, LongListsAreCutWithACountOfWhatIsLeftOut) {
 
 TEST_F(StatusMenuTest, UntrustedLeadsWithGrantPermissionAndDisablesWindowCommands) {
     assign("Halves");
-    desktop.accessibility.trusted = false;
+    desktop.windows.trusted = false;
     const auto items = open();
     EXPECT_EQ(items[0].title, "Grant Permission…");
     EXPECT_TRUE(items[1].separator);
@@ -191,7 +191,7 @@ TEST_F(StatusMenuTest, UntrustedLeadsWithGrantPermissionAndDisablesWindowCommand
 
     menu.perform(items[0]);
     EXPECT_EQ(settingsShown, (std::vector<std::optional<SettingsTab>>{SettingsTab::general}));
-    EXPECT_EQ(desktop.accessibility.prompts, 1);
+    EXPECT_EQ(desktop.windows.prompts, 1);
 }
 
 TEST_F(StatusMenuTest, TakenShortcutsAreListed) {
@@ -230,7 +230,7 @@ TEST_F(StatusMenuTest, ChoosingAZoneReenablesTheRuleAndPlacesTheWindows) {
     EXPECT_EQ(rule.zoneNumber, 2);
     EXPECT_EQ(rule.appName, "Old name");
     const auto layout = *store.layout(mainDisplay);
-    EXPECT_EQ(desktop.accessibility.frameOf(window),
+    EXPECT_EQ(desktop.windows.frameOf(window),
               system.coords.flip(Geometry::frame(layout.zones[1].rect, mainDisplay, store.config().gap)));
     EXPECT_TRUE(item(item(open(), "Always Open Editor In").submenu, "Zone 2").on);
 

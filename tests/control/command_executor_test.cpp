@@ -34,7 +34,7 @@ protected:
     testing_support::SimSystem system;
     sim::SimDesktop& desktop = system.desktop;
     ConfigStore store{desktop.platform};
-    RuleEngine ruleEngine{desktop.platform, store, system.ax, system.displays, system.coords};
+    RuleEngine ruleEngine{desktop.platform, store, system.windows, system.displays, system.coords};
     ZoneShare zoneShare{desktop.platform, store, system.displays, system.coords};
     testing_support::SimCommands chain{system, store, ruleEngine, zoneShare};
     std::vector<std::optional<SettingsTab>>& settingsShown = chain.settingsShown;
@@ -52,9 +52,9 @@ protected:
 
     std::string ask(const std::vector<std::string>& words) { return commands.answer(requestLine(words)); }
 
-    platform::Element focusedWindow(Rect frame) {
-        const auto window = desktop.accessibility.addWindow(editorPid, frame);
-        desktop.accessibility.focus(editorPid, window);
+    platform::WindowId focusedWindow(Rect frame) {
+        const auto window = desktop.windows.open(editorPid, frame);
+        desktop.windows.focus(window);
         return window;
     }
 
@@ -77,9 +77,9 @@ TEST_F(CommandExecutorTest, WindowCommandsSayWhatTheyDidOrWhyNot) {
     EXPECT_EQ(ask({"move", "9"}), "error: zone 9 is out of range: the layout has fewer zones");
     EXPECT_EQ(ask({"restore"}), "error: Tessadex has not moved the focused window, so there is nothing to restore");
     EXPECT_EQ(ask({"move", "2"}), "moved the focused window to zone 2");
-    EXPECT_NE(desktop.accessibility.frameOf(window), (Rect{300, 200, 800, 600}));
+    EXPECT_NE(desktop.windows.frameOf(window), (Rect{300, 200, 800, 600}));
     EXPECT_EQ(ask({"restore"}), "the focused window is back where it was");
-    EXPECT_EQ(desktop.accessibility.frameOf(window), (Rect{300, 200, 800, 600}));
+    EXPECT_EQ(desktop.windows.frameOf(window), (Rect{300, 200, 800, 600}));
 }
 
 TEST_F(CommandExecutorTest, LayoutChoosesByNameForTheActiveDisplayOrTheOneNamed) {
@@ -149,7 +149,7 @@ TEST_F(CommandExecutorTest, ArrangeAppliesTheRules) {
     });
     const auto window = focusedWindow({2000, 100, 600, 400});
     EXPECT_EQ(ask({"arrange"}), "arranged the windows of the applications that have rules");
-    EXPECT_EQ(desktop.accessibility.frameOf(window), (Rect{1284, 8, 628, 1064}));
+    EXPECT_EQ(desktop.windows.frameOf(window), (Rect{1284, 8, 628, 1064}));
 }
 
 TEST_F(CommandExecutorTest, TheMenuChoosesALayoutByItsIdWhenNamesRepeat) {

@@ -35,7 +35,7 @@ protected:
     sim::SimLoginItem loginItem;
     sim::SimFileManager fileManager;
     GeneralTab tab{store,
-                   {sim.ax, sim.permission, sim.updates, loginItem, fileManager, sim.desktop.workspace,
+                   {sim.windows, sim.permission, sim.updates, loginItem, fileManager, sim.desktop.workspace,
                     sim.desktop.queue, sim.desktop.notifications},
                    "0.1.0"};
     int edits = 0;
@@ -117,9 +117,9 @@ TEST_F(GeneralTabTest, TheUpdateSwitchesAreReadOnAppearingAndWrittenThrough) {
 }
 
 TEST_F(GeneralTabTest, ThePollFollowsTheWindowManagerAndTheLoginItemOnlyWhileTheTabShows) {
-    desktop().accessibility.trusted = false;
+    desktop().windows.trusted = false;
     GeneralTab fresh{store,
-                     {sim.ax, sim.permission, sim.updates, loginItem, fileManager, sim.desktop.workspace,
+                     {sim.windows, sim.permission, sim.updates, loginItem, fileManager, sim.desktop.workspace,
                       sim.desktop.queue, sim.desktop.notifications},
                      std::nullopt};
     int freshRedraws = 0;
@@ -131,7 +131,7 @@ TEST_F(GeneralTabTest, ThePollFollowsTheWindowManagerAndTheLoginItemOnlyWhileThe
 
     fresh.appear();
     freshRedraws = 0;
-    desktop().accessibility.trusted = true;
+    desktop().windows.trusted = true;
     loginItem.registered = true; // changed outside the program
     desktop().queue.advance(1.4);
     EXPECT_FALSE(fresh.trusted());
@@ -146,7 +146,7 @@ TEST_F(GeneralTabTest, ThePollFollowsTheWindowManagerAndTheLoginItemOnlyWhileThe
 
     fresh.disappear();
     EXPECT_FALSE(fresh.polling());
-    desktop().accessibility.trusted = false;
+    desktop().windows.trusted = false;
     desktop().queue.advance(3);
     EXPECT_TRUE(fresh.trusted()) << "not asked while the tab is away";
     fresh.appear();
@@ -231,7 +231,7 @@ TEST_P(VersionText, NamesTheVersionOrDev) {
     sim::SimLoginItem loginItem;
     sim::SimFileManager fileManager;
     const GeneralTab tab{store,
-                         {sim.ax, sim.permission, sim.updates, loginItem, fileManager, sim.desktop.workspace,
+                         {sim.windows, sim.permission, sim.updates, loginItem, fileManager, sim.desktop.workspace,
                           sim.desktop.queue, sim.desktop.notifications},
                          GetParam().version};
     EXPECT_EQ(tab.versionText(), GetParam().text);

@@ -82,7 +82,7 @@ protected:
     testing_support::SimSystem system;
     sim::SimDesktop& desktop = system.desktop;
     ConfigStore store{desktop.platform};
-    RuleEngine engine{desktop.platform, store, system.ax, system.displays, system.coords};
+    RuleEngine engine{desktop.platform, store, system.windows, system.displays, system.coords};
     sim::SimDesktopEntries entries;
     RulesTab tab{store, engine, desktop.workspace, entries, desktop.notifications, "Tessadex"};
     int redraws = 0;
@@ -339,11 +339,11 @@ TEST_F(RulesTabTest, TheSwitchesAreBoundToTheRuleEngineSettings) {
 TEST_F(RulesTabTest, ArrangeNowMovesEveryRuledWindowIntoItsZone) {
     desktop.workspace.addRunning(app("XTerm", "XTerm", 1));
     setRules({rule("XTerm", 2, "16-2-2")});
-    const auto window = desktop.accessibility.addWindow(1, {100, 100, 800, 600}, "AXStandardWindow");
+    const auto window = desktop.windows.open(1, {100, 100, 800, 600});
     tab.arrangeNow();
     const auto layout = store.layout(wide).value();
     const auto expected = system.coords.flip(Geometry::frame(layout.zones.at(1).rect, wide, store.config().gap));
-    EXPECT_EQ(desktop.accessibility.frameOf(window), expected);
+    EXPECT_EQ(desktop.windows.frameOf(window), expected);
 }
 
 } // namespace

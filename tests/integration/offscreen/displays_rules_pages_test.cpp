@@ -81,7 +81,7 @@ protected:
     testing_support::SimSystem system;
     sim::SimDesktop& desktop = system.desktop;
     ConfigStore store{desktop.platform};
-    RuleEngine engine{desktop.platform, store, system.ax, system.displays, system.coords};
+    RuleEngine engine{desktop.platform, store, system.windows, system.displays, system.coords};
     sim::SimDesktopEntries entries;
     DisplaysTab displaysTab{store, desktop.displays, desktop.notifications};
     RulesTab rulesTab{store, engine, desktop.workspace, entries, desktop.notifications, "Tessadex"};
@@ -215,9 +215,9 @@ TEST_F(PagesTest, TheRulesPageShowsTheEmptyStateThenTheRuleAddedFromTheRunningAp
     EXPECT_EQ(child<QToolButton>(page, "ruleRemove").toolTip(), "Remove rule");
     EXPECT_TRUE(child<QCheckBox>(page, "ruleEnabled").isChecked());
 
-    const auto window = desktop.accessibility.addWindow(7, {100, 100, 800, 600}, "AXStandardWindow");
+    const auto window = desktop.windows.open(7, {100, 100, 800, 600});
     child<QPushButton>(page, "arrangeNow").click();
-    EXPECT_NE(desktop.accessibility.frameOf(window), (Rect{100, 100, 800, 600})) << "moved into zone 1";
+    EXPECT_NE(desktop.windows.frameOf(window), (Rect{100, 100, 800, 600})) << "moved into zone 1";
 }
 
 TEST_F(PagesTest, RuleRowControlsWriteTheRuleAndTheTrashButtonRemovesIt) {

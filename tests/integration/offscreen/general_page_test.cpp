@@ -54,7 +54,7 @@ protected:
         return result;
     }
     GeneralTab::Services services() {
-        return {sim.ax,      sim.permission,        sim.updates,       loginItem,
+        return {sim.windows,      sim.permission,        sim.updates,       loginItem,
                 fileManager, sim.desktop.workspace, sim.desktop.queue, sim.desktop.notifications};
     }
 
@@ -131,7 +131,7 @@ TEST_F(GeneralPageTest, AnEditFromElsewhereShowsAtOnceAndAnUnlistedGapChoosesNoE
 }
 
 TEST_F(GeneralPageTest, ThePollRunsOnlyWhileThePageShowsAndTurnsThePermissionSectionGreen) {
-    sim.desktop.accessibility.trusted = false;
+    sim.desktop.windows.trusted = false;
     GeneralTab untrusted{store, services(), std::nullopt};
     GeneralPage shown(untrusted);
     auto texts = [&] {
@@ -144,7 +144,7 @@ TEST_F(GeneralPageTest, ThePollRunsOnlyWhileThePageShowsAndTurnsThePermissionSec
     EXPECT_FALSE(untrusted.polling());
     shown.show();
     EXPECT_TRUE(untrusted.polling());
-    sim.desktop.accessibility.trusted = true;
+    sim.desktop.windows.trusted = true;
     sim.desktop.queue.advance(1.5);
     EXPECT_TRUE(texts().contains("Tessadex can move windows"));
     EXPECT_FALSE(texts().contains("Tessadex needs a window manager to move windows"));
