@@ -16,8 +16,8 @@ constexpr double launchPassDelays[] = {0.6, 1.5, 3.0};
 constexpr double displayChangeDelay = 2.0;
 } // namespace
 
-RuleEngine::RuleEngine(platform::Platform& platform, ConfigStore& store, const Windows& windows, const Displays& displays,
-                       const Coords& coords)
+RuleEngine::RuleEngine(platform::Platform& platform, ConfigStore& store, const Windows& windows,
+                       const Displays& displays, const Coords& coords)
     : platform_(platform), store_(store), windows_(windows), displays_(displays), coords_(coords) {}
 
 RuleEngine::~RuleEngine() {
@@ -95,9 +95,7 @@ std::optional<std::pair<platform::Screen, ZoneLayout>> RuleEngine::destination(c
 
 bool RuleEngine::apply(const AppRule& rule, const platform::Window& window) {
     const auto frame = placement(rule, window);
-    if (!frame) return false;
-    windows_.setFrame(window, *frame);
-    return true;
+    return frame && windows_.setFrame(window, *frame);
 }
 
 std::optional<Rect> RuleEngine::placement(const AppRule& rule, const platform::Window& window) const {

@@ -19,10 +19,10 @@ namespace {
 using namespace drag;
 using testing_support::rowName;
 
-const platform::Element window{platform::Element::Kind::node, 7};
+constexpr platform::WindowId window = 7;
 const platform::Screen mainScreen = sim::makeScreen({0, 0, 1920, 1080}, {0, 0, 1920, 1055}, "Main", 1);
 const ZoneLayout thirds = testing_support::thirds();
-const Rect start{100, 100, 800, 600}; // accessibility space
+const Rect start{100, 100, 800, 600}; // the desktop's space
 
 std::string text(const Rect& r) {
     std::ostringstream out;
@@ -47,10 +47,10 @@ std::string text(const Phase& phase) {
         std::string operator()(const Pressed&) const { return "pressed"; }
         std::string operator()(const GivenUp&) const { return "given up"; }
         std::string operator()(const Watching& w) const {
-            return "watching " + std::to_string(w.window.id) + " from " + text(w.origin) + " last " + text(w.last);
+            return "watching " + std::to_string(w.window) + " from " + text(w.origin) + " last " + text(w.last);
         }
         std::string operator()(const Moving& m) const {
-            return "moving " + std::to_string(m.window.id) + ", " + text(m.target);
+            return "moving " + std::to_string(m.window) + ", " + text(m.target);
         }
     };
     return std::visit(Describe{}, phase);

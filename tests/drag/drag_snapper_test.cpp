@@ -26,7 +26,7 @@ const platform::Modifiers shift{platform::Modifier::shift};
 using testing_support::rowName;
 
 // Thirds on the main display (1920 × 1080, menu bar 25 points), nothing on the
-// display to its right. Points are in accessibility space (top left, y down), as the
+// display to its right. Points are in the desktop's space (top left, y down), as the
 // pointer's events carry them. The window starts at (100, 100, 800, 600); its title
 // bar is at (500, 110).
 class DragSnapperTest : public ::testing::Test {
@@ -62,7 +62,7 @@ public:
         const auto* label = shapes.empty() ? nullptr : std::get_if<platform::Text>(&shapes.back());
         return label ? label->text : "";
     }
-    Rect windowFrame() const { return *desktop.accessibility.frameOf(window); }
+    Rect windowFrame() const { return *desktop.windows.frameOf(window); }
 
     // Presses on the window's title bar, wherever the window is now, and makes a
     // first drag event without moving, so that (with the modifier held) the window
@@ -90,10 +90,10 @@ public:
     sim::SimDesktop& desktop = system.desktop;
     const platform::Screen main = mainScreen();
     ConfigStore store{desktop.platform};
-    DragSnapper snapper{desktop.platform, store, system.ax, system.displays, system.coords};
+    DragSnapper snapper{desktop.platform, store, system.windows, system.displays, system.coords};
     const Point titleBar{500, 110};
     const Rect start{100, 100, 800, 600};
-    const platform::Element window = desktop.accessibility.addWindow(editorPid, start);
+    const platform::WindowId window = desktop.windows.open(editorPid, start);
     bool overlayEverShown = false;
 };
 
@@ -120,7 +120,7 @@ TEST_F(DragSnapperTest, SnapsOntoTheLastTargetShortlyAfterRelease) {
 struct DropRow {
     std::string name;
     Point pointer;
-    Rect expected; // accessibility space
+    Rect expected; // the desktop's space
 };
 
 class DragSnapperDrop : public DragSnapperTest, public ::testing::WithParamInterface<DropRow> {};
@@ -186,13 +186,12 @@ TEST_F(DragSnapperTest, ResizingNeverTargets) {
     EXPECT_FALSE(overlayEverShown);
     EXPECT_EQ((Rect{400, 100, 500, 600}), resized);
     EXPECT_EQ(resized, windowFrame()) << "no snap";
-    EXPECT_EQ(std::vector<std::string>{}, desktop.accessibility.writesTo(window));
+    EXPECT_EQ(std::vector<Rect>{}, desktop.windows.framesAskedOf(window));
 }
 
 TEST_F(DragSnapperTest, AWindowUnmaximisedAsTheDragBeginsMovesOnWithItsNewSize) {
     const Rect maximised{0, 25, 1920, 1055};
-    desktop.accessibility.set(window, "AXPosition", maximised.origin());
-    desktop.accessibility.set(window, "AXSize", maximised.size());
+    desktop.windows.move(window, maximised);
     desktop.input.pressMaximised({960, 35}, window, start);
     desktop.input.setModifiers(shift); // the window is taken while still maximised
     dragThrough({{950, 40}});
@@ -207,7 +206,7 @@ TEST_F(DragSnapperTest, AWindowUnmaximisedAsTheDragBeginsMovesOnWithItsNewSize) 
 // window is resolved, and whether the window then counts as moving.
 struct ReadingsRow {
     std::string name;
-    std::vector<Rect> frames; // accessibility space
+    std::vector<Rect> frames; // the desktop's space
     bool moving;
 };
 
@@ -216,8 +215,7 @@ class DragSnapperReadings : public DragSnapperTest, public ::testing::WithParamI
 TEST_P(DragSnapperReadings, AMoveKeepsTheSizeTheWindowHasSettledOn) {
     desktop.input.press(titleBar);
     for (const Rect& frame : GetParam().frames) {
-        desktop.accessibility.set(window, "AXPosition", frame.origin());
-        desktop.accessibility.set(window, "AXSize", frame.size());
+        desktop.windows.move(window, frame);
         desktop.input.setModifiers(shift); // an event: the snapper reads the frame
     }
     EXPECT_EQ(GetParam().moving, overlayVisible());
@@ -233,8 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadingsRow{"UnmaximisedThenMovedTwoPoints",
                     {{0, 25, 1920, 1055}, {100, 100, 800, 600}, {100, 100, 800, 600}, {102, 100, 800, 600}},
                     false},
-        // Left-edge resize steps, each read once with its old position and its new size: the
-        // window manager's step came between the two reads of one frame.
+        // Left-edge resize steps, each seen first with its new size and its old position, as
+        // from a window manager that resizes before it moves.
         ReadingsRow{"ResizedWithReadingsBetweenSizeAndPosition",
                     {{100, 100, 800, 600},
                      {100, 100, 750, 600},
@@ -259,18 +257,19 @@ TEST_F(DragSnapperTest, ReleasingTheModifierFirstHidesTheOverlayAndDoesNotSnap) 
     const Rect dropped = windowFrame();
     releaseAndSettle();
     EXPECT_EQ(dropped, windowFrame());
-    EXPECT_EQ(std::vector<std::string>{}, desktop.accessibility.writesTo(window));
+    EXPECT_EQ(std::vector<Rect>{}, desktop.windows.framesAskedOf(window));
 }
 
-TEST_F(DragSnapperTest, WindowWithoutReadableFrameCountsAsMovingAndStillSnaps) {
-    // Not even the hit-test finds it: the focused window stands in.
-    desktop.accessibility.erase(window, "AXSize");
-    desktop.accessibility.focus(editorPid, window);
+TEST_F(DragSnapperTest, AWindowTheHitTestMissesIsTakenFromTheFocus) {
+    // Pressed beside the frame the desktop reported, where the window manager still
+    // drags the window: the focused window stands in.
+    const Point besideFrame{500, 95};
+    desktop.windows.focus(window);
     desktop.input.setModifiers(shift);
-    desktop.input.press(titleBar, window);
-    EXPECT_FALSE(system.ax.window(system.coords.flip(titleBar)).has_value()) << "the hit-test finds nothing";
-    desktop.input.moveTo(titleBar);
-    EXPECT_TRUE(overlayVisible()) << "moving at once, before the window has moved";
+    desktop.input.press(besideFrame, window);
+    EXPECT_FALSE(system.windows.at(system.coords.flip(besideFrame)).has_value()) << "the hit-test finds nothing";
+    desktop.input.moveTo(besideFrame);
+    EXPECT_FALSE(overlayVisible()) << "the window has not moved yet";
     dragThrough({{300, 580}});
     releaseAndSettle();
 
@@ -288,7 +287,7 @@ struct NoSnapRow {
 
 class DragSnapperNoSnap : public DragSnapperTest, public ::testing::WithParamInterface<NoSnapRow> {
 public:
-    static void untrusted(DragSnapperTest& t) { t.desktop.accessibility.trusted = false; }
+    static void untrusted(DragSnapperTest& t) { t.desktop.windows.trusted = false; }
     static void dragOff(DragSnapperTest& t) {
         t.store.update([](TessadexConfig& c) { c.dragEnabled = false; });
     }
@@ -311,7 +310,7 @@ TEST_P(DragSnapperNoSnap, ShowsNothingAndDropsNothing) {
     }
 
     EXPECT_FALSE(overlayEverShown);
-    EXPECT_EQ(std::vector<std::string>{}, desktop.accessibility.writesTo(window));
+    EXPECT_EQ(std::vector<Rect>{}, desktop.windows.framesAskedOf(window));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -344,7 +343,7 @@ TEST_F(DragSnapperTest, OverlayFollowsThePointerAcrossDisplays) {
 
 TEST_F(DragSnapperTest, EventsAfterTheSnapperIsGoneDoNothing) {
     {
-        DragSnapper gone{desktop.platform, store, system.ax, system.displays, system.coords};
+        DragSnapper gone{desktop.platform, store, system.windows, system.displays, system.coords};
         gone.start();
     }
     desktop.input.setModifiers(shift);

@@ -23,17 +23,18 @@
 namespace tessadex {
 namespace {
 
-using platform::Element;
 using platform::Pid;
 using platform::RunningApplication;
+using platform::WindowId;
+using platform::WindowType;
 
 constexpr Pid editorPid = 501;
 constexpr Pid viewerPid = 502;
 const RunningApplication editor{"com.example.editor", "Editor", editorPid};
 const RunningApplication viewer{"com.example.viewer", "Viewer", viewerPid};
 
-// Where applications put their windows before the engine moves them, in
-// accessibility space.
+// Where applications put their windows before the engine moves them, in the
+// desktop's space.
 constexpr Rect appFrame{100, 100, 800, 600};
 
 const auto display = testing_support::numberedDisplay;
@@ -70,7 +71,7 @@ protected:
     sim::SimDesktop& desktop = system.desktop;
     ConfigStore store{desktop.platform};
     std::unique_ptr<RuleEngine> engine =
-        std::make_unique<RuleEngine>(desktop.platform, store, system.ax, system.displays, system.coords);
+        std::make_unique<RuleEngine>(desktop.platform, store, system.windows, system.displays, system.coords);
 
     void setRules(std::vector<AppRule> rules) {
         store.update([&](TessadexConfig& c) { c.rules = std::move(rules); });
@@ -82,27 +83,27 @@ protected:
         ASSERT_NE(found, layouts.end()) << layoutName;
         store.update([&](TessadexConfig& c) { c.displayAssignments[Displays::key(screen)] = found->id.string(); });
     }
-    Element addWindow(Pid pid, std::string subrole = "AXStandardWindow") {
-        return desktop.accessibility.addWindow(pid, appFrame, std::move(subrole));
+    WindowId addWindow(Pid pid, WindowType type = WindowType::normal) {
+        return desktop.windows.open(pid, appFrame, type);
     }
     // Runs the virtual clock up to an absolute time; exact, so a task due at that
     // time runs and one due a moment later does not.
     void runUntil(double time) { desktop.queue.advance(time - desktop.queue.now()); }
     // A user (or the application) moving the window: not a request of ours.
-    void userMoves(const Element& window) { desktop.accessibility.set(window, "AXPosition", Point{40, 60}); }
+    void userMoves(WindowId window) { desktop.windows.move(window, {40, 60, appFrame.width, appFrame.height}); }
 
     Rect zoneFrame(std::int64_t zone, const platform::Screen& screen = wide) const {
         const auto layout = store.layout(screen).value();
         return system.coords.flip(
             Geometry::frame(layout.zones.at(static_cast<size_t>(zone - 1)).rect, screen, store.config().gap));
     }
-    void expectInZone(const Element& window, std::int64_t zone, const platform::Screen& screen = wide) const {
-        const auto frame = desktop.accessibility.frameOf(window);
+    void expectInZone(WindowId window, std::int64_t zone, const platform::Screen& screen = wide) const {
+        const auto frame = desktop.windows.frameOf(window);
         EXPECT_EQ(frame, zoneFrame(zone, screen)) << "frame " << text(frame) << ", zone " << zone << " of "
                                                   << screen.localizedName << " is " << text(zoneFrame(zone, screen));
     }
-    // One placement is one frame write: position, size, position, size.
-    size_t moves(const Element& window) const { return desktop.accessibility.writesTo(window).size() / 4; }
+    // One placement is one frame asked.
+    size_t moves(WindowId window) const { return desktop.windows.framesAskedOf(window).size(); }
 };
 
 // --- Rule lookup, destination and one placement ---------------------------------
@@ -169,52 +170,51 @@ TEST_F(RuleEngineTest, ApplyPlacesOnlyStandardWindowsIntoAnExistingZone) {
     struct Row {
         const char* name;
         AppRule rule;
-        std::string subrole;
+        WindowType type;
         std::optional<platform::Screen> placedOn; // none: apply answers false
     };
     const Row rows[] = {
-        {"first zone", ruleFor(editor, 1), "AXStandardWindow", wide},
-        {"last zone", ruleFor(editor, 3), "AXStandardWindow", wide},
-        {"named display", ruleFor(editor, 2, Displays::key(side)), "AXStandardWindow", side},
-        {"zone number 0", ruleFor(editor, 0), "AXStandardWindow", std::nullopt},
-        {"negative zone number", ruleFor(editor, -1), "AXStandardWindow", std::nullopt},
-        {"zone number past the last zone", ruleFor(editor, 4), "AXStandardWindow", std::nullopt},
-        {"past the named display's zones", ruleFor(editor, 3, Displays::key(side)), "AXStandardWindow", std::nullopt},
-        {"disconnected display, though Wide has zones", ruleFor(editor, 1, disconnectedKey), "AXStandardWindow",
+        {"first zone", ruleFor(editor, 1), WindowType::normal, wide},
+        {"last zone", ruleFor(editor, 3), WindowType::normal, wide},
+        {"named display", ruleFor(editor, 2, Displays::key(side)), WindowType::normal, side},
+        {"zone number 0", ruleFor(editor, 0), WindowType::normal, std::nullopt},
+        {"negative zone number", ruleFor(editor, -1), WindowType::normal, std::nullopt},
+        {"zone number past the last zone", ruleFor(editor, 4), WindowType::normal, std::nullopt},
+        {"past the named display's zones", ruleFor(editor, 3, Displays::key(side)), WindowType::normal, std::nullopt},
+        {"disconnected display, though Wide has zones", ruleFor(editor, 1, disconnectedKey), WindowType::normal,
          std::nullopt},
-        {"dialog", ruleFor(editor, 1), "AXDialog", std::nullopt},
+        {"dialog", ruleFor(editor, 1), WindowType::dialog, std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const Element window = addWindow(editorPid, row.subrole);
-        EXPECT_EQ(engine->apply(row.rule, window), row.placedOn.has_value());
+        const WindowId window = addWindow(editorPid, row.type);
+        EXPECT_EQ(engine->apply(row.rule, *desktop.windows.window(window)), row.placedOn.has_value());
         if (row.placedOn)
             expectInZone(window, row.rule.zoneNumber, *row.placedOn);
         else
-            EXPECT_TRUE(desktop.accessibility.writesTo(window).empty());
+            EXPECT_EQ(moves(window), 0u);
     }
 }
 
-TEST_F(RuleEngineTest, ApplyToAVanishedWindowAnswersFalse) {
-    const Element window = addWindow(editorPid);
-    desktop.accessibility.removeElement(window);
+TEST_F(RuleEngineTest, ApplyToAClosedWindowAnswersFalse) {
+    const WindowId id = addWindow(editorPid);
+    const platform::Window window = *desktop.windows.window(id);
+    desktop.windows.close(id);
     EXPECT_FALSE(engine->apply(ruleFor(editor, 1), window));
-    EXPECT_TRUE(desktop.accessibility.writesTo(window).empty());
 }
 
 // --- New windows ----------------------------------------------------------------
 
 TEST_F(RuleEngineTest, WindowsOpenAtSyncStayAndTheNextNewOneIsPlacedAfterThreeTenths) {
     desktop.workspace.addRunning(editor);
-    const Element present = addWindow(editorPid);
+    const WindowId present = addWindow(editorPid);
     engine->start();
     setRules({ruleFor(editor, 2)});
-    EXPECT_EQ(desktop.accessibility.scheduledObservers(editorPid), 1u);
     desktop.queue.advance(5);
     EXPECT_EQ(moves(present), 0u);
 
     const double created = desktop.queue.now();
-    const Element later = addWindow(editorPid);
+    const WindowId later = addWindow(editorPid);
     runUntil(created + 0.29);
     EXPECT_EQ(moves(later), 0u);
     runUntil(created + 0.3);
@@ -229,78 +229,68 @@ TEST_F(RuleEngineTest, RuleForADisconnectedDisplayLeavesNewWindowsAlone) {
     desktop.workspace.addRunning(editor);
     setRules({ruleFor(editor, 1, disconnectedKey)});
     engine->start();
-    const Element window = addWindow(editorPid);
+    const WindowId window = addWindow(editorPid);
     desktop.queue.advance(5);
-    EXPECT_EQ(desktop.accessibility.frameOf(window), appFrame);
+    EXPECT_EQ(desktop.windows.frameOf(window), appFrame);
     EXPECT_EQ(moves(window), 0u);
 }
 
 TEST_F(RuleEngineTest, WindowsThatCountAsPlacedAreNotMovedByTheirNotifications) {
     desktop.workspace.addRunning(editor);
-    const Element present = addWindow(editorPid);
+    const WindowId present = addWindow(editorPid);
     setRules({ruleFor(editor, 1)});
     engine->start();
 
     // Open when watching began.
-    desktop.accessibility.announceWindowCreated(present);
+    desktop.windows.announce(present);
     desktop.queue.advance(1);
     EXPECT_EQ(moves(present), 0u);
 
     // A repeated notification before the placement: still one move.
-    const Element window = addWindow(editorPid);
+    const WindowId window = addWindow(editorPid);
     desktop.queue.runPending();
     desktop.queue.advance(0.1);
-    desktop.accessibility.announceWindowCreated(window);
+    desktop.windows.announce(window);
     desktop.queue.advance(1);
     EXPECT_EQ(moves(window), 1u);
     expectInZone(window, 1);
 
     // Moved away by the user, then notified again: it stays where the user put it.
     userMoves(window);
-    const auto moved = desktop.accessibility.frameOf(window);
-    desktop.accessibility.announceWindowCreated(window);
+    const auto moved = desktop.windows.frameOf(window);
+    desktop.windows.announce(window);
     desktop.queue.advance(1);
     EXPECT_EQ(moves(window), 1u);
-    EXPECT_EQ(desktop.accessibility.frameOf(window), moved);
+    EXPECT_EQ(desktop.windows.frameOf(window), moved);
 }
 
 TEST_F(RuleEngineTest, AWindowThatVanishesBeforeItsPlacementIsSkipped) {
     desktop.workspace.addRunning(editor);
     setRules({ruleFor(editor, 1)});
     engine->start();
-    const Element gone = addWindow(editorPid);
+    const WindowId gone = addWindow(editorPid);
     desktop.queue.runPending();
-    desktop.accessibility.removeElement(gone);
+    desktop.windows.close(gone);
     desktop.queue.advance(1);
-    EXPECT_TRUE(desktop.accessibility.writesTo(gone).empty());
+    EXPECT_EQ(moves(gone), 0u);
 
     // The engine carries on with the next window.
-    const Element next = addWindow(editorPid);
+    const WindowId next = addWindow(editorPid);
     desktop.queue.advance(1);
     expectInZone(next, 1);
 }
 
 // --- Launches and terminations ----------------------------------------------------
 
-struct LaunchRow {
-    std::string name;
-    std::map<Pid, int> observerCreateErrors;
-    std::map<Pid, int> notificationErrors;
-    double lateWindowPlacedAt; // seconds after launch, for a window opened at 1.0
-};
-
-class LaunchPasses : public RuleEngineTest, public ::testing::WithParamInterface<LaunchRow> {};
-
-TEST_P(LaunchPasses, PlaceEachWindowOnceWhetherOrNotTheProcessCanBeObserved) {
-    const LaunchRow& row = GetParam();
-    desktop.accessibility.observerCreateErrors = row.observerCreateErrors;
-    desktop.accessibility.notificationErrors = row.notificationErrors;
+// The first pass places the window open at launch; the application is watched from
+// then on, so a later window is placed 0.3 s after it opens, not at the next pass.
+TEST_F(RuleEngineTest, LaunchPassesAndNewWindowsPlaceEachWindowOnce) {
     setRules({ruleFor(editor, 3)});
     engine->start();
 
     const double launched = desktop.queue.now();
     desktop.workspace.launch(editor);
-    const Element first = addWindow(editorPid);
+    const WindowId first = addWindow(editorPid);
     runUntil(launched + 0.59);
     EXPECT_EQ(moves(first), 0u);
     runUntil(launched + 0.6);
@@ -308,22 +298,16 @@ TEST_P(LaunchPasses, PlaceEachWindowOnceWhetherOrNotTheProcessCanBeObserved) {
     userMoves(first);
 
     runUntil(launched + 1.0);
-    const Element late = addWindow(editorPid);
-    runUntil(launched + row.lateWindowPlacedAt - 0.01);
+    const WindowId late = addWindow(editorPid);
+    runUntil(launched + 1.29);
     EXPECT_EQ(moves(late), 0u);
-    runUntil(launched + row.lateWindowPlacedAt);
+    runUntil(launched + 1.3);
     expectInZone(late, 3);
 
     desktop.queue.advance(5);
     EXPECT_EQ(moves(first), 1u);
     EXPECT_EQ(moves(late), 1u);
 }
-
-INSTANTIATE_TEST_SUITE_P(RuleEngine, LaunchPasses,
-                         ::testing::Values(LaunchRow{"observed", {}, {}, 1.3},
-                                           LaunchRow{"observerRefused", {{editorPid, -25204}}, {}, 1.5},
-                                           LaunchRow{"notificationsRefused", {}, {{editorPid, -25205}}, 1.5}),
-                         [](const auto& row) { return row.param.name; });
 
 TEST_F(RuleEngineTest, LaunchesThatNoRuleCoversPlaceNothing) {
     RunningApplication anonymous{std::nullopt, "Anonymous", 503};
@@ -347,7 +331,7 @@ TEST_F(RuleEngineTest, LaunchesThatNoRuleCoversPlaceNothing) {
             c.applyRulesToNewWindows = row.applyToNewWindows;
         });
         desktop.workspace.launch(row.app);
-        const Element window = addWindow(row.app.processIdentifier);
+        const WindowId window = addWindow(row.app.processIdentifier);
         desktop.queue.advance(5);
         EXPECT_EQ(moves(window), 0u);
         desktop.workspace.terminate(row.app.processIdentifier);
@@ -359,16 +343,14 @@ TEST_F(RuleEngineTest, ARelaunchedApplicationIsPlacedAgain) {
     setRules({ruleFor(editor, 2)});
     engine->start();
     desktop.workspace.launch(editor);
-    const Element window = addWindow(editorPid);
+    const WindowId window = addWindow(editorPid);
     desktop.queue.advance(5);
     EXPECT_EQ(moves(window), 1u);
-    EXPECT_EQ(desktop.accessibility.scheduledObservers(editorPid), 1u);
 
     desktop.workspace.terminate(editorPid);
     desktop.queue.runPending();
-    EXPECT_EQ(desktop.accessibility.scheduledObservers(editorPid), 0u);
 
-    // Same process id and the same window element: only the dropped placed set lets
+    // Same process id and the same window: only the dropped placed set lets
     // it be placed again.
     userMoves(window);
     desktop.workspace.launch(editor);
@@ -377,9 +359,9 @@ TEST_F(RuleEngineTest, ARelaunchedApplicationIsPlacedAgain) {
     expectInZone(window, 2);
 }
 
-// --- Synchronising observers -------------------------------------------------------
+// --- Watching applications -------------------------------------------------------
 
-TEST_F(RuleEngineTest, ObserversFollowTheRulesAndWindowsPresentOnReattachStay) {
+TEST_F(RuleEngineTest, WatchingFollowsTheRulesAndWindowsPresentOnReattachStay) {
     struct Row {
         const char* name;
         std::function<void(TessadexConfig&)> stop;
@@ -399,57 +381,20 @@ TEST_F(RuleEngineTest, ObserversFollowTheRulesAndWindowsPresentOnReattachStay) {
     engine->start();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ASSERT_EQ(desktop.accessibility.scheduledObservers(editorPid), 1u);
-        EXPECT_EQ(desktop.accessibility.scheduledObservers(viewerPid), 0u);
-
         store.update(row.stop);
-        EXPECT_EQ(desktop.accessibility.scheduledObservers(editorPid), 0u);
-        const Element whileStopped = addWindow(editorPid);
+        const WindowId whileStopped = addWindow(editorPid);
         desktop.queue.advance(1);
         EXPECT_EQ(moves(whileStopped), 0u);
 
         store.update(row.resume);
-        EXPECT_EQ(desktop.accessibility.scheduledObservers(editorPid), 1u);
-        const Element afterwards = addWindow(editorPid);
+        // Told of again, as when shown again: it was open when watching resumed.
+        desktop.windows.announce(whileStopped);
+        const WindowId afterwards = addWindow(editorPid);
         desktop.queue.advance(1);
         EXPECT_EQ(moves(whileStopped), 0u);
         expectInZone(afterwards, 2);
     }
 }
-
-struct ObserverFailureRow {
-    std::string name;
-    std::map<Pid, int> observerCreateErrors;
-    std::map<Pid, int> notificationErrors;
-};
-
-class ObserverFailures : public RuleEngineTest, public ::testing::WithParamInterface<ObserverFailureRow> {};
-
-TEST_P(ObserverFailures, AreRetriedAtTheNextConfigurationChange) {
-    const ObserverFailureRow& row = GetParam();
-    desktop.accessibility.observerCreateErrors = row.observerCreateErrors;
-    desktop.accessibility.notificationErrors = row.notificationErrors;
-    desktop.workspace.addRunning(editor);
-    const Element present = addWindow(editorPid);
-    setRules({ruleFor(editor, 1)});
-
-    engine->start();
-    EXPECT_EQ(desktop.accessibility.scheduledObservers(editorPid), 0u);
-
-    desktop.accessibility.observerCreateErrors.clear();
-    desktop.accessibility.notificationErrors.clear();
-    store.update([](TessadexConfig& c) { c.gap = 12; });
-    EXPECT_EQ(desktop.accessibility.scheduledObservers(editorPid), 1u);
-    const Element next = addWindow(editorPid);
-    desktop.queue.advance(1);
-    EXPECT_EQ(moves(present), 0u);
-    expectInZone(next, 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(RuleEngine, ObserverFailures,
-                         ::testing::Values(ObserverFailureRow{"creation", {{editorPid, -25204}}, {}},
-                                           ObserverFailureRow{"registration", {}, {{editorPid, -25205}}}),
-                         [](const auto& row) { return row.param.name; });
 
 // --- Arranging -------------------------------------------------------------------
 
@@ -457,17 +402,17 @@ TEST_F(RuleEngineTest, ArrangeMovesEveryStandardWindowOfRuledApplications) {
     desktop.workspace.addRunning(editor);
     desktop.workspace.addRunning(viewer);
     setRules({ruleFor(editor, 1, {}, false), ruleFor(editor, 3), ruleFor(editor, 2)});
-    const Element first = addWindow(editorPid);
+    const WindowId first = addWindow(editorPid);
     engine->start(); // marks the present window placed: arrange moves it anyway
-    const Element second = addWindow(editorPid);
-    const Element dialog = addWindow(editorPid, "AXDialog");
-    const Element unruled = addWindow(viewerPid);
+    const WindowId second = addWindow(editorPid);
+    const WindowId dialog = addWindow(editorPid, WindowType::dialog);
+    const WindowId unruled = addWindow(viewerPid);
 
     engine->arrangeAll();
     expectInZone(first, 3);
     expectInZone(second, 3);
-    EXPECT_EQ(desktop.accessibility.frameOf(dialog), appFrame);
-    EXPECT_EQ(desktop.accessibility.frameOf(unruled), appFrame);
+    EXPECT_EQ(desktop.windows.frameOf(dialog), appFrame);
+    EXPECT_EQ(desktop.windows.frameOf(unruled), appFrame);
 
     // Arranged windows count as placed: the pending new-window placement skips them.
     desktop.queue.advance(1);
@@ -475,66 +420,54 @@ TEST_F(RuleEngineTest, ArrangeMovesEveryStandardWindowOfRuledApplications) {
     EXPECT_EQ(moves(second), 1u);
 }
 
-// A pass decides every window's frame before it moves any: what it reads of a window
-// never waits behind the moves of the windows before it.
-TEST_F(RuleEngineTest, ArrangeAndLaunchPassesDecideEveryFrameBeforeMovingAny) {
-    const auto decidedBeforeMoving = [&] {
-        const auto& requests = desktop.accessibility.requests;
-        const auto isDecision = [](const sim::SimAccessibility::Request& r) {
-            return r.kind == sim::SimAccessibility::Request::Kind::read && r.attribute == "AXRole";
-        };
-        const auto isMove = [](const sim::SimAccessibility::Request& r) {
-            return r.kind == sim::SimAccessibility::Request::Kind::write;
-        };
-        const auto lastDecision = std::find_if(requests.rbegin(), requests.rend(), isDecision).base();
-        const auto firstMove = std::find_if(requests.begin(), requests.end(), isMove);
-        return lastDecision != requests.begin() && firstMove != requests.end() && lastDecision <= firstMove;
+// A pass asks each of its windows' frames once, and no other window's: the windows
+// open at a launch are the pass's, not the new-window watch's too.
+TEST_F(RuleEngineTest, ArrangeAndLaunchPassesAskEachFrameOnce) {
+    using Asked = std::map<WindowId, std::vector<Rect>>;
+    const auto asked = [&] {
+        Asked frames;
+        for (const auto& request : desktop.windows.frameRequests) frames[request.window].push_back(request.frame);
+        return frames;
     };
     setRules({ruleFor(editor, 1), ruleFor(viewer, 2)});
     desktop.workspace.addRunning(editor);
-    const Element first = addWindow(editorPid);
-    const Element second = addWindow(editorPid);
-    desktop.accessibility.requests.clear();
+    const WindowId first = addWindow(editorPid);
+    const WindowId second = addWindow(editorPid);
     engine->arrangeAll();
-    EXPECT_TRUE(decidedBeforeMoving()) << "arrange";
-    expectInZone(first, 1);
-    expectInZone(second, 1);
+    EXPECT_EQ(asked(), (Asked{{first, {zoneFrame(1)}}, {second, {zoneFrame(1)}}})) << "arrange";
 
     engine->start();
     desktop.workspace.launch(viewer);
-    const Element third = addWindow(viewerPid);
-    const Element fourth = addWindow(viewerPid);
-    desktop.accessibility.requests.clear();
+    const WindowId third = addWindow(viewerPid);
+    const WindowId fourth = addWindow(viewerPid);
+    desktop.windows.frameRequests.clear();
     desktop.queue.advance(0.6);
-    EXPECT_TRUE(decidedBeforeMoving()) << "launch pass";
-    expectInZone(third, 2);
-    expectInZone(fourth, 2);
+    EXPECT_EQ(asked(), (Asked{{third, {zoneFrame(2)}}, {fourth, {zoneFrame(2)}}})) << "launch pass";
 }
 
 TEST_F(RuleEngineTest, ArrangeWithNothingRuledMovesNothing) {
     desktop.workspace.addRunning(viewer);
-    const Element window = addWindow(viewerPid);
+    const WindowId window = addWindow(viewerPid);
     engine->arrangeAll();
     EXPECT_EQ(moves(window), 0u);
 }
 
-TEST_F(RuleEngineTest, WithoutTrustNothingIsObservedOrArranged) {
-    desktop.accessibility.trusted = false;
+TEST_F(RuleEngineTest, WithoutTrustNothingIsWatchedOrArranged) {
+    desktop.windows.trusted = false;
     desktop.workspace.addRunning(editor);
-    const Element window = addWindow(editorPid);
+    const WindowId window = addWindow(editorPid);
     setRules({ruleFor(editor, 1)});
     engine->start();
     engine->arrangeAll();
-    const Element later = addWindow(editorPid);
+    const WindowId later = addWindow(editorPid);
     desktop.queue.advance(5);
-    EXPECT_EQ(desktop.accessibility.scheduledObservers(editorPid), 0u);
     EXPECT_EQ(moves(window), 0u);
     EXPECT_EQ(moves(later), 0u);
 }
 
 TEST_F(RuleEngineTest, DisplayChangesInABurstArrangeOnceTwoSecondsAfterTheLast) {
     desktop.workspace.addRunning(editor);
-    const Element window = addWindow(editorPid);
+    const WindowId window = addWindow(editorPid);
     setRules({ruleFor(editor, 1)});
     engine->start();
 
@@ -555,7 +488,7 @@ TEST_F(RuleEngineTest, DisplayChangesInABurstArrangeOnceTwoSecondsAfterTheLast) 
 
 TEST_F(RuleEngineTest, DisplayChangesWithoutArrangingStillRememberTheDisplays) {
     desktop.workspace.addRunning(editor);
-    const Element window = addWindow(editorPid);
+    const WindowId window = addWindow(editorPid);
     store.update([](TessadexConfig& c) {
         c.rules = {ruleFor(editor, 1)};
         c.arrangeOnDisplayChange = false;
@@ -572,25 +505,25 @@ TEST_F(RuleEngineTest, DisplayChangesWithoutArrangingStillRememberTheDisplays) {
 
 TEST_F(RuleEngineTest, NothingHappensOnceTheEngineIsGone) {
     desktop.workspace.addRunning(editor);
-    const Element present = addWindow(editorPid);
+    const WindowId present = addWindow(editorPid);
     setRules({ruleFor(editor, 1), ruleFor(viewer, 2)});
     engine->start();
 
-    const Element created = addWindow(editorPid); // new-window placement pending
+    const WindowId created = addWindow(editorPid); // new-window placement pending
     desktop.queue.runPending();
     desktop.workspace.launch(viewer); // launch passes pending
     desktop.queue.runPending();
-    const Element launched = addWindow(viewerPid);
+    const WindowId launched = addWindow(viewerPid);
     desktop.notifications.post(platform::screenParametersChanged); // arrange pending
 
     engine.reset();
-    EXPECT_EQ(desktop.accessibility.scheduledObservers(editorPid), 0u);
+    const WindowId afterwards = addWindow(editorPid);
     desktop.workspace.launch(editor);
     desktop.workspace.terminate(viewerPid);
     desktop.notifications.post(platform::screenParametersChanged);
     store.update([](TessadexConfig& c) { c.gap = 12; });
     desktop.queue.advance(10);
-    for (const auto& window : {present, created, launched}) EXPECT_EQ(moves(window), 0u);
+    for (const auto window : {present, created, launched, afterwards}) EXPECT_EQ(moves(window), 0u);
 }
 
 } // namespace
