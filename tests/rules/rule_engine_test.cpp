@@ -280,6 +280,23 @@ TEST_F(RuleEngineTest, AWindowThatVanishesBeforeItsPlacementIsSkipped) {
     expectInZone(next, 1);
 }
 
+TEST_F(RuleEngineTest, ANewWindowWithAClosedOnesIdIsPlacedAsNew) {
+    desktop.workspace.addRunning(editor);
+    setRules({ruleFor(editor, 1)});
+    engine->start();
+    const WindowId first = addWindow(editorPid);
+    desktop.queue.advance(1);
+    expectInZone(first, 1);
+    desktop.windows.close(first);
+    desktop.queue.runPending();
+
+    const WindowId next = addWindow(editorPid);
+    ASSERT_EQ(first, next) << "the desktop gave the new window the closed one's id";
+    desktop.queue.advance(1);
+    EXPECT_EQ(moves(next), 2u);
+    expectInZone(next, 1);
+}
+
 // --- Launches and terminations ----------------------------------------------------
 
 // The first pass places the window open at launch; the application is watched from
