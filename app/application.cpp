@@ -6,8 +6,8 @@
 #include "rules/rule_engine.h"
 #include "share/zone_share.h"
 #include "updates/updates.h"
-#include "windows/windows.h"
 #include "windows/permission.h"
+#include "windows/windows.h"
 
 #include <sstream>
 

@@ -9,9 +9,9 @@
 #include "settings/displays_tab.h"
 #include "share/zone_share.h"
 #include "updates/updates.h"
-#include "windows/windows.h"
 #include "windows/permission.h"
 #include "windows/window_commands.h"
+#include "windows/windows.h"
 
 #include <algorithm>
 #include <charconv>
@@ -312,7 +312,8 @@ void StatusMenu::setRule(const MenuItem& item) {
     });
     if (zone <= 0) return;
     if (const auto rule = parts_.ruleEngine.rule(bundleID))
-        for (const auto& window : parts_.windows.ofApplication(app->processIdentifier)) parts_.ruleEngine.apply(*rule, window);
+        for (const auto& window : parts_.windows.ofApplication(app->processIdentifier))
+            parts_.ruleEngine.apply(*rule, window);
 }
 
 } // namespace tessadex

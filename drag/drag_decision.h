@@ -6,8 +6,8 @@
 
 #include "config/model.h"
 #include "geometry/geometry.h"
-#include "platform/windows.h"
 #include "platform/displays.h"
+#include "platform/windows.h"
 
 #include <optional>
 #include <variant>
@@ -49,8 +49,8 @@ using Phase = std::variant<Idle, Pressed, GivenUp, Watching, Moving>;
 struct Lookup {
     bool trusted = true;
     std::optional<platform::WindowId> window; // under the pointer, else the focused one
-    bool byHitTest = false;                  // found under the pointer
-    std::optional<Rect> frame;               // accessibility space; none when unreadable
+    bool byHitTest = false;                   // found under the pointer
+    std::optional<Rect> frame;                // accessibility space; none when unreadable
 };
 
 // What the desktop showed at one event. The window is read only where the phase

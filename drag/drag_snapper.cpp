@@ -54,9 +54,10 @@ std::string frontmostName(const platform::Workspace& workspace) {
 
 } // namespace
 
-DragSnapper::DragSnapper(platform::Platform& platform, ConfigStore& store, const Windows& windows, const Displays& displays,
-                         const Coords& coords)
-    : platform_(platform), store_(store), windows_(windows), displays_(displays), coords_(coords), overlay_(platform.panels) {}
+DragSnapper::DragSnapper(platform::Platform& platform, ConfigStore& store, const Windows& windows,
+                         const Displays& displays, const Coords& coords)
+    : platform_(platform), store_(store), windows_(windows), displays_(displays), coords_(coords),
+      overlay_(platform.panels) {}
 
 void DragSnapper::start() {
     if (watch_) return;

@@ -22,7 +22,8 @@ bool isZoneNumber(const ZoneLayout& layout, int number) {
 
 WindowCommands::WindowCommands(platform::Platform& platform, ConfigStore& store, const Windows& windows,
                                const Displays& displays, const Coords& coords, const Permission& permission)
-    : platform_(platform), store_(store), windows_(windows), displays_(displays), coords_(coords), permission_(permission) {}
+    : platform_(platform), store_(store), windows_(windows), displays_(displays), coords_(coords),
+      permission_(permission) {}
 
 std::optional<std::pair<platform::Screen, ZoneLayout>>
 WindowCommands::zonedDestination(const platform::Window& window) const {
@@ -131,10 +132,9 @@ CommandOutcome WindowCommands::snapAll() {
     if (!layout || layout->zones.empty()) return fail(CommandOutcome::noZones);
     const auto windows = normalWindows(*screen);
     if (windows.empty()) {
-        const bool dialogs =
-            !windowsOn(*screen, [](const platform::Window& window) {
-                 return window.type == platform::WindowType::dialog && !window.minimized;
-             }).empty();
+        const bool dialogs = !windowsOn(*screen, [](const platform::Window& window) {
+                                  return window.type == platform::WindowType::dialog && !window.minimized;
+                              }).empty();
         return fail(dialogs ? CommandOutcome::onlyDialogs : CommandOutcome::noWindow);
     }
     // Every frame first, from the windows as they are, then the moves.

@@ -17,13 +17,10 @@ std::optional<platform::Window> Windows::window(platform::WindowId id) const { r
 std::vector<platform::Window> Windows::ofApplication(platform::Pid pid) const { return service_.windows(pid); }
 
 bool Windows::isStandard(const platform::Window& window) {
-    return window.type == platform::WindowType::normal && !window.transient && !window.minimized &&
-           !window.fullScreen;
+    return window.type == platform::WindowType::normal && !window.transient && !window.minimized && !window.fullScreen;
 }
 
-bool Windows::setFrame(const platform::Window& window, const Rect& frame) const {
-    return setFrames({{window, frame}});
-}
+bool Windows::setFrame(const platform::Window& window, const Rect& frame) const { return setFrames({{window, frame}}); }
 
 bool Windows::setFrames(const std::vector<WindowMove>& moves) const {
     std::vector<platform::FrameRequest> requests;

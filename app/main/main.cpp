@@ -185,7 +185,8 @@ int main(int argc, char** argv) {
     // The termination path: stop sharing, write what waits for its delayed save, leave.
     std::function<void(int)> terminate;
     Application program(
-        {platform, store, hotKeys, ruleEngine, zoneShare, windowCommands, windows, displays, coords, permission, updates},
+        {platform, store, hotKeys, ruleEngine, zoneShare, windowCommands, windows, displays, coords, permission,
+         updates},
         QApplication::applicationName().toStdString(), [&](const control::Command& command) { commands.run(command); },
         [&] { terminate(0); });
     terminate = [&](int status) {

@@ -72,8 +72,8 @@ std::filesystem::path makeTemporaryFolder() {
 
 SimDesktop::SimDesktop()
     : root(makeTemporaryFolder()),
-      files(root), platform{displays, queue,   notifications, files,  preferences, queue,  windows, workspace,
-                            hotkeys,  updates, input,         panels, capture,     alerts, statusItem,    shell} {}
+      files(root), platform{displays, queue,   notifications, files,  preferences, queue,  windows,    workspace,
+                            hotkeys,  updates, input,         panels, capture,     alerts, statusItem, shell} {}
 
 SimDesktop::~SimDesktop() {
     std::error_code ec;

@@ -8,7 +8,6 @@
 #include "platform/platform.h"
 #include "platform/posix/json_preferences.h"
 #include "platform/posix/posix_files.h"
-#include "platform/sim/sim_windows.h"
 #include "platform/sim/sim_alerts.h"
 #include "platform/sim/sim_application_shell.h"
 #include "platform/sim/sim_capture.h"
@@ -17,6 +16,7 @@
 #include "platform/sim/sim_panels.h"
 #include "platform/sim/sim_status_item.h"
 #include "platform/sim/sim_updates.h"
+#include "platform/sim/sim_windows.h"
 #include "platform/sim/sim_workspace.h"
 
 #include <cstdint>

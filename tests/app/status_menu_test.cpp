@@ -87,8 +87,8 @@ protected:
     std::vector<std::optional<SettingsTab>>& settingsShown = commands.settingsShown;
     Shortcuts shortcuts{desktop.platform, store, hotKeys, commands.runner()};
     int quits = 0;
-    StatusMenu menu{{desktop.platform, store, commands.windows, shortcuts, engine, share, system.windows, system.displays,
-                     system.coords, system.permission, system.updates},
+    StatusMenu menu{{desktop.platform, store, commands.windows, shortcuts, engine, share, system.windows,
+                     system.displays, system.coords, system.permission, system.updates},
                     "tessadex",
                     commands.runner(),
                     [this] { ++quits; }};

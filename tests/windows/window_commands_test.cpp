@@ -541,7 +541,7 @@ TEST_F(WindowCommandsTest, SnapAllLeavesADialogAloneAndSaysSo) {
 
 TEST_F(WindowCommandsTest, LayoutFromWindowsMakesTheWindowsZonesOfTheActiveDisplay) {
     // Main's visible frame is 1920×1055 from y 25 in accessibility space.
-    focusedWindow({970, 25, 950, 1055});                              // the right half
+    focusedWindow({970, 25, 950, 1055});                   // the right half
     desktop.windows.open(editorPid, {3, 30, 955, 520});    // the top left quarter, near enough
     desktop.windows.open(editorPid, {0, 552, 960, 528});   // the bottom left quarter
     desktop.windows.open(editorPid, {970, 25, 950, 1055}); // the right half again

@@ -94,8 +94,8 @@ TEST_F(WindowsTest, MovesGoOutTogetherAndOnlyAWindowKeptWhereItWasForgetsItsPlac
     const WindowId moved = sim.open(appPid, windowFrame);
     const WindowId kept = sim.open(7, {600, 100, 400, 300});
     sim.refusesFrames.insert(7);
-    EXPECT_FALSE(windows.setFrames({{*windows.window(moved), {0, 25, 720, 850}},
-                                    {*windows.window(kept), {720, 25, 720, 850}}}))
+    EXPECT_FALSE(
+        windows.setFrames({{*windows.window(moved), {0, 25, 720, 850}}, {*windows.window(kept), {720, 25, 720, 850}}}))
         << "one window stayed";
     ASSERT_EQ(2u, sim.frameRequests.size());
     EXPECT_EQ(moved, sim.frameRequests[0].window);

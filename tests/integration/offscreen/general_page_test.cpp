@@ -54,7 +54,7 @@ protected:
         return result;
     }
     GeneralTab::Services services() {
-        return {sim.windows,      sim.permission,        sim.updates,       loginItem,
+        return {sim.windows, sim.permission,        sim.updates,       loginItem,
                 fileManager, sim.desktop.workspace, sim.desktop.queue, sim.desktop.notifications};
     }
 
