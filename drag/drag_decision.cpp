@@ -10,8 +10,7 @@ bool sameSize(const Rect& a, const Rect& b) {
     return std::abs(a.width - b.width) < sizeTolerance && std::abs(a.height - b.height) < sizeTolerance;
 }
 
-// The window looked for at this event: watched from where it is, or, with no
-// readable frame to compare, taken as moving at once.
+// The window looked for at this event: watched from where it is.
 void takeWindow(Decision& decision, const Lookup& lookup) {
     if (!lookup.trusted) {
         decision.phase = GivenUp{};
@@ -24,12 +23,7 @@ void takeWindow(Decision& decision, const Lookup& lookup) {
         return;
     }
     decision.notes.push_back(lookup.byHitTest ? Note::foundByHitTest : Note::foundFocused);
-    if (lookup.frame) {
-        decision.phase = Watching{*lookup.window, *lookup.frame, *lookup.frame};
-    } else {
-        decision.phase = Moving{*lookup.window, std::nullopt};
-        decision.notes.push_back(Note::noFrame);
-    }
+    decision.phase = Watching{lookup.window->id, lookup.window->frame, lookup.window->frame};
 }
 
 // A resize changes the size at every step; a move keeps it. Only a move goes on to targeting.
@@ -95,7 +89,7 @@ Decision onEvent(const Phase& phase, const Observation& seen) {
     if (std::holds_alternative<Pressed>(phase)) {
         const Lookup lookup = seen.lookup.value_or(Lookup{});
         takeWindow(decision, lookup);
-        now = lookup.frame;
+        if (lookup.window) now = lookup.window->frame;
     }
     if (const auto* watching = std::get_if<Watching>(&decision.phase)) {
         // An unreadable frame tells nothing: the event is ignored.

@@ -48,9 +48,8 @@ using Phase = std::variant<Idle, Pressed, GivenUp, Watching, Moving>;
 // The window found when the drag had none yet.
 struct Lookup {
     bool trusted = true;
-    std::optional<platform::WindowId> window; // under the pointer, else the focused one
-    bool byHitTest = false;                   // found under the pointer
-    std::optional<Rect> frame;                // accessibility space; none when unreadable
+    std::optional<platform::Window> window; // under the pointer, else the focused one
+    bool byHitTest = false;                 // found under the pointer
 };
 
 // What the desktop showed at one event. The window is read only where the phase
@@ -73,7 +72,6 @@ enum class Note {
     noWindow,
     foundByHitTest,
     foundFocused,
-    noFrame, // the found window's frame is unreadable: taken as moving
     newSize, // the move now counts from the window with its new size
     notMoving,
     moving,

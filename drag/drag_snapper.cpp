@@ -147,13 +147,9 @@ drag::Lookup DragSnapper::lookUpWindow(const Point& pointer) const {
     drag::Lookup lookup;
     lookup.trusted = windows_.isTrusted(false);
     if (!lookup.trusted) return lookup;
-    auto window = windows_.at(pointer);
-    lookup.byHitTest = window.has_value();
-    if (!window) window = windows_.focused();
-    if (window) {
-        lookup.window = window->id;
-        lookup.frame = window->frame;
-    }
+    lookup.window = windows_.at(pointer);
+    lookup.byHitTest = lookup.window.has_value();
+    if (!lookup.window) lookup.window = windows_.focused();
     return lookup;
 }
 
@@ -188,12 +184,8 @@ void DragSnapper::log(drag::Note note, const drag::Observation& seen, const Tess
                        ? std::string("resolved window by hit-test")
                        : "hit-test failed; using focused window of " + frontmostName(platform_.workspace);
         });
-        return Debug::log([&] {
-            const auto& frame = seen.lookup->frame;
-            return "window frame at start: " + (frame ? "Optional(" + describe(*frame) + ")" : "nil");
-        });
-    case Note::noFrame:
-        return Debug::log([] { return std::string("no frame readable; assuming the window is moving"); });
+        return Debug::log(
+            [&] { return "window frame at start: Optional(" + describe(seen.lookup->window->frame) + ")"; });
     case Note::newSize:
         return logOnce("newsize",
                        [&] { return "the window changed its size; its move counts from " + describe(now()); });
