@@ -164,9 +164,9 @@ std::optional<platform::Window> Windows::windowAt(Point point) {
     const auto& stacking = clients_.stacking();
     if (!stacking || stacking->empty()) {
         const auto client = clientAtByTree(rootPoint);
-        if (!client) return std::nullopt;
-        auto window = snapshot(*client);
-        if (window && window->minimized) return std::nullopt;
+        const Client* known = client ? clients_.find(*client) : nullptr;
+        auto window = client ? snapshot(*client) : std::nullopt;
+        if (!window || window->minimized || !clients_.onCurrentDesktop(*known)) return std::nullopt;
         return window;
     }
     for (auto it = stacking->rbegin(); it != stacking->rend(); ++it) {

@@ -192,10 +192,11 @@ private:
 
 // A window manager that carries out each _NET_MOVERESIZE_WINDOW at once, on a thread
 // and a connection of its own (the services wait for the move on the test's thread),
-// and keeps the windows the requests named, in order.
+// and adds the window each request named to `requested`, which is the caller's again
+// once this has ended.
 class AnsweringWindowManager {
 public:
-    AnsweringWindowManager() {
+    explicit AnsweringWindowManager(std::vector<xcb_window_t>& requested) : requested_(requested) {
         client_.redirectRoot();
         moveResize_ = client_.atom("_NET_MOVERESIZE_WINDOW");
         thread_ = std::thread([this] { run(); });
@@ -206,8 +207,6 @@ public:
     }
     AnsweringWindowManager(const AnsweringWindowManager&) = delete;
     AnsweringWindowManager& operator=(const AnsweringWindowManager&) = delete;
-    // Read once the services have had their answers.
-    const std::vector<xcb_window_t>& requested() const { return requested_; }
 
 private:
     void run() {
@@ -231,8 +230,8 @@ private:
     }
 
     TestClient client_;
+    std::vector<xcb_window_t>& requested_;
     xcb_atom_t moveResize_ = XCB_ATOM_NONE;
-    std::vector<xcb_window_t> requested_;
     std::atomic<bool> stop_ = false;
     std::thread thread_;
 };
@@ -433,10 +432,12 @@ TEST_F(X11Services, TheModelFollowsMovesMadeBySomeoneElseWithNoQuestionAsked) {
     EXPECT_EQ(frame(framed), (Rect{500, 400, 490, 338}));
 
     // A window moved from here is where the window manager put it, once that is told.
+    std::vector<xcb_window_t> requested;
     {
-        const AnsweringWindowManager answering;
+        const AnsweringWindowManager answering(requested);
         EXPECT_EQ(windows->setFrames({{bare, {40, 50, 300, 200}}}), std::vector<bool>{true});
     }
+    EXPECT_EQ(requested, std::vector<xcb_window_t>{bare});
     EXPECT_EQ(frame(bare), (Rect{40, 50, 300, 200}));
     wm.move(bare, 60, 70);
     settle();
@@ -614,13 +615,14 @@ TEST_F(X11Services, SeveralWindowsAreAskedForTogetherThenAwaited) {
     wm.clientList({a, b, held});
     settle();
     std::vector<bool> placed;
+    std::vector<xcb_window_t> requested;
     {
-        const AnsweringWindowManager answering;
+        const AnsweringWindowManager answering(requested);
         placed = windows->setFrames({{a, {10, 500, 400, 300}},
                                      {0xFFFFFFF0, {0, 0, 100, 100}}, // no such window
                                      {b, {420, 500, 400, 300}}});
-        EXPECT_EQ(answering.requested(), (std::vector<xcb_window_t>{a, b}));
     }
+    EXPECT_EQ(requested, (std::vector<xcb_window_t>{a, b}));
     EXPECT_EQ(placed, (std::vector<bool>{true, false, true}));
     EXPECT_EQ(frame(a), (Rect{10, 500, 400, 300})) << "known as soon as the move is done";
     EXPECT_EQ(frame(b), (Rect{420, 500, 400, 300}));
@@ -802,6 +804,7 @@ TEST_F(X11Services, TheWindowAtAPointIsTheTopmostClientUnderIt) {
         {"a minimised window", {1300, 200}, std::nullopt},
         {"our own window", {1700, 200}, std::nullopt},
         {"a dock", {1700, 600}, std::nullopt},
+        {"a window on another desktop", {1300, 500}, std::nullopt},
     };
     const auto check = [&](const char* how) {
         SCOPED_TRACE(how);
@@ -816,7 +819,11 @@ TEST_F(X11Services, TheWindowAtAPointIsTheTopmostClientUnderIt) {
     wm.stacking({client, above, hidden, elsewhere, ours, dock});
     settle();
     check("by the stacking list");
-    EXPECT_FALSE(windows->windowAt({1300, 500})) << "a window on another desktop";
+    wm.cardinals(wm.root(), "_NET_CLIENT_LIST_STACKING", {client, above}, XCB_ATOM_CARDINAL);
+    settle();
+    check("a stacking list of the wrong type is none: down the window tree");
+    wm.stacking({client, above, hidden, elsewhere, ours, dock});
+    settle();
 
     // The stacking list decides which of two overlapping windows is on top.
     wm.stacking({above, client});
