@@ -112,13 +112,15 @@ bool Windows::windowManagerRuns() {
     return properties_.window(*checkWindow_, "_NET_SUPPORTING_WM_CHECK") == checkWindow_;
 }
 
-const Client* Windows::othersClient(xcb_window_t window) const {
-    const Client* client = clients_.find(window);
+bool Windows::isOthers(const Client& client) const {
     // Our own windows (the share's mirror) are never another program's: a command
     // must not move them.
-    if (!client || !client->isApplicationWindow() || client->pid == ::getpid() || connection_.created(window))
-        return nullptr;
-    return client;
+    return client.isApplicationWindow() && client.pid != ::getpid() && !connection_.created(client.window);
+}
+
+const Client* Windows::othersClient(xcb_window_t window) const {
+    const Client* client = clients_.find(window);
+    return client && isOthers(*client) ? client : nullptr;
 }
 
 std::optional<platform::Window> Windows::snapshot(xcb_window_t window) const {
@@ -238,7 +240,7 @@ void Windows::clientsChanged(const std::vector<Client>& added, const std::vector
     for (const Client& client : removed) {
         model_.erase(client.window);
         released_.erase(client.window);
-        if (client.isApplicationWindow()) closedObservers_.post(queue_, WindowId{client.window});
+        if (isOthers(client)) closedObservers_.post(queue_, WindowId{client.window});
     }
     for (const Client& client : added) {
         track(client.window);

@@ -87,6 +87,8 @@ private:
     // The client's window as the facade shows it; none for a window not modelled,
     // vanished, or this program's own.
     std::optional<platform::Window> snapshot(xcb_window_t window) const;
+    // An application window of another process than this one.
+    bool isOthers(const Client& client) const;
     const Client* othersClient(xcb_window_t window) const;
     void clientsChanged(const std::vector<Client>& added, const std::vector<Client>& removed);
     // Finds the client's frame window (and watches it), then reads its geometry.

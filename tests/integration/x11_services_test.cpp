@@ -934,14 +934,14 @@ TEST_F(X11Services, AClosedWindowIsReportedByItsIdOnTheMainQueue) {
     const auto watching = windows->observeWindowClosed([&](WindowId w) { closed.push_back(w); });
     const xcb_window_t a = wm.app({0, 0, 10, 10});
     const xcb_window_t b = wm.app({0, 0, 10, 10});
-    wm.clientList({a, b});
+    const xcb_window_t ours = wm.window({0, 0, 10, 10}); // its process is found to be this one
+    wm.clientList({a, b, ours});
     settle();
     EXPECT_TRUE(closed.empty());
 
     wm.clientList({b});
-    wm.sync();
     settle();
-    EXPECT_EQ(closed, std::vector<WindowId>{a});
+    EXPECT_EQ(closed, std::vector<WindowId>{a}) << "ours closed too, but it is no other application's";
 }
 
 TEST_F(X11Services, TheWindowManagerIsNamedByItsCheckWindow) {
