@@ -178,8 +178,8 @@ std::optional<platform::Window> Windows::windowAt(Point point) {
         const Geometry& g = *tracked->second.geometry;
         // Hidden, or on another desktop: not shown, so not under the point.
         if (g.minimized || !clients_.onCurrentDesktop(*client) || !holds(g.outer(), rootPoint)) continue;
-        // The topmost window shown there answers, even when it is a panel or one of
-        // our own: the point is on it, not on what lies below.
+        // The topmost window shown there answers. A panel or one of our own hides what
+        // lies below it: the point is on no other application's window then.
         return snapshot(*it);
     }
     return std::nullopt;
