@@ -277,6 +277,36 @@ std::optional<xcb_window_t> Windows::clientOf(xcb_window_t window) const {
     return std::nullopt;
 }
 
+void Windows::configured(const xcb_configure_notify_event_t& event) {
+    // Told once for the window itself; the same change told to its parent (the root,
+    // watched for other reasons) is no other change.
+    if (event.event != event.window) return;
+    const auto client = clientOf(event.window);
+    if (!client) return;
+    Tracked& tracked = model_[*client];
+    Geometry* g = tracked.geometry ? &*tracked.geometry : nullptr;
+    // A child of the root tells its position in root coordinates: a window manager
+    // dragging a window moves its frame, or a client it does not reparent, many times a
+    // second, and each such move, its size kept, is known without a question.
+    const Rect box{double(event.x), double(event.y), event.width + 2.0 * event.border_width,
+                   event.height + 2.0 * event.border_width};
+    if (g && event.window == tracked.frame && g->frameBox && g->frameBox->size() == box.size()) {
+        g->client.x += box.x - g->frameBox->x;
+        g->client.y += box.y - g->frameBox->y;
+        g->frameBox = box;
+        return;
+    }
+    if (g && event.window == *client && !tracked.frame &&
+        g->client.size() == Size{double(event.width), double(event.height)} && g->border == event.border_width) {
+        // The position is its X border's corner; the client lies within the border.
+        g->client.x = event.x + g->border;
+        g->client.y = event.y + g->border;
+        return;
+    }
+    // Resized, its shadow and decorations are found again with it.
+    refresh(*client);
+}
+
 std::optional<Windows::Geometry> Windows::refresh(xcb_window_t window) {
     const auto tracked = model_.find(window);
     if (tracked == model_.end()) return std::nullopt;
@@ -300,11 +330,10 @@ void Windows::handle(const xcb_generic_event_t& event) {
         return;
     }
     if (type == XCB_CONFIGURE_NOTIFY) {
-        // Told once for the window itself; the same change told to its parent (the
-        // root, watched for other reasons) is no other change.
-        const auto& configured = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-        if (configured.event != configured.window) return;
-        if (const auto client = clientOf(configured.window)) refresh(*client);
+        // One sent by the window manager (ICCCM's synthetic one) repeats what the
+        // frame window's or the client's own configuration tells.
+        if (event.response_type & 0x80) return;
+        configured(reinterpret_cast<const xcb_configure_notify_event_t&>(event));
         return;
     }
     if (type != XCB_PROPERTY_NOTIFY) return;
@@ -455,6 +484,9 @@ std::optional<Windows::Geometry> Windows::readGeometry(xcb_window_t window, std:
     Geometry g;
     g.client = Rect{double(origin->dst_x), double(origin->dst_y), double(size->width), double(size->height)};
     g.border = size->border_width;
+    if (frameBox)
+        g.frameBox = Rect{double(frameBox->x), double(frameBox->y), frameBox->width + 2.0 * frameBox->border_width,
+                          frameBox->height + 2.0 * frameBox->border_width};
     if (values[0] && values[0]->type != XCB_ATOM_NONE) {
         g.decorations = extentsFrom(values[0]).value_or(FrameExtents{});
     } else if (const auto around = frameBox ? frameAround(g.client, g.border, *frameBox) : std::nullopt) {

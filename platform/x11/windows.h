@@ -59,6 +59,9 @@ private:
         bool fullScreen = false;
         bool minimized = false;
         double border = 0;
+        // The window manager's frame window with its X border, root coordinates; none
+        // for a client that is not reparented.
+        std::optional<Rect> frameBox;
         // The window manager's frame (_NET_FRAME_EXTENTS), or where it publishes none,
         // what its frame window adds around the client.
         FrameExtents decorations;
@@ -99,6 +102,9 @@ private:
     std::optional<Geometry> readGeometry(xcb_window_t window, std::optional<xcb_window_t> frame);
     // The client whose window or frame window an event is about.
     std::optional<xcb_window_t> clientOf(xcb_window_t window) const;
+    // Follows a configuration of a client or its frame window: a move is taken from
+    // the event itself, anything else read again.
+    void configured(const xcb_configure_notify_event_t& event);
     // Asks the server whether a window manager's check window names itself.
     bool windowManagerRuns();
     // The walk down the window tree at a point, for a window manager that keeps no

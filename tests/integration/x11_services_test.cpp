@@ -430,6 +430,13 @@ TEST_F(X11Services, TheModelFollowsMovesMadeBySomeoneElseWithNoQuestionAsked) {
     settle();
     EXPECT_EQ(frame(bare), (Rect{10, 20, 300, 200}));
     EXPECT_EQ(frame(framed), (Rect{500, 400, 490, 338}));
+    // Resized, by the window manager (the frame window) or by the client itself.
+    const std::uint32_t width = 600;
+    xcb_configure_window(wm.get(), bare, XCB_CONFIG_WINDOW_WIDTH, &width);
+    xcb_configure_window(wm.get(), frameWindow, XCB_CONFIG_WINDOW_WIDTH, &width);
+    settle();
+    EXPECT_EQ(frame(bare), (Rect{10, 20, 600, 200}));
+    EXPECT_EQ(frame(framed), (Rect{500, 400, 600, 338}));
 
     // A window moved from here is where the window manager put it, once that is told.
     std::vector<xcb_window_t> requested;
