@@ -23,8 +23,8 @@ void activateOwnWindows() {
 
 LinuxDesktop::LinuxDesktop(std::unique_ptr<x11::Connection> connection)
     : connection_(std::move(connection)), workspace_(*connection_, properties_, clients_, queue_, activateOwnWindows),
-      platform_{displays_, queue_,   notifications_, files_,  preferences_, clock_,  accessibility_, workspace_,
-                hotkeys_,  updates_, input_,         panels_, capture_,     alerts_, statusItem_,    shell_},
+      platform_{displays_, queue_,   notifications_, files_,  preferences_, clock_,  windows_,    workspace_,
+                hotkeys_,  updates_, input_,         panels_, capture_,     alerts_, statusItem_, shell_},
       notifier_(connection_->fd(), QSocketNotifier::Read) {
     QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { pump(false); });
     // Replies to our own requests may bring events along; they wait in xcb's queue,

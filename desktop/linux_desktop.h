@@ -12,12 +12,12 @@
 #include "platform/qt/qt_alerts.h"
 #include "platform/qt/qt_main_queue.h"
 #include "platform/qt/status_icon.h"
-#include "platform/x11/accessibility.h"
 #include "platform/x11/capture.h"
 #include "platform/x11/client_list.h"
 #include "platform/x11/displays.h"
 #include "platform/x11/hotkeys.h"
 #include "platform/x11/input.h"
+#include "platform/x11/windows.h"
 #include "platform/x11/workspace.h"
 
 #include <QMetaObject>
@@ -66,7 +66,7 @@ private:
     // The workspace listens to the clients first: an application's launch is
     // announced before the windows it opens with.
     x11::Workspace workspace_;
-    x11::Accessibility accessibility_{*connection_, properties_, clients_, displays_, queue_};
+    x11::Windows windows_{*connection_, properties_, clients_, displays_, queue_};
     x11::HotKeys hotkeys_{*connection_, queue_};
     UpdateService updates_{files_, queue_, clock_};
     x11::Input input_{*connection_, displays_, queue_};

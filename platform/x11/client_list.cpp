@@ -32,8 +32,9 @@ ClientList::ClientList(Connection& connection, Properties& properties)
     : connection_(connection), properties_(properties) {
     // The extension and the atoms asked together.
     xcb_prefetch_extension_data(connection_.get(), &xcb_res_id);
-    std::vector<std::string_view> names{"_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW", "_NET_WM_PID", "WM_TRANSIENT_FOR",
-                                        "_NET_WM_WINDOW_TYPE"};
+    std::vector<std::string_view> names{
+        "_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW",  "_NET_CURRENT_DESKTOP",
+        "_NET_WM_PID",      "WM_TRANSIENT_FOR",          "_NET_WM_WINDOW_TYPE", "_NET_WM_DESKTOP"};
     for (const auto& known : knownTypes) names.push_back(known.first);
     connection_.intern(names);
     const xcb_query_extension_reply_t* resources = xcb_get_extension_data(connection_.get(), &xcb_res_id);
@@ -42,6 +43,25 @@ ClientList::ClientList(Connection& connection, Properties& properties)
     connection_.addEventHandler([this](const xcb_generic_event_t& event) { handle(event); });
     // Clients present at start are no news: nobody is told about them.
     for (xcb_window_t window : listedWindows()) clients_.push_back(describe(window));
+    readActive();
+    readStacking();
+    readCurrentDesktop();
+}
+
+void ClientList::readActive() { active_ = properties_.window(connection_.root(), "_NET_ACTIVE_WINDOW"); }
+
+void ClientList::readStacking() {
+    const auto value = properties_.read(connection_.root(), connection_.atom("_NET_CLIENT_LIST_STACKING"),
+                                        Properties::maxListItems * 4);
+    stacking_ = value ? asCardinals(*value, XCB_ATOM_WINDOW, 0, Properties::maxListItems) : std::nullopt;
+}
+
+void ClientList::readCurrentDesktop() {
+    currentDesktop_ = properties_.cardinal(connection_.root(), "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL);
+}
+
+bool ClientList::onCurrentDesktop(const Client& client) const {
+    return !currentDesktop_ || !client.desktop || *client.desktop == *currentDesktop_ || *client.desktop == allDesktops;
 }
 
 std::vector<xcb_window_t> ClientList::listedWindows() {
@@ -52,11 +72,6 @@ std::vector<xcb_window_t> ClientList::listedWindows() {
 const Client* ClientList::find(xcb_window_t window) const {
     auto it = std::find_if(clients_.begin(), clients_.end(), [window](const Client& c) { return c.window == window; });
     return it == clients_.end() ? nullptr : &*it;
-}
-
-std::optional<xcb_window_t> ClientList::activeWindow() {
-    if (!active_) active_ = properties_.window(connection_.root(), "_NET_ACTIVE_WINDOW");
-    return *active_;
 }
 
 std::optional<platform::Pid> ClientList::pidOf(xcb_window_t window) {
@@ -82,6 +97,11 @@ std::optional<platform::Pid> ClientList::pidFromResources(xcb_window_t window) {
 }
 
 Client ClientList::describe(xcb_window_t window) {
+    // Watched before it is read: a change after the read is told. Its configuration
+    // is for the window model, which follows the same events.
+    const std::uint32_t changes = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    if (!connection_.created(window))
+        xcb_change_window_attributes(connection_.get(), window, XCB_CW_EVENT_MASK, &changes);
     Client client;
     client.window = window;
     client.pid = pidOf(window);
@@ -89,7 +109,14 @@ Client ClientList::describe(xcb_window_t window) {
         client.instance = names->first;
         client.className = names->second;
     }
+    readTypeAndDesktop(client);
+    return client;
+}
+
+void ClientList::readTypeAndDesktop(Client& client) {
+    const xcb_window_t window = client.window;
     client.transient = properties_.window(window, "WM_TRANSIENT_FOR").has_value();
+    client.desktop = properties_.cardinal(window, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL);
     // Without a known type a window is normal, or a dialog when it is transient for another.
     client.type = client.transient ? WindowType::dialog : WindowType::normal;
     for (xcb_atom_t type : properties_.atoms(window, "_NET_WM_WINDOW_TYPE").value_or(std::vector<xcb_atom_t>{})) {
@@ -100,15 +127,24 @@ Client ClientList::describe(xcb_window_t window) {
             break;
         }
     }
-    return client;
 }
 
 void ClientList::handle(const xcb_generic_event_t& event) {
     if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return;
     const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-    if (notify.window != connection_.root()) return;
+    if (notify.window != connection_.root()) {
+        const auto client =
+            std::find_if(clients_.begin(), clients_.end(), [&](const Client& c) { return c.window == notify.window; });
+        if (client != clients_.end() && (notify.atom == connection_.atom("_NET_WM_DESKTOP") ||
+                                         notify.atom == connection_.atom("WM_TRANSIENT_FOR") ||
+                                         notify.atom == connection_.atom("_NET_WM_WINDOW_TYPE")))
+            readTypeAndDesktop(*client);
+        return;
+    }
     if (notify.atom == connection_.atom("_NET_CLIENT_LIST")) refresh();
-    if (notify.atom == connection_.atom("_NET_ACTIVE_WINDOW")) active_.reset();
+    if (notify.atom == connection_.atom("_NET_CLIENT_LIST_STACKING")) readStacking();
+    if (notify.atom == connection_.atom("_NET_ACTIVE_WINDOW")) readActive();
+    if (notify.atom == connection_.atom("_NET_CURRENT_DESKTOP")) readCurrentDesktop();
 }
 
 void ClientList::refresh() {

@@ -144,9 +144,9 @@ Displays::Displays(Connection& connection, Properties& properties, ClientList& c
     // the work area is a property of the root.
     connection_.selectRootEvents(XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
     connection_.addEventHandler([this](const xcb_generic_event_t& event) { handle(event); });
-    watchDocks(clients_.clients());
+    // Docks may change the space they reserve at any time: the client list watches
+    // every client's properties.
     clients_.addListener([this](const std::vector<Client>& added, const std::vector<Client>& removed) {
-        watchDocks(added);
         const auto isDock = [](const Client& client) { return client.type == WindowType::dock; };
         if (std::any_of(added.begin(), added.end(), isDock) || std::any_of(removed.begin(), removed.end(), isDock))
             invalidate();
@@ -184,14 +184,6 @@ void Displays::handle(const xcb_generic_event_t& event) {
         if (const Client* client = clients_.find(notify.window); client && client->type == WindowType::dock)
             invalidate();
     }
-}
-
-void Displays::watchDocks(const std::vector<Client>& clients) {
-    // Docks may change the space they reserve at any time.
-    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    for (const Client& client : clients)
-        if (client.type == WindowType::dock)
-            xcb_change_window_attributes(connection_.get(), client.window, XCB_CW_EVENT_MASK, &mask);
 }
 
 void Displays::invalidate() {

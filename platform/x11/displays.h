@@ -59,12 +59,11 @@ public:
              platform::NotificationCenter& notifications);
 
     std::vector<platform::Screen> screens() const override;
-    // The top left of the primary monitor in root coordinates: the origin of accessibility space.
+    // The top left of the primary monitor in root coordinates: the origin of the frames the window service tells.
     Point primaryOrigin() const;
 
 private:
     void handle(const xcb_generic_event_t& event);
-    void watchDocks(const std::vector<Client>& clients);
     std::optional<Rect> readWorkArea() const;
     void invalidate();
     void announceIfChanged();

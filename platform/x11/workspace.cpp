@@ -97,10 +97,6 @@ platform::Subscription Workspace::observeTerminate(std::function<void(const Runn
     return terminateObservers_.add(std::move(handler));
 }
 
-platform::Subscription Workspace::observeWindowClosed(std::function<void(const platform::Element&)> handler) {
-    return windowClosedObservers_.add(std::move(handler));
-}
-
 void Workspace::clientsChanged(const std::vector<Client>& added, const std::vector<Client>& removed) {
     const auto now = applicationsOf(clients_.clients());
     // Before the change: today's clients without the added ones, with the removed ones.
@@ -114,7 +110,6 @@ void Workspace::clientsChanged(const std::vector<Client>& added, const std::vect
         if (!contains(before, app.processIdentifier)) launchObservers_.post(queue_, app);
     for (const auto& app : before)
         if (!contains(now, app.processIdentifier)) terminateObservers_.post(queue_, app);
-    for (const Client& client : removed) windowClosedObservers_.post(queue_, windowElement(client.window));
 }
 
 bool Workspace::open(const std::string& location) {

@@ -22,8 +22,6 @@ public:
     std::optional<platform::RunningApplication> runningApplication(platform::Pid pid) const override;
     platform::Subscription observeLaunch(std::function<void(const platform::RunningApplication&)> handler) override;
     platform::Subscription observeTerminate(std::function<void(const platform::RunningApplication&)> handler) override;
-    // A client that leaves the window manager's list has closed.
-    platform::Subscription observeWindowClosed(std::function<void(const platform::Element&)> handler) override;
     // Runs xdg-open with the location as its one argument (no shell). True when it
     // exits successfully within a moment, or is still busy handing the location on.
     bool open(const std::string& location) override;
@@ -46,7 +44,6 @@ private:
     // Delivered on the main queue.
     platform::Subscribers<const platform::RunningApplication&> launchObservers_;
     platform::Subscribers<const platform::RunningApplication&> terminateObservers_;
-    platform::Subscribers<const platform::Element&> windowClosedObservers_;
 };
 
 } // namespace tessadex::x11

@@ -4,14 +4,12 @@
 // requests a window manager receives, and sets RandR monitors. So every case is
 // exact and nothing depends on a real window manager's timing.
 
-#include "geometry/coords.h"
 #include "platform/sim/sim_desktop.h"
-#include "platform/x11/accessibility.h"
 #include "platform/x11/client_list.h"
 #include "platform/x11/displays.h"
 #include "platform/x11/hotkeys.h"
+#include "platform/x11/windows.h"
 #include "platform/x11/workspace.h"
-#include "windows/ax.h"
 
 #include "edid_block.h"
 #include "private_server.h"
@@ -29,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -37,17 +36,18 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 namespace tessadex::x11 {
 namespace {
 
-using platform::AttributeValue;
 using Ids = std::vector<std::uint32_t>;
 const platform::Modifiers ctrlAlt{platform::Modifier::ctrl, platform::Modifier::alt};
 const platform::HotKey ctrlAltOne{'1', ctrlAlt};
-using platform::Element;
+using platform::FrameRequest;
+using platform::WindowId;
 
 // --- the private X server ---
 
@@ -80,6 +80,13 @@ public:
         xcb_map_window(c_, w);
         return w;
     }
+    // A window of another application than this test: its process is said.
+    xcb_window_t app(Rect r, xcb_window_t parent = 0) {
+        const xcb_window_t w = window(r, parent);
+        cardinals(w, "_NET_WM_PID", {otherProcess});
+        return w;
+    }
+    static constexpr std::uint32_t otherProcess = 4194000;
     void set(xcb_window_t w, const char* name, xcb_atom_t type, std::uint8_t format, const void* data,
              std::size_t count) {
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom(name), type, format, std::uint32_t(count), data);
@@ -106,6 +113,13 @@ public:
     }
     void clientList(const std::vector<std::uint32_t>& windows) {
         cardinals(root(), "_NET_CLIENT_LIST", windows, XCB_ATOM_WINDOW);
+    }
+    void stacking(const std::vector<std::uint32_t>& windows) {
+        cardinals(root(), "_NET_CLIENT_LIST_STACKING", windows, XCB_ATOM_WINDOW);
+    }
+    void move(xcb_window_t w, std::int32_t x, std::int32_t y) {
+        const std::uint32_t position[] = {std::uint32_t(x), std::uint32_t(y)};
+        xcb_configure_window(c_, w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
     }
     void sync() { free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
     // Becomes the window manager: requests sent to the root arrive here.
@@ -176,6 +190,52 @@ private:
     xcb_screen_t* screen_;
 };
 
+// A window manager that carries out each _NET_MOVERESIZE_WINDOW at once, on a thread
+// and a connection of its own (the services wait for the move on the test's thread),
+// and adds the window each request named to `requested`, which is the caller's again
+// once this has ended.
+class AnsweringWindowManager {
+public:
+    explicit AnsweringWindowManager(std::vector<xcb_window_t>& requested) : requested_(requested) {
+        client_.redirectRoot();
+        moveResize_ = client_.atom("_NET_MOVERESIZE_WINDOW");
+        thread_ = std::thread([this] { run(); });
+    }
+    ~AnsweringWindowManager() {
+        stop_ = true;
+        thread_.join();
+    }
+    AnsweringWindowManager(const AnsweringWindowManager&) = delete;
+    AnsweringWindowManager& operator=(const AnsweringWindowManager&) = delete;
+
+private:
+    void run() {
+        pollfd readable{xcb_get_file_descriptor(client_.get()), POLLIN, 0};
+        while (!stop_) {
+            while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(client_.get())}) {
+                if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) continue;
+                const auto& message = *reinterpret_cast<xcb_client_message_event_t*>(event.get());
+                if (message.type != moveResize_) continue;
+                const std::uint32_t values[] = {message.data.data32[1], message.data.data32[2], message.data.data32[3],
+                                                message.data.data32[4]};
+                xcb_configure_window(client_.get(), message.window,
+                                     XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                         XCB_CONFIG_WINDOW_HEIGHT,
+                                     values);
+                xcb_flush(client_.get());
+                requested_.push_back(message.window);
+            }
+            ::poll(&readable, 1, 10);
+        }
+    }
+
+    TestClient client_;
+    std::vector<xcb_window_t>& requested_;
+    xcb_atom_t moveResize_ = XCB_ATOM_NONE;
+    std::atomic<bool> stop_ = false;
+    std::thread thread_;
+};
+
 // The keysyms of some keys, changed the way xmodmap changes them and put back at the end.
 class KeyboardMapping {
 public:
@@ -225,7 +285,8 @@ protected:
 
     void SetUp() override {
         ASSERT_FALSE(server->display().empty()) << "Xvfb did not start";
-        for (const char* name : {"_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK"})
+        for (const char* name : {"_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW",
+                                 "_NET_SUPPORTING_WM_CHECK", "_NET_CURRENT_DESKTOP"})
             wm.remove(wm.root(), name);
         wm.sync();
         std::string error;
@@ -236,7 +297,7 @@ protected:
         displays = std::make_unique<Displays>(*connection, *properties, *clients, desktop.queue, desktop.notifications);
         // In the desktop's order: launches are announced before the windows that come with them.
         workspace = std::make_unique<Workspace>(*connection, *properties, *clients, desktop.queue, [] {});
-        accessibility = std::make_unique<Accessibility>(*connection, *properties, *clients, *displays, desktop.queue);
+        windows = std::make_unique<Windows>(*connection, *properties, *clients, *displays, desktop.queue);
     }
 
     void TearDown() override {
@@ -254,8 +315,15 @@ protected:
         desktop.queue.runPending();
     }
 
-    std::optional<AttributeValue> attribute(xcb_window_t w, const char* name) {
-        return accessibility->copyAttribute(Element{Element::Kind::node, w}, name);
+    // The window's outer frame, as the model has it.
+    std::optional<Rect> frame(xcb_window_t w) {
+        const auto window = windows->window(w);
+        return window ? std::optional(window->frame) : std::nullopt;
+    }
+    static std::vector<WindowId> ids(const std::vector<platform::Window>& list) {
+        std::vector<WindowId> result;
+        for (const auto& window : list) result.push_back(window.id);
+        return result;
     }
     // Registers the combinations in one batch; the ids refused, once answered.
     std::vector<std::uint32_t> registerAll(HotKeys& hotkeys, const std::vector<platform::HotKeyRegistration>& wanted) {
@@ -277,20 +345,20 @@ protected:
     std::unique_ptr<Properties> properties;
     std::unique_ptr<ClientList> clients;
     std::unique_ptr<Displays> displays;
-    std::unique_ptr<Accessibility> accessibility;
+    std::unique_ptr<Windows> windows;
     std::unique_ptr<Workspace> workspace;
     std::vector<std::string> createdMonitors;
 };
 
 TEST_F(X11Services, TrustedExactlyWhileAnEwmhWindowManagerRuns) {
-    EXPECT_FALSE(accessibility->isProcessTrusted(false));
+    EXPECT_FALSE(windows->isProcessTrusted(false));
     const xcb_window_t stale = wm.window({0, 0, 1, 1});
     wm.cardinals(wm.root(), "_NET_SUPPORTING_WM_CHECK", {stale}, XCB_ATOM_WINDOW);
     settle();
-    EXPECT_FALSE(accessibility->isProcessTrusted(false)) << "a check window that does not name itself is stale";
+    EXPECT_FALSE(windows->isProcessTrusted(false)) << "a check window that does not name itself is stale";
     wm.publishWindowManager();
     settle();
-    EXPECT_TRUE(accessibility->isProcessTrusted(false));
+    EXPECT_TRUE(windows->isProcessTrusted(false));
 }
 
 TEST_F(X11Services, TrustFollowsTheWindowManagerAsItGoesAndIsReplaced) {
@@ -298,29 +366,29 @@ TEST_F(X11Services, TrustFollowsTheWindowManagerAsItGoesAndIsReplaced) {
     // events it caused are handled.
     const xcb_window_t first = wm.publishWindowManager();
     settle();
-    ASSERT_TRUE(accessibility->isProcessTrusted(false));
+    ASSERT_TRUE(windows->isProcessTrusted(false));
     const xcb_window_t stale = wm.window({0, 0, 1, 1});
     wm.cardinals(wm.root(), "_NET_SUPPORTING_WM_CHECK", {stale}, XCB_ATOM_WINDOW);
     settle();
-    EXPECT_FALSE(accessibility->isProcessTrusted(false)) << "the root names another check window";
+    EXPECT_FALSE(windows->isProcessTrusted(false)) << "the root names another check window";
     wm.cardinals(wm.root(), "_NET_SUPPORTING_WM_CHECK", {first}, XCB_ATOM_WINDOW);
     settle();
-    EXPECT_TRUE(accessibility->isProcessTrusted(false)) << "and the first one again";
+    EXPECT_TRUE(windows->isProcessTrusted(false)) << "and the first one again";
     wm.remove(first, "_NET_SUPPORTING_WM_CHECK");
     settle();
-    EXPECT_FALSE(accessibility->isProcessTrusted(false)) << "the check window no longer names itself";
+    EXPECT_FALSE(windows->isProcessTrusted(false)) << "the check window no longer names itself";
     wm.cardinals(first, "_NET_SUPPORTING_WM_CHECK", {first}, XCB_ATOM_WINDOW);
     settle();
-    EXPECT_TRUE(accessibility->isProcessTrusted(false)) << "it names itself again";
+    EXPECT_TRUE(windows->isProcessTrusted(false)) << "it names itself again";
     xcb_destroy_window(wm.get(), first);
     settle();
-    EXPECT_FALSE(accessibility->isProcessTrusted(false)) << "the window manager ended; the root's property stays";
+    EXPECT_FALSE(windows->isProcessTrusted(false)) << "the window manager ended; the root's property stays";
     const xcb_window_t second = wm.publishWindowManager();
     settle();
-    EXPECT_TRUE(accessibility->isProcessTrusted(false)) << "a new window manager";
+    EXPECT_TRUE(windows->isProcessTrusted(false)) << "a new window manager";
     xcb_destroy_window(wm.get(), second);
     settle();
-    EXPECT_FALSE(accessibility->isProcessTrusted(false)) << "and it ended too";
+    EXPECT_FALSE(windows->isProcessTrusted(false)) << "and it ended too";
 }
 
 TEST_F(X11Services, TheFrontmostApplicationFollowsTheActiveWindow) {
@@ -343,20 +411,544 @@ TEST_F(X11Services, TheFrontmostApplicationFollowsTheActiveWindow) {
     }
 }
 
-TEST_F(X11Services, AWindowMovedFromHereIsReadAgainInTheSameTask) {
-    const xcb_window_t w = wm.window({100, 100, 300, 200});
+TEST_F(X11Services, TheModelFollowsMovesMadeBySomeoneElseWithNoQuestionAsked) {
+    // An undecorated client, and a client in a window manager's frame window (as i3
+    // frames one: a title bar of 18 above, 2 at the other edges).
+    const xcb_window_t bare = wm.app({100, 100, 300, 200});
+    const xcb_window_t frameWindow = wm.window({200, 300, 490, 338});
+    const xcb_window_t framed = wm.app({2, 18, 486, 318}, frameWindow);
+    wm.clientList({bare, framed});
+    settle();
+    ASSERT_EQ(frame(bare), (Rect{100, 100, 300, 200}));
+    ASSERT_EQ(frame(framed), (Rect{200, 300, 490, 338}));
+
+    // Another client moves both (the window manager moves the frame, not the client in it).
+    wm.move(bare, 10, 20);
+    wm.move(frameWindow, 500, 400);
+    wm.sync();
+    EXPECT_EQ(frame(bare), (Rect{100, 100, 300, 200})) << "the model answers from what it was told: nothing yet";
+    settle();
+    EXPECT_EQ(frame(bare), (Rect{10, 20, 300, 200}));
+    EXPECT_EQ(frame(framed), (Rect{500, 400, 490, 338}));
+    // Resized, by the window manager (the frame window) or by the client itself.
+    const std::uint32_t width = 600;
+    xcb_configure_window(wm.get(), bare, XCB_CONFIG_WINDOW_WIDTH, &width);
+    xcb_configure_window(wm.get(), frameWindow, XCB_CONFIG_WINDOW_WIDTH, &width);
+    settle();
+    EXPECT_EQ(frame(bare), (Rect{10, 20, 600, 200}));
+    EXPECT_EQ(frame(framed), (Rect{500, 400, 600, 338}));
+
+    // A window moved from here is where the window manager put it, once that is told.
+    std::vector<xcb_window_t> requested;
+    {
+        const AnsweringWindowManager answering(requested);
+        EXPECT_EQ(windows->setFrames({{bare, {40, 50, 300, 200}}}), std::vector<bool>{true});
+    }
+    EXPECT_EQ(requested, std::vector<xcb_window_t>{bare});
+    EXPECT_EQ(frame(bare), (Rect{40, 50, 300, 200}));
+    wm.move(bare, 60, 70);
+    settle();
+    EXPECT_EQ(frame(bare), (Rect{60, 70, 300, 200}));
+}
+
+TEST_F(X11Services, TheWindowTypeAndTransienceAreTold) {
+    struct Row {
+        const char* name;
+        std::vector<const char*> types;
+        bool transient;
+        std::optional<platform::WindowType> expected; // none: not an application window
+    };
+    using enum platform::WindowType;
+    const Row rows[] = {
+        {"untyped", {}, false, normal},
+        {"untyped but transient", {}, true, dialog},
+        {"normal", {"_NET_WM_WINDOW_TYPE_NORMAL"}, false, normal},
+        {"unknown type first, then dialog",
+         {"_KDE_NET_WM_WINDOW_TYPE_OVERRIDE", "_NET_WM_WINDOW_TYPE_DIALOG"},
+         false,
+         dialog},
+        {"utility", {"_NET_WM_WINDOW_TYPE_UTILITY"}, false, utility},
+        {"splash", {"_NET_WM_WINDOW_TYPE_SPLASH"}, false, utility},
+        {"dock", {"_NET_WM_WINDOW_TYPE_DOCK"}, false, std::nullopt},
+        {"desktop", {"_NET_WM_WINDOW_TYPE_DESKTOP"}, false, std::nullopt},
+    };
+    const xcb_window_t owner = wm.window({0, 0, 10, 10});
+    std::vector<std::uint32_t> list;
+    for (const auto& row : rows) {
+        const xcb_window_t w = wm.app({10, 10, 100, 100});
+        if (!row.types.empty()) wm.atoms(w, "_NET_WM_WINDOW_TYPE", row.types);
+        if (row.transient) wm.cardinals(w, "WM_TRANSIENT_FOR", {owner}, XCB_ATOM_WINDOW);
+        list.push_back(w);
+    }
+    wm.clientList(list);
+    settle();
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        const auto window = windows->window(list[i]);
+        EXPECT_EQ(window ? std::optional(window->type) : std::nullopt, rows[i].expected);
+        if (window) { EXPECT_EQ(window->transient, rows[i].transient); }
+    }
+    EXPECT_FALSE(windows->window(owner)) << "a window the window manager does not list";
+
+    // A client may change its type while it is managed.
+    wm.atoms(list[0], "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_DIALOG"});
+    wm.cardinals(list[0], "WM_TRANSIENT_FOR", {owner}, XCB_ATOM_WINDOW);
+    settle();
+    EXPECT_EQ(windows->window(list[0])->type, dialog);
+    EXPECT_TRUE(windows->window(list[0])->transient);
+}
+
+TEST_F(X11Services, MinimisedAndFullScreenFromTheWindowState) {
+    const xcb_window_t w = wm.app({0, 0, 100, 100});
+    wm.clientList({w});
+    settle();
+    struct Row {
+        const char* name;
+        std::optional<std::vector<const char*>> states; // none: the property removed
+        bool minimized, fullScreen;
+    };
+    const Row rows[] = {
+        {"hidden", std::vector{"_NET_WM_STATE_HIDDEN"}, true, false},
+        {"full screen among others", std::vector{"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_FULLSCREEN"}, false, true},
+        {"no state at all", std::nullopt, false, false},
+    };
+    EXPECT_FALSE(windows->window(w)->minimized);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.states)
+            wm.atoms(w, "_NET_WM_STATE", *row.states);
+        else
+            wm.remove(w, "_NET_WM_STATE");
+        settle();
+        EXPECT_EQ(windows->window(w)->minimized, row.minimized);
+        EXPECT_EQ(windows->window(w)->fullScreen, row.fullScreen);
+    }
+    // A state list of the wrong type, and one longer than any read: no state believed, no crash.
+    wm.cardinals(w, "_NET_WM_STATE", {wm.atom("_NET_WM_STATE_HIDDEN")});
+    settle();
+    EXPECT_FALSE(windows->window(w)->minimized);
+    wm.cardinals(w, "_NET_WM_STATE", std::vector<std::uint32_t>(Properties::maxListItems + 100, 1), XCB_ATOM_ATOM);
+    settle();
+    EXPECT_FALSE(windows->window(w)->minimized);
+}
+
+TEST_F(X11Services, TheProcessComesFromTheWindowOrElseFromTheServer) {
+    struct Row {
+        const char* name;
+        std::function<void(xcb_window_t)> setPid;
+        platform::Pid expected;
+    };
+    const platform::Pid self = ::getpid();
+    const Row rows[] = {
+        {"_NET_WM_PID", [&](xcb_window_t w) { wm.cardinals(w, "_NET_WM_PID", {4242}); }, 4242},
+        {"none set", [](xcb_window_t) {}, self},
+        {"set as text", [&](xcb_window_t w) { wm.text(w, "_NET_WM_PID", XCB_ATOM_STRING, "4242"); }, self},
+        {"zero", [&](xcb_window_t w) { wm.cardinals(w, "_NET_WM_PID", {0}); }, self},
+        {"beyond any process id", [&](xcb_window_t w) { wm.cardinals(w, "_NET_WM_PID", {0xFFFFFFFF}); }, self},
+        {"two values: the first counts",
+         [&](xcb_window_t w) {
+             wm.cardinals(w, "_NET_WM_PID", {4242, 4243});
+         },
+         4242},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const xcb_window_t w = wm.window({0, 0, 10, 10});
+        row.setPid(w);
+        wm.sync();
+        EXPECT_EQ(clients->pidOf(w), row.expected);
+    }
+}
+
+TEST_F(X11Services, OuterFramesRelativeToThePrimaryDisplay) {
+    // The primary monitor is the right one: frames are relative to its top left.
+    monitor("SIDE", {0, 0, 1000, 1000});
+    monitor("MAIN", {1000, 200, 1000, 800}, true);
+    const xcb_window_t w = wm.app({1100, 250, 300, 200});
+    wm.cardinals(w, "_NET_WM_PID", {4242});
+    wm.clientList({w});
+    settle();
+    struct Row {
+        const char* name;
+        std::vector<std::uint32_t> extents;
+        std::vector<std::uint32_t> shadow; // _GTK_FRAME_EXTENTS
+        std::uint32_t border;
+        Rect frame;
+    };
+    const Row rows[] = {
+        {"with decorations", {2, 3, 20, 4}, {}, 0, {98, 30, 305, 224}},
+        {"wrong length: no decorations", {2, 3, 20}, {}, 0, {100, 50, 300, 200}},
+        {"absurd width: no decorations", {2, 3, 20, 100000}, {}, 0, {100, 50, 300, 200}},
+        {"a header bar's shadow left out", {}, {26, 26, 23, 29}, 0, {126, 73, 248, 148}},
+        {"a shadow wider than the window: none", {}, {200, 200, 0, 0}, 0, {100, 50, 300, 200}},
+        {"an X border counted once", {}, {}, 1, {100, 50, 302, 202}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        wm.cardinals(w, "_NET_FRAME_EXTENTS", row.extents);
+        wm.cardinals(w, "_GTK_FRAME_EXTENTS", row.shadow);
+        xcb_configure_window(wm.get(), w, XCB_CONFIG_WINDOW_BORDER_WIDTH, &row.border);
+        settle();
+        EXPECT_EQ(frame(w), row.frame);
+    }
+    const auto window = windows->window(w);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->id, w);
+    EXPECT_EQ(window->pid, 4242);
+}
+
+TEST_F(X11Services, AWindowMoveIsOneMessageWithTheWholeFrame) {
+    const xcb_window_t w = wm.app({100, 100, 300, 200});
+    wm.cardinals(w, "_NET_FRAME_EXTENTS", {1, 1, 20, 5});
     wm.clientList({w});
     wm.redirectRoot();
     settle();
-    const Element window{Element::Kind::node, w};
-    ASSERT_EQ(attribute(w, "AXPosition"), AttributeValue(Point{100, 100}));
-    accessibility->setFrame(window, Rect{10, 20, 300, 200});
-    // This window manager carries the move out by hand, within the same task.
-    ASSERT_EQ(wm.clientMessages("_NET_MOVERESIZE_WINDOW").size(), 1u);
-    const std::uint32_t position[] = {10, 20};
-    xcb_configure_window(wm.get(), w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
+    windows->setFrames({{w, Rect{-40, 12, 800, 600}}});
+    const auto messages = wm.clientMessages("_NET_MOVERESIZE_WINDOW");
+    ASSERT_EQ(messages.size(), 1u) << "one _NET_MOVERESIZE_WINDOW for one move";
+    EXPECT_EQ(messages[0].window, w);
+    // North-west gravity, position and size, from a tool.
+    EXPECT_EQ(messages[0].data.data32[0], 1u | 0xFu << 8 | 2u << 12);
+    EXPECT_EQ(std::int32_t(messages[0].data.data32[1]), -40);
+    EXPECT_EQ(messages[0].data.data32[2], 12u);
+    EXPECT_EQ(messages[0].data.data32[3], 798u) << "the outer width without the side decorations";
+    EXPECT_EQ(messages[0].data.data32[4], 575u);
+}
+
+TEST_F(X11Services, SeveralWindowsAreAskedForTogetherThenAwaited) {
+    const xcb_window_t a = wm.app({0, 0, 300, 200});
+    const xcb_window_t b = wm.app({400, 0, 300, 200});
+    const xcb_window_t held = wm.app({800, 0, 300, 200});
+    wm.clientList({a, b, held});
+    settle();
+    std::vector<bool> placed;
+    std::vector<xcb_window_t> requested;
+    {
+        const AnsweringWindowManager answering(requested);
+        placed = windows->setFrames({{a, {10, 500, 400, 300}},
+                                     {0xFFFFFFF0, {0, 0, 100, 100}}, // no such window
+                                     {b, {420, 500, 400, 300}}});
+    }
+    EXPECT_EQ(requested, (std::vector<xcb_window_t>{a, b}));
+    EXPECT_EQ(placed, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(frame(a), (Rect{10, 500, 400, 300})) << "known as soon as the move is done";
+    EXPECT_EQ(frame(b), (Rect{420, 500, 400, 300}));
+
+    // This window manager answers nothing: both requests go out before the first
+    // window is waited for, and each window kept where it is is then maximised once.
+    wm.redirectRoot();
+    EXPECT_EQ(windows->setFrames({{held, {0, 0, 300, 300}}, {a, {0, 0, 300, 300}}}), (std::vector<bool>{false, false}));
+    const auto messages = wm.clientMessages();
+    std::vector<std::pair<std::string, xcb_window_t>> sent;
+    for (const auto& message : messages)
+        sent.emplace_back(message.type == wm.atom("_NET_MOVERESIZE_WINDOW") ? "move" : "state", message.window);
+    EXPECT_EQ(sent, (std::vector<std::pair<std::string, xcb_window_t>>{
+                        {"move", held}, {"move", a}, {"state", held}, {"state", a}}));
+}
+
+TEST_F(X11Services, FrameWritesLeaveTheShadowOutAndPutTheBorderAround) {
+    wm.redirectRoot();
+    struct Row {
+        const char* name;
+        std::vector<std::uint32_t> shadow; // _GTK_FRAME_EXTENTS
+        std::uint32_t border;
+        std::int32_t x, y;
+        std::uint32_t width, height;
+    };
+    const Row rows[] = {
+        {"a header-bar window: its shadow around the frame", {26, 26, 23, 29}, 0, -66, -11, 852, 652},
+        {"an undecorated window with an X border: the border's corner at the point", {}, 1, -40, 12, 798, 598},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const xcb_window_t w = wm.app({100, 100, 300, 200});
+        wm.cardinals(w, "_GTK_FRAME_EXTENTS", row.shadow);
+        xcb_configure_window(wm.get(), w, XCB_CONFIG_WINDOW_BORDER_WIDTH, &row.border);
+        wm.clientList({w});
+        settle();
+        windows->setFrames({{w, Rect{-40, 12, 800, 600}}});
+        const auto messages = wm.clientMessages("_NET_MOVERESIZE_WINDOW");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(std::int32_t(messages[0].data.data32[1]), row.x);
+        EXPECT_EQ(std::int32_t(messages[0].data.data32[2]), row.y);
+        EXPECT_EQ(messages[0].data.data32[3], row.width);
+        EXPECT_EQ(messages[0].data.data32[4], row.height);
+    }
+}
+
+TEST_F(X11Services, WithoutFrameExtentsTheWindowManagersFrameWindowIsTheFrame) {
+    // As i3 frames a floating window: a title bar of 18 above, 2 at the other edges,
+    // and the client's own X border of 1.
+    const xcb_window_t frameWindow = wm.window({200, 100, 490, 338});
+    const xcb_window_t client = wm.app({2, 18, 484, 316}, frameWindow);
+    const std::uint32_t border = 1;
+    xcb_configure_window(wm.get(), client, XCB_CONFIG_WINDOW_BORDER_WIDTH, &border);
+    wm.clientList({client});
+    wm.redirectRoot();
+    settle();
+    EXPECT_EQ(frame(client), (Rect{200, 100, 490, 338}));
+    // Such a window manager places the client's border corner at the point, its frame around.
+    EXPECT_EQ(windows->setFrames({{client, Rect{10, 20, 800, 600}}}), std::vector<bool>{false});
+    const auto messages = wm.clientMessages("_NET_MOVERESIZE_WINDOW");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(std::int32_t(messages[0].data.data32[1]), 12);
+    EXPECT_EQ(std::int32_t(messages[0].data.data32[2]), 38);
+    EXPECT_EQ(messages[0].data.data32[3], 794u);
+    EXPECT_EQ(messages[0].data.data32[4], 578u);
+}
+
+TEST_F(X11Services, AMaximisedWindowIsReleasedBeforeItMoves) {
+    const xcb_window_t w = wm.app({0, 0, 300, 200});
+    wm.atoms(w, "_NET_WM_STATE", {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+    wm.clientList({w});
+    wm.redirectRoot();
+    settle();
+    // This window manager never answers: the move goes out after a short wait all the
+    // same, and the window is found where it was.
+    EXPECT_EQ(windows->setFrames({{w, Rect{10, 10, 300, 200}}}), std::vector<bool>{false});
+    const auto messages = wm.clientMessages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].type, wm.atom("_NET_WM_STATE"));
+    EXPECT_EQ(messages[0].data.data32[0], 0u) << "remove";
+    EXPECT_EQ(messages[0].data.data32[1], wm.atom("_NET_WM_STATE_MAXIMIZED_VERT"));
+    EXPECT_EQ(messages[0].data.data32[2], wm.atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
+    EXPECT_EQ(messages[1].type, wm.atom("_NET_MOVERESIZE_WINDOW"));
+    EXPECT_EQ(messages[1].data.data32[0], 1u | 0xFu << 8 | 2u << 12) << "position and size together";
+
+    // A full-screen window is let go of too.
+    wm.atoms(w, "_NET_WM_STATE", {"_NET_WM_STATE_FULLSCREEN"});
+    settle();
+    windows->setFrames({{w, Rect{10, 10, 300, 200}}});
+    const auto fullScreen = wm.clientMessages();
+    ASSERT_GE(fullScreen.size(), 2u);
+    EXPECT_EQ(fullScreen[0].data.data32[1], wm.atom("_NET_WM_STATE_FULLSCREEN"));
+    EXPECT_EQ(fullScreen[1].type, wm.atom("_NET_MOVERESIZE_WINDOW"));
+}
+
+TEST_F(X11Services, AWindowKeptWhereItIsIsMaximisedToBeFreedOnce) {
+    const xcb_window_t w = wm.app({0, 0, 300, 200});
+    wm.clientList({w});
+    wm.redirectRoot();
+    settle();
+    // This window manager never answers: the window stays where it is, is asked to
+    // maximise (which frees it from a tiling of the window manager's own), and is
+    // left alone when it does not.
+    EXPECT_EQ(windows->setFrames({{w, Rect{10, 10, 300, 200}}}), std::vector<bool>{false});
+    const auto messages = wm.clientMessages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].type, wm.atom("_NET_MOVERESIZE_WINDOW"));
+    EXPECT_EQ(messages[1].type, wm.atom("_NET_WM_STATE"));
+    EXPECT_EQ(messages[1].data.data32[0], 1u) << "add";
+    EXPECT_EQ(messages[1].data.data32[1], wm.atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
+}
+
+TEST_F(X11Services, WritesToWindowsNotManagedOrOursAreIgnored) {
+    const xcb_window_t unmanaged = wm.app({0, 0, 300, 200});
+    const xcb_window_t ours = wm.app({0, 0, 300, 200});
+    wm.cardinals(ours, "_NET_WM_PID", {std::uint32_t(::getpid())});
+    wm.clientList({ours});
+    wm.redirectRoot();
+    settle();
+    EXPECT_EQ(windows->setFrames({{unmanaged, {10, 10, 300, 200}},
+                                  {0, {10, 10, 300, 200}},
+                                  {WindowId{1} << 40, {10, 10, 300, 200}},
+                                  {ours, {10, 10, 300, 200}}}),
+              (std::vector<bool>{false, false, false, false}));
+    EXPECT_TRUE(wm.clientMessages().empty());
+    EXPECT_FALSE(windows->window(ours)) << "our own windows are no other application's";
+}
+
+TEST_F(X11Services, AVanishedWindowIsAbsent) {
+    const xcb_window_t w = wm.app({0, 0, 300, 200});
+    wm.cardinals(w, "_NET_WM_PID", {4242});
+    wm.clientList({w});
+    wm.stacking({w});
+    wm.cardinals(wm.root(), "_NET_ACTIVE_WINDOW", {w}, XCB_ATOM_WINDOW);
+    settle();
+    ASSERT_TRUE(windows->window(w));
+    // Gone before its destruction is told: the move finds it gone.
+    xcb_destroy_window(wm.get(), w);
     wm.sync();
-    EXPECT_EQ(attribute(w, "AXPosition"), AttributeValue(Point{10, 20}));
+    EXPECT_EQ(windows->setFrames({{w, Rect{1, 1, 10, 10}}}), std::vector<bool>{false});
+    // Told, while the window manager still lists it: absent everywhere.
+    settle();
+    EXPECT_FALSE(windows->window(w));
+    EXPECT_FALSE(windows->focused());
+    EXPECT_FALSE(windows->windowAt({10, 10}));
+    EXPECT_TRUE(windows->windows(4242).empty());
+    EXPECT_FALSE(windows->window(0xFFFFFFFF)) << "an id no window ever had";
+}
+
+TEST_F(X11Services, TheWindowAtAPointIsTheTopmostClientUnderIt) {
+    // A decorated client: a frame on the root holding a title bar and the client window.
+    const xcb_window_t frameWindow = wm.window({100, 100, 400, 300});
+    wm.window({0, 0, 400, 25}, frameWindow); // the title bar
+    const xcb_window_t client = wm.app({5, 25, 390, 270}, frameWindow);
+    const xcb_window_t above = wm.app({450, 150, 200, 200}); // undecorated, over the frame's right part
+    wm.window({1000, 500, 100, 100});                        // no client's, nor holding one
+    const xcb_window_t hidden = wm.app({1200, 100, 200, 200});
+    wm.atoms(hidden, "_NET_WM_STATE", {"_NET_WM_STATE_HIDDEN"});
+    const xcb_window_t elsewhere = wm.app({1200, 400, 200, 200});
+    wm.cardinals(elsewhere, "_NET_WM_DESKTOP", {1});
+    wm.cardinals(wm.root(), "_NET_CURRENT_DESKTOP", {0});
+    const xcb_window_t ours = wm.app({1600, 100, 200, 200});
+    wm.cardinals(ours, "_NET_WM_PID", {std::uint32_t(::getpid())});
+    const xcb_window_t dock = wm.app({1600, 500, 200, 200});
+    wm.atoms(dock, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_DOCK"});
+    wm.clientList({client, above, hidden, elsewhere, ours, dock});
+    struct Row {
+        const char* name;
+        Point point;
+        std::optional<xcb_window_t> expected;
+    };
+    const Row rows[] = {
+        {"inside the client", {200, 200}, client},
+        {"on the frame's title bar: the client it holds", {200, 110}, client},
+        {"on the frame's border", {102, 300}, client},
+        {"where another window lies above", {470, 200}, above},
+        {"on a window that holds no client", {1050, 550}, std::nullopt},
+        {"the bare root", {1500, 900}, std::nullopt},
+        {"a minimised window", {1300, 200}, std::nullopt},
+        {"our own window", {1700, 200}, std::nullopt},
+        {"a dock", {1700, 600}, std::nullopt},
+        {"a window on another desktop", {1300, 500}, std::nullopt},
+    };
+    const auto check = [&](const char* how) {
+        SCOPED_TRACE(how);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            const auto hit = windows->windowAt(row.point);
+            EXPECT_EQ(hit ? std::optional(xcb_window_t(hit->id)) : std::nullopt, row.expected);
+        }
+    };
+    settle();
+    check("no stacking list: down the window tree");
+    wm.stacking({client, above, hidden, elsewhere, ours, dock});
+    settle();
+    check("by the stacking list");
+    wm.cardinals(wm.root(), "_NET_CLIENT_LIST_STACKING", {client, above}, XCB_ATOM_CARDINAL);
+    settle();
+    check("a stacking list of the wrong type is none: down the window tree");
+    wm.stacking({client, above, hidden, elsewhere, ours, dock});
+    settle();
+
+    // The stacking list decides which of two overlapping windows is on top.
+    wm.stacking({above, client});
+    settle();
+    EXPECT_EQ(windows->windowAt({470, 200})->id, client);
+}
+
+TEST_F(X11Services, ApplicationsAreTheProcessesOfTheClients) {
+    const xcb_window_t first = wm.app({0, 0, 10, 10});
+    const xcb_window_t dock = wm.app({0, 0, 10, 10});
+    const xcb_window_t other = wm.app({0, 0, 10, 10});
+    const xcb_window_t second = wm.app({0, 0, 10, 10});
+    const xcb_window_t ours = wm.app({0, 0, 10, 10});
+    for (auto [w, pid] : {std::pair{first, 1000u}, {dock, 1000u}, {second, 1000u}, {other, 2000u}})
+        wm.cardinals(w, "_NET_WM_PID", {pid});
+    wm.cardinals(ours, "_NET_WM_PID", {std::uint32_t(::getpid())});
+    wm.atoms(dock, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_DOCK"});
+    wm.text(first, "WM_CLASS", XCB_ATOM_STRING, std::string("edit\0Editor\0", 12));
+    wm.clientList({first, dock, other, second, ours});
+    wm.cardinals(wm.root(), "_NET_ACTIVE_WINDOW", {other}, XCB_ATOM_WINDOW);
+    settle();
+
+    const auto apps = workspace->runningApplications();
+    ASSERT_EQ(apps.size(), 3u);
+    EXPECT_EQ(apps[0].processIdentifier, 1000);
+    EXPECT_EQ(apps[0].bundleIdentifier, "Editor");
+    EXPECT_EQ(apps[0].localizedName, "Editor");
+    EXPECT_EQ(apps[1].processIdentifier, 2000);
+    EXPECT_EQ(apps[1].bundleIdentifier, std::nullopt) << "no WM_CLASS";
+    EXPECT_EQ(workspace->frontmostApplication()->processIdentifier, 2000);
+
+    EXPECT_EQ(ids(windows->windows(1000)), (std::vector<WindowId>{first, second}));
+    EXPECT_TRUE(windows->windows(::getpid()).empty());
+    // The focused window follows the active one: an application window of another process.
+    const std::pair<xcb_window_t, std::optional<WindowId>> rows[] = {
+        {other, other}, {first, first}, {dock, std::nullopt}, {ours, std::nullopt}};
+    for (const auto& [active, expected] : rows) {
+        wm.cardinals(wm.root(), "_NET_ACTIVE_WINDOW", {active}, XCB_ATOM_WINDOW);
+        settle();
+        const auto focused = windows->focused();
+        EXPECT_EQ(focused ? std::optional(focused->id) : std::nullopt, expected);
+    }
+}
+
+TEST_F(X11Services, LaunchTerminateAndNewWindowsAreReportedOnTheMainQueue) {
+    std::vector<std::string> events;
+    const auto launches = workspace->observeLaunch(
+        [&](const auto& app) { events.push_back("launch " + std::to_string(app.processIdentifier)); });
+    const auto ends = workspace->observeTerminate(
+        [&](const auto& app) { events.push_back("end " + std::to_string(app.processIdentifier)); });
+    const auto created = windows->observeWindowCreated(
+        [&](const platform::Window& w) { events.push_back("window " + std::to_string(w.id)); });
+
+    const xcb_window_t a = wm.app({0, 0, 10, 10});
+    const xcb_window_t b = wm.app({0, 0, 10, 10});
+    const xcb_window_t dock = wm.app({0, 0, 10, 10});
+    const xcb_window_t ours = wm.app({0, 0, 10, 10});
+    wm.cardinals(a, "_NET_WM_PID", {3000});
+    wm.cardinals(b, "_NET_WM_PID", {3000});
+    wm.cardinals(dock, "_NET_WM_PID", {3000});
+    wm.atoms(dock, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_DOCK"});
+    wm.cardinals(ours, "_NET_WM_PID", {std::uint32_t(::getpid())});
+    wm.clientList({a});
+    settle();
+    wm.clientList({a, b, dock, ours});
+    settle();
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"launch 3000", "window " + std::to_string(a),
+                                        "launch " + std::to_string(::getpid()), "window " + std::to_string(b)}));
+
+    events.clear();
+    wm.clientList({b, dock, ours});
+    wm.sync();
+    wm.clientList({});
+    settle();
+    EXPECT_EQ(events, (std::vector<std::string>{"end 3000", "end " + std::to_string(::getpid())}))
+        << "a process ends with its last window; a window is told once";
+}
+
+TEST_F(X11Services, AnApplicationsWindowsAreThoseOfTheCurrentDesktop) {
+    const xcb_window_t onFirst = wm.app({0, 0, 10, 10});
+    const xcb_window_t onSecond = wm.app({0, 0, 10, 10});
+    const xcb_window_t onAll = wm.app({0, 0, 10, 10});
+    const xcb_window_t unsaid = wm.app({0, 0, 10, 10});
+    for (xcb_window_t w : {onFirst, onSecond, onAll, unsaid}) wm.cardinals(w, "_NET_WM_PID", {4000});
+    wm.cardinals(onFirst, "_NET_WM_DESKTOP", {0});
+    wm.cardinals(onSecond, "_NET_WM_DESKTOP", {1});
+    wm.cardinals(onAll, "_NET_WM_DESKTOP", {0xFFFFFFFF});
+    wm.text(unsaid, "_NET_WM_DESKTOP", XCB_ATOM_STRING, "1"); // not a number: no desktop said
+    wm.clientList({onFirst, onSecond, onAll, unsaid});
+    const auto shown = [&] {
+        settle();
+        return ids(windows->windows(4000));
+    };
+
+    EXPECT_EQ(shown(), (std::vector<WindowId>{onFirst, onSecond, onAll, unsaid})) << "no current desktop: all of them";
+    wm.cardinals(wm.root(), "_NET_CURRENT_DESKTOP", {1});
+    EXPECT_EQ(shown(), (std::vector<WindowId>{onSecond, onAll, unsaid}));
+    wm.cardinals(wm.root(), "_NET_CURRENT_DESKTOP", {0});
+    EXPECT_EQ(shown(), (std::vector<WindowId>{onFirst, onAll, unsaid}));
+    // A window sent to another desktop goes with it.
+    wm.cardinals(onFirst, "_NET_WM_DESKTOP", {1});
+    EXPECT_EQ(shown(), (std::vector<WindowId>{onAll, unsaid}));
+}
+
+TEST_F(X11Services, AClosedWindowIsReportedByItsIdOnTheMainQueue) {
+    std::vector<WindowId> closed;
+    const auto watching = windows->observeWindowClosed([&](WindowId w) { closed.push_back(w); });
+    const xcb_window_t a = wm.app({0, 0, 10, 10});
+    const xcb_window_t b = wm.app({0, 0, 10, 10});
+    const xcb_window_t ours = wm.window({0, 0, 10, 10}); // its process is found to be this one
+    wm.clientList({a, b, ours});
+    settle();
+    EXPECT_TRUE(closed.empty());
+
+    wm.clientList({b});
+    settle();
+    EXPECT_EQ(closed, std::vector<WindowId>{a}) << "ours closed too, but it is no other application's";
 }
 
 TEST_F(X11Services, TheWindowManagerIsNamedByItsCheckWindow) {
@@ -384,405 +976,6 @@ TEST_F(X11Services, TheWindowManagerIsNamedByItsCheckWindow) {
     wm.remove(check, "_NET_WM_NAME");
     wm.sync();
     EXPECT_EQ(workspace->windowManagerName(), std::nullopt) << "no name given";
-}
-
-TEST_F(X11Services, RolesAndSubrolesFollowTheWindowType) {
-    struct Row {
-        const char* name;
-        std::vector<const char*> types;
-        bool transient;
-        std::optional<std::string> role, subrole;
-    };
-    const Row rows[] = {
-        {"untyped", {}, false, "AXWindow", "AXStandardWindow"},
-        {"untyped but transient", {}, true, "AXWindow", "AXDialog"},
-        {"normal", {"_NET_WM_WINDOW_TYPE_NORMAL"}, false, "AXWindow", "AXStandardWindow"},
-        {"unknown type first, then dialog",
-         {"_KDE_NET_WM_WINDOW_TYPE_OVERRIDE", "_NET_WM_WINDOW_TYPE_DIALOG"},
-         false,
-         "AXWindow",
-         "AXDialog"},
-        {"utility", {"_NET_WM_WINDOW_TYPE_UTILITY"}, false, "AXWindow", "AXFloatingWindow"},
-        {"dock", {"_NET_WM_WINDOW_TYPE_DOCK"}, false, std::nullopt, std::nullopt},
-        {"desktop", {"_NET_WM_WINDOW_TYPE_DESKTOP"}, false, std::nullopt, std::nullopt},
-    };
-    const xcb_window_t owner = wm.window({0, 0, 10, 10});
-    std::vector<std::uint32_t> list;
-    std::vector<xcb_window_t> windows;
-    for (const auto& row : rows) {
-        const xcb_window_t w = wm.window({10, 10, 100, 100});
-        if (!row.types.empty()) wm.atoms(w, "_NET_WM_WINDOW_TYPE", row.types);
-        if (row.transient) wm.cardinals(w, "WM_TRANSIENT_FOR", {owner}, XCB_ATOM_WINDOW);
-        windows.push_back(w);
-        list.push_back(w);
-    }
-    wm.clientList(list);
-    settle();
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-        SCOPED_TRACE(rows[i].name);
-        const auto role = attribute(windows[i], "AXRole");
-        const auto subrole = attribute(windows[i], "AXSubrole");
-        EXPECT_EQ(role ? std::optional(std::get<std::string>(*role)) : std::nullopt, rows[i].role);
-        EXPECT_EQ(subrole ? std::optional(std::get<std::string>(*subrole)) : std::nullopt, rows[i].subrole);
-    }
-    EXPECT_FALSE(attribute(owner, "AXRole")) << "a window the window manager does not list";
-}
-
-TEST_F(X11Services, MinimisedAndFullScreenFromTheWindowState) {
-    const xcb_window_t w = wm.window({0, 0, 100, 100});
-    wm.clientList({w});
-    settle();
-    EXPECT_EQ(attribute(w, "AXMinimized"), AttributeValue(false)) << "no state at all";
-    wm.atoms(w, "_NET_WM_STATE", {"_NET_WM_STATE_HIDDEN"});
-    settle(); // a window is read once a task
-    EXPECT_EQ(attribute(w, "AXMinimized"), AttributeValue(true));
-    EXPECT_EQ(attribute(w, "AXFullScreen"), AttributeValue(false));
-    wm.atoms(w, "_NET_WM_STATE", {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_FULLSCREEN"});
-    settle();
-    EXPECT_EQ(attribute(w, "AXMinimized"), AttributeValue(false));
-    EXPECT_EQ(attribute(w, "AXFullScreen"), AttributeValue(true));
-}
-
-TEST_F(X11Services, TheProcessComesFromTheWindowOrElseFromTheServer) {
-    struct Row {
-        const char* name;
-        std::function<void(xcb_window_t)> setPid;
-        platform::Pid expected;
-    };
-    const platform::Pid self = ::getpid();
-    const Row rows[] = {
-        {"_NET_WM_PID", [&](xcb_window_t w) { wm.cardinals(w, "_NET_WM_PID", {4242}); }, 4242},
-        {"none set", [](xcb_window_t) {}, self},
-        {"set as text", [&](xcb_window_t w) { wm.text(w, "_NET_WM_PID", XCB_ATOM_STRING, "4242"); }, self},
-        {"zero", [&](xcb_window_t w) { wm.cardinals(w, "_NET_WM_PID", {0}); }, self},
-        {"beyond any process id", [&](xcb_window_t w) { wm.cardinals(w, "_NET_WM_PID", {0xFFFFFFFF}); }, self},
-        {"two values: the first counts",
-         [&](xcb_window_t w) {
-             wm.cardinals(w, "_NET_WM_PID", {4242, 4243});
-         },
-         4242},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        const xcb_window_t w = wm.window({0, 0, 10, 10});
-        row.setPid(w);
-        wm.sync();
-        EXPECT_EQ(accessibility->pid(Element{Element::Kind::node, w}), row.expected);
-    }
-}
-
-TEST_F(X11Services, OuterFramesInAccessibilitySpace) {
-    // The primary monitor is the right one: accessibility space starts at its top left.
-    monitor("SIDE", {0, 0, 1000, 1000});
-    monitor("MAIN", {1000, 200, 1000, 800}, true);
-    const xcb_window_t w = wm.window({1100, 250, 300, 200});
-    wm.clientList({w});
-    settle();
-    struct Row {
-        const char* name;
-        std::vector<std::uint32_t> extents;
-        std::vector<std::uint32_t> shadow; // _GTK_FRAME_EXTENTS
-        std::uint32_t border;
-        Point position;
-        Size size;
-    };
-    const Row rows[] = {
-        {"with decorations", {2, 3, 20, 4}, {}, 0, {98, 30}, {305, 224}},
-        {"wrong length: no decorations", {2, 3, 20}, {}, 0, {100, 50}, {300, 200}},
-        {"absurd width: no decorations", {2, 3, 20, 100000}, {}, 0, {100, 50}, {300, 200}},
-        {"a header bar's shadow left out", {}, {26, 26, 23, 29}, 0, {126, 73}, {248, 148}},
-        {"a shadow wider than the window: none", {}, {200, 200, 0, 0}, 0, {100, 50}, {300, 200}},
-        {"an X border counted once", {}, {}, 1, {100, 50}, {302, 202}},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        wm.cardinals(w, "_NET_FRAME_EXTENTS", row.extents);
-        wm.cardinals(w, "_GTK_FRAME_EXTENTS", row.shadow);
-        xcb_configure_window(wm.get(), w, XCB_CONFIG_WINDOW_BORDER_WIDTH, &row.border);
-        settle(); // a window is read once a task
-        EXPECT_EQ(attribute(w, "AXPosition"), AttributeValue(row.position));
-        EXPECT_EQ(attribute(w, "AXSize"), AttributeValue(row.size));
-    }
-}
-
-TEST_F(X11Services, AWindowMoveIsOneMessageWithTheWholeFrame) {
-    const xcb_window_t w = wm.window({100, 100, 300, 200});
-    wm.cardinals(w, "_NET_FRAME_EXTENTS", {1, 1, 20, 5});
-    wm.clientList({w});
-    wm.redirectRoot();
-    settle();
-    const Coords coords(*displays);
-    FrameMemory memory(*workspace);
-    const AX ax(*accessibility, *workspace, coords, memory);
-    ax.setFrame(Element{Element::Kind::node, w}, Rect{-40, 12, 800, 600});
-    const auto messages = wm.clientMessages("_NET_MOVERESIZE_WINDOW");
-    ASSERT_EQ(messages.size(), 1u) << "one _NET_MOVERESIZE_WINDOW for one move";
-    EXPECT_EQ(messages[0].type, wm.atom("_NET_MOVERESIZE_WINDOW"));
-    EXPECT_EQ(messages[0].window, w);
-    // North-west gravity, position and size, from a tool.
-    EXPECT_EQ(messages[0].data.data32[0], 1u | 0xFu << 8 | 2u << 12);
-    EXPECT_EQ(std::int32_t(messages[0].data.data32[1]), -40);
-    EXPECT_EQ(messages[0].data.data32[2], 12u);
-    EXPECT_EQ(messages[0].data.data32[3], 798u) << "the outer width without the side decorations";
-    EXPECT_EQ(messages[0].data.data32[4], 575u);
-}
-
-TEST_F(X11Services, FrameWritesLeaveTheShadowOutAndPutTheBorderAround) {
-    wm.redirectRoot();
-    struct Row {
-        const char* name;
-        std::vector<std::uint32_t> shadow; // _GTK_FRAME_EXTENTS
-        std::uint32_t border;
-        std::int32_t x, y;
-        std::uint32_t width, height;
-    };
-    const Row rows[] = {
-        {"a header-bar window: its shadow around the frame", {26, 26, 23, 29}, 0, -66, -11, 852, 652},
-        {"an undecorated window with an X border: the border's corner at the point", {}, 1, -40, 12, 798, 598},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        const xcb_window_t w = wm.window({100, 100, 300, 200});
-        wm.cardinals(w, "_GTK_FRAME_EXTENTS", row.shadow);
-        xcb_configure_window(wm.get(), w, XCB_CONFIG_WINDOW_BORDER_WIDTH, &row.border);
-        wm.clientList({w});
-        settle();
-        accessibility->setFrame(Element{Element::Kind::node, w}, Rect{-40, 12, 800, 600});
-        const auto messages = wm.clientMessages("_NET_MOVERESIZE_WINDOW");
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(std::int32_t(messages[0].data.data32[1]), row.x);
-        EXPECT_EQ(std::int32_t(messages[0].data.data32[2]), row.y);
-        EXPECT_EQ(messages[0].data.data32[3], row.width);
-        EXPECT_EQ(messages[0].data.data32[4], row.height);
-    }
-}
-
-TEST_F(X11Services, WithoutFrameExtentsTheWindowManagersFrameWindowIsTheFrame) {
-    // As i3 frames a floating window: a title bar of 18 above, 2 at the other edges,
-    // and the client's own X border of 1.
-    const xcb_window_t frame = wm.window({200, 100, 490, 338});
-    const xcb_window_t client = wm.window({2, 18, 484, 316}, frame);
-    const std::uint32_t border = 1;
-    xcb_configure_window(wm.get(), client, XCB_CONFIG_WINDOW_BORDER_WIDTH, &border);
-    wm.clientList({client});
-    wm.redirectRoot();
-    settle();
-    EXPECT_EQ(attribute(client, "AXPosition"), AttributeValue(Point{200, 100}));
-    EXPECT_EQ(attribute(client, "AXSize"), AttributeValue(Size{490, 338}));
-    // Such a window manager places the client's border corner at the point, its frame around.
-    EXPECT_FALSE(accessibility->setFrame(Element{Element::Kind::node, client}, Rect{10, 20, 800, 600}));
-    const auto messages = wm.clientMessages("_NET_MOVERESIZE_WINDOW");
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(std::int32_t(messages[0].data.data32[1]), 12);
-    EXPECT_EQ(std::int32_t(messages[0].data.data32[2]), 38);
-    EXPECT_EQ(messages[0].data.data32[3], 794u);
-    EXPECT_EQ(messages[0].data.data32[4], 578u);
-}
-
-TEST_F(X11Services, AMaximisedWindowIsReleasedBeforeItMoves) {
-    const xcb_window_t w = wm.window({0, 0, 300, 200});
-    wm.atoms(w, "_NET_WM_STATE", {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
-    wm.clientList({w});
-    wm.redirectRoot();
-    settle();
-    // This window manager never answers: the move goes out after a short wait all the
-    // same, and the window is found where it was.
-    EXPECT_FALSE(accessibility->setFrame(Element{Element::Kind::node, w}, Rect{10, 10, 300, 200}));
-    const auto messages = wm.clientMessages();
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0].type, wm.atom("_NET_WM_STATE"));
-    EXPECT_EQ(messages[0].data.data32[0], 0u) << "remove";
-    EXPECT_EQ(messages[0].data.data32[1], wm.atom("_NET_WM_STATE_MAXIMIZED_VERT"));
-    EXPECT_EQ(messages[0].data.data32[2], wm.atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
-    EXPECT_EQ(messages[1].type, wm.atom("_NET_MOVERESIZE_WINDOW"));
-    EXPECT_EQ(messages[1].data.data32[0], 1u | 0xFu << 8 | 2u << 12) << "position and size together";
-}
-
-TEST_F(X11Services, AWindowKeptWhereItIsIsMaximisedToBeFreedOnce) {
-    const xcb_window_t w = wm.window({0, 0, 300, 200});
-    wm.clientList({w});
-    wm.redirectRoot();
-    settle();
-    // This window manager never answers: the window stays where it is, is asked to
-    // maximise (which frees it from a tiling of the window manager's own), and is
-    // left alone when it does not.
-    EXPECT_FALSE(accessibility->setFrame(Element{Element::Kind::node, w}, Rect{10, 10, 300, 200}));
-    const auto messages = wm.clientMessages();
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0].type, wm.atom("_NET_MOVERESIZE_WINDOW"));
-    EXPECT_EQ(messages[1].type, wm.atom("_NET_WM_STATE"));
-    EXPECT_EQ(messages[1].data.data32[0], 1u) << "add";
-    EXPECT_EQ(messages[1].data.data32[1], wm.atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
-}
-
-TEST_F(X11Services, WritesToWindowsNotManagedAreIgnored) {
-    const xcb_window_t unmanaged = wm.window({0, 0, 300, 200});
-    wm.redirectRoot();
-    settle();
-    accessibility->setFrame(Element{Element::Kind::node, unmanaged}, Rect{10, 10, 300, 200});
-    accessibility->setFrame(Element{Element::Kind::application, 1}, Rect{10, 10, 300, 200});
-    EXPECT_TRUE(wm.clientMessages().empty());
-}
-
-TEST_F(X11Services, AVanishedWindowAnswersNothing) {
-    const xcb_window_t w = wm.window({0, 0, 300, 200});
-    wm.cardinals(w, "_NET_WM_PID", {4242});
-    wm.clientList({w});
-    settle();
-    xcb_destroy_window(wm.get(), w);
-    wm.sync();
-    const Element gone{Element::Kind::node, w};
-    for (const char* name : {"AXPosition", "AXSize", "AXParent", "AXWindow", "AXMinimized", "AXFullScreen"}) {
-        SCOPED_TRACE(name);
-        EXPECT_FALSE(accessibility->copyAttribute(gone, name));
-    }
-    accessibility->setFrame(gone, Rect{1, 1, 10, 10}); // no crash, nothing to check
-    EXPECT_FALSE(attribute(0xFFFFFFFF, "AXRole")) << "an id no window ever had";
-}
-
-TEST_F(X11Services, TheElementAtAPointIsTheClientUnderIt) {
-    // A decorated client: a frame on the root holding a title bar and the client window.
-    const xcb_window_t frame = wm.window({100, 100, 400, 300});
-    wm.window({0, 0, 400, 25}, frame); // the title bar
-    const xcb_window_t client = wm.window({5, 25, 390, 270}, frame);
-    const xcb_window_t above = wm.window({450, 150, 200, 200}); // undecorated, over the frame's right part
-    const xcb_window_t lone = wm.window({1000, 500, 100, 100}); // no client's, nor holding one
-    wm.clientList({client, above});
-    settle();
-    const Element systemWide = accessibility->systemWideElement();
-    struct Row {
-        const char* name;
-        Point point;
-        std::optional<xcb_window_t> expected;
-    };
-    const Row rows[] = {
-        {"inside the client", {200, 200}, client},
-        {"on the frame's title bar: the client it holds", {200, 110}, client},
-        {"on the frame's border", {102, 300}, client},
-        {"where another window lies above", {470, 200}, above},
-        {"on a window that holds no client", {1050, 550}, lone},
-        {"the bare root", {1500, 900}, std::nullopt},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        const auto hit = accessibility->elementAtPosition(systemWide, float(row.point.x), float(row.point.y));
-        EXPECT_EQ(hit ? std::optional(xcb_window_t(hit->id)) : std::nullopt, row.expected);
-    }
-    // The walk up from the frame: its parent is the root, which has none.
-    EXPECT_EQ(attribute(frame, "AXParent"), AttributeValue(Element{Element::Kind::node, wm.root()}));
-    EXPECT_FALSE(attribute(wm.root(), "AXParent"));
-    // A window inside a client belongs to that client.
-    const xcb_window_t inner = wm.window({0, 0, 50, 50}, client);
-    wm.sync();
-    EXPECT_EQ(attribute(inner, "AXWindow"), AttributeValue(Element{Element::Kind::node, client}));
-}
-
-TEST_F(X11Services, ApplicationsAreTheProcessesOfTheClients) {
-    const xcb_window_t first = wm.window({0, 0, 10, 10});
-    const xcb_window_t dock = wm.window({0, 0, 10, 10});
-    const xcb_window_t other = wm.window({0, 0, 10, 10});
-    const xcb_window_t second = wm.window({0, 0, 10, 10});
-    for (auto [w, pid] : {std::pair{first, 1000u}, {dock, 1000u}, {second, 1000u}, {other, 2000u}})
-        wm.cardinals(w, "_NET_WM_PID", {pid});
-    wm.atoms(dock, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_DOCK"});
-    wm.text(first, "WM_CLASS", XCB_ATOM_STRING, std::string("edit\0Editor\0", 12));
-    wm.clientList({first, dock, other, second});
-    wm.cardinals(wm.root(), "_NET_ACTIVE_WINDOW", {other}, XCB_ATOM_WINDOW);
-    settle();
-
-    const auto apps = workspace->runningApplications();
-    ASSERT_EQ(apps.size(), 2u);
-    EXPECT_EQ(apps[0].processIdentifier, 1000);
-    EXPECT_EQ(apps[0].bundleIdentifier, "Editor");
-    EXPECT_EQ(apps[0].localizedName, "Editor");
-    EXPECT_EQ(apps[1].processIdentifier, 2000);
-    EXPECT_EQ(apps[1].bundleIdentifier, std::nullopt) << "no WM_CLASS";
-    EXPECT_EQ(workspace->frontmostApplication()->processIdentifier, 2000);
-
-    const auto windows = accessibility->copyAttribute(accessibility->applicationElement(1000), "AXWindows");
-    EXPECT_EQ(windows,
-              AttributeValue(std::vector<Element>{{Element::Kind::node, first}, {Element::Kind::node, second}}));
-    EXPECT_EQ(accessibility->copyAttribute(accessibility->applicationElement(2000), "AXFocusedWindow"),
-              AttributeValue(Element{Element::Kind::node, other}));
-    EXPECT_FALSE(accessibility->copyAttribute(accessibility->applicationElement(1000), "AXFocusedWindow"));
-}
-
-TEST_F(X11Services, LaunchTerminateAndNewWindowsAreReportedOnTheMainQueue) {
-    std::vector<std::string> events;
-    const auto launches = workspace->observeLaunch(
-        [&](const auto& app) { events.push_back("launch " + std::to_string(app.processIdentifier)); });
-    const auto ends = workspace->observeTerminate(
-        [&](const auto& app) { events.push_back("end " + std::to_string(app.processIdentifier)); });
-    auto watched = accessibility->createObserver(
-        3000, [&](const Element& w) { events.push_back("window " + std::to_string(w.id)); });
-    auto unscheduled = accessibility->createObserver(3000, [&](const Element&) { events.push_back("unscheduled"); });
-    ASSERT_EQ(watched.error, 0);
-    const Element app = accessibility->applicationElement(3000);
-    EXPECT_EQ(watched.observer->addNotification(app, "AXTitleChanged"), -25207);
-    EXPECT_EQ(watched.observer->addNotification(accessibility->applicationElement(9), "AXWindowCreated"), -25201);
-    ASSERT_EQ(watched.observer->addNotification(app, "AXWindowCreated"), 0);
-    watched.observer->schedule();
-    ASSERT_EQ(unscheduled.observer->addNotification(app, "AXWindowCreated"), 0);
-
-    const xcb_window_t a = wm.window({0, 0, 10, 10});
-    const xcb_window_t b = wm.window({0, 0, 10, 10});
-    wm.cardinals(a, "_NET_WM_PID", {3000});
-    wm.cardinals(b, "_NET_WM_PID", {3000});
-    wm.clientList({a});
-    wm.sync();
-    wm.clientList({a, b});
-    settle();
-    EXPECT_EQ(events,
-              (std::vector<std::string>{"launch 3000", "window " + std::to_string(a), "window " + std::to_string(b)}));
-
-    events.clear();
-    wm.clientList({b});
-    wm.sync();
-    wm.clientList({});
-    settle();
-    EXPECT_EQ(events, std::vector<std::string>{"end 3000"}) << "the process ends with its last window";
-}
-
-TEST_F(X11Services, AnApplicationsWindowsAreThoseOfTheCurrentDesktop) {
-    const xcb_window_t onFirst = wm.window({0, 0, 10, 10});
-    const xcb_window_t onSecond = wm.window({0, 0, 10, 10});
-    const xcb_window_t onAll = wm.window({0, 0, 10, 10});
-    const xcb_window_t unsaid = wm.window({0, 0, 10, 10});
-    for (xcb_window_t w : {onFirst, onSecond, onAll, unsaid}) wm.cardinals(w, "_NET_WM_PID", {4000});
-    wm.cardinals(onFirst, "_NET_WM_DESKTOP", {0});
-    wm.cardinals(onSecond, "_NET_WM_DESKTOP", {1});
-    wm.cardinals(onAll, "_NET_WM_DESKTOP", {0xFFFFFFFF});
-    wm.text(unsaid, "_NET_WM_DESKTOP", XCB_ATOM_STRING, "1"); // not a number: no desktop said
-    wm.clientList({onFirst, onSecond, onAll, unsaid});
-    const auto windows = [&] {
-        settle();
-        return accessibility->copyAttribute(accessibility->applicationElement(4000), "AXWindows");
-    };
-    const auto elements = [](std::vector<xcb_window_t> ids) {
-        std::vector<Element> list;
-        for (xcb_window_t id : ids) list.push_back({Element::Kind::node, id});
-        return AttributeValue(list);
-    };
-
-    EXPECT_EQ(windows(), elements({onFirst, onSecond, onAll, unsaid})) << "no current desktop: all of them";
-    wm.cardinals(wm.root(), "_NET_CURRENT_DESKTOP", {1});
-    EXPECT_EQ(windows(), elements({onSecond, onAll, unsaid}));
-    wm.cardinals(wm.root(), "_NET_CURRENT_DESKTOP", {0});
-    EXPECT_EQ(windows(), elements({onFirst, onAll, unsaid}));
-}
-
-TEST_F(X11Services, AClosedWindowIsReportedAsItsElementOnTheMainQueue) {
-    std::vector<std::int64_t> closed;
-    const auto watching = workspace->observeWindowClosed([&](const Element& w) { closed.push_back(w.id); });
-    const xcb_window_t a = wm.window({0, 0, 10, 10});
-    const xcb_window_t b = wm.window({0, 0, 10, 10});
-    wm.clientList({a, b});
-    settle();
-    EXPECT_TRUE(closed.empty());
-
-    wm.clientList({b});
-    settle();
-    EXPECT_EQ(closed, std::vector<std::int64_t>{a});
 }
 
 TEST_F(X11Services, MonitorsAndDockStrutsMakeTheDisplays) {
