@@ -123,11 +123,18 @@ const Client* Windows::othersClient(xcb_window_t window) const {
     return client && isOthers(*client) ? client : nullptr;
 }
 
-std::optional<platform::Window> Windows::snapshot(xcb_window_t window) const {
-    const Client* client = othersClient(window);
+const Windows::Geometry* Windows::known(xcb_window_t window) {
     const auto tracked = model_.find(window);
-    if (!client || tracked == model_.end() || !tracked->second.geometry) return std::nullopt;
-    const Geometry& g = *tracked->second.geometry;
+    if (tracked == model_.end()) return nullptr;
+    if (tracked->second.stale) refresh(window);
+    return tracked->second.geometry ? &*tracked->second.geometry : nullptr;
+}
+
+std::optional<platform::Window> Windows::snapshot(xcb_window_t window) {
+    const Client* client = othersClient(window);
+    const Geometry* known = client ? this->known(window) : nullptr;
+    if (!known) return std::nullopt;
+    const Geometry& g = *known;
     const Rect outer = g.outer();
     const Point origin = displays_.primaryOrigin();
     return platform::Window{.id = window,
@@ -173,9 +180,9 @@ std::optional<platform::Window> Windows::windowAt(Point point) {
     }
     for (auto it = stacking->rbegin(); it != stacking->rend(); ++it) {
         const Client* client = clients_.find(*it);
-        const auto tracked = model_.find(*it);
-        if (!client || tracked == model_.end() || !tracked->second.geometry) continue;
-        const Geometry& g = *tracked->second.geometry;
+        const Geometry* known = client ? this->known(*it) : nullptr;
+        if (!known) continue;
+        const Geometry& g = *known;
         // Hidden, or on another desktop: not shown, so not under the point.
         if (g.minimized || !clients_.onCurrentDesktop(*client) || !holds(g.outer(), rootPoint)) continue;
         // The topmost window shown there answers. A panel or one of our own hides what
@@ -303,14 +310,15 @@ void Windows::configured(const xcb_configure_notify_event_t& event) {
         g->client.y = event.y + g->border;
         return;
     }
-    // Resized, its shadow and decorations are found again with it.
-    refresh(*client);
+    // Resized, its shadow and decorations are found again with it, when next asked.
+    tracked.stale = true;
 }
 
 std::optional<Windows::Geometry> Windows::refresh(xcb_window_t window) {
     const auto tracked = model_.find(window);
     if (tracked == model_.end()) return std::nullopt;
     tracked->second.geometry = readGeometry(window, tracked->second.frame);
+    tracked->second.stale = false;
     return tracked->second.geometry;
 }
 
@@ -374,12 +382,18 @@ std::vector<bool> Windows::setFrames(const std::vector<FrameRequest>& requests) 
     for (std::size_t i = 0; i < requests.size(); ++i) {
         const auto window = windowOf(requests[i].window);
         if (!window || !othersClient(*window)) continue;
-        const auto tracked = model_.find(*window);
-        if (tracked == model_.end() || !tracked->second.geometry) continue;
-        const Rect before = tracked->second.geometry->outer();
+        const Geometry* known = this->known(*window);
+        if (!known) continue;
+        const Rect before = known->outer();
         if (const auto request = requestFrame(*window, requests[i].frame))
             sent.push_back(Sent{i, *window, before, *request});
     }
+    // Looked at once they have settled: a window manager configures a frame and its
+    // client one request at a time, and what lies between is no frame of either. All
+    // settle together, so a batch waits for the quiet once.
+    std::vector<xcb_window_t> moved;
+    for (const Sent& s : sent) moved.push_back(s.window);
+    if (!moved.empty()) settled(moved, std::chrono::steady_clock::now() + frameWait);
     for (const Sent& s : sent) {
         const Rect& frame = requests[s.index].frame;
         if (awaitFrame(s.window, frame, s.request, std::chrono::steady_clock::now() + frameWait)) {
@@ -394,17 +408,18 @@ std::vector<bool> Windows::setFrames(const std::vector<FrameRequest>& requests) 
         const auto after = refresh(s.window);
         if (!after || after->outer() != s.before) continue;
         if (!maximize(s.window, std::chrono::steady_clock::now() + releaseWait)) continue;
-        if (const auto request = requestFrame(s.window, frame))
-            placed[s.index] = awaitFrame(s.window, frame, *request, std::chrono::steady_clock::now() + frameWait);
+        if (const auto request = requestFrame(s.window, frame)) {
+            const auto deadline = std::chrono::steady_clock::now() + frameWait;
+            placed[s.index] = settled({s.window}, deadline) && awaitFrame(s.window, frame, *request, deadline);
+        }
     }
     return placed;
 }
 
 std::optional<Rect> Windows::requestFrame(xcb_window_t window, const Rect& frame) {
-    const auto tracked = model_.find(window);
-    if (tracked == model_.end()) return std::nullopt;
-    auto current = tracked->second.geometry;
-    if (!current) return std::nullopt;
+    const Geometry* known = this->known(window);
+    if (!known) return std::nullopt;
+    std::optional<Geometry> current = *known;
     if (current->maximized || current->fullScreen) {
         // Such a window ignores moves until the window manager lets go of it. One still
         // held at the deadline is asked to move all the same, and found where it is.
@@ -589,36 +604,39 @@ bool Windows::awaitFrame(xcb_window_t window, const Rect& frame, Rect sent,
                          std::chrono::steady_clock::time_point deadline) {
     const Rect target = toRoot(frame);
     for (;;) {
-        // Looked at once it has settled: a window manager configures its frame and the
-        // client one request at a time, and what lies between is no frame of either.
-        if (!settled(window, deadline)) {
+        const auto current = refresh(window);
+        if (!current) return false;
+        if (!current->maximized && !current->fullScreen) {
+            const Rect outer = current->outer();
+            if (std::abs(outer.x - target.x) <= frameTolerance && std::abs(outer.y - target.y) <= frameTolerance)
+                return true;
+            if (toPixels(current->request(target)) != sent) sent = moveResize(window, *current, frame);
+        }
+        if (!settled({window}, deadline)) {
             Debug::log([] { return std::string("the window manager did not move a window to the frame asked"); });
             return false;
         }
-        const auto current = refresh(window);
-        if (!current) return false;
-        if (current->maximized || current->fullScreen) continue;
-        const Rect outer = current->outer();
-        if (std::abs(outer.x - target.x) <= frameTolerance && std::abs(outer.y - target.y) <= frameTolerance)
-            return true;
-        if (toPixels(current->request(target)) != sent) sent = moveResize(window, *current, frame);
     }
 }
 
-bool Windows::settled(xcb_window_t window, std::chrono::steady_clock::time_point deadline) {
+bool Windows::settled(const std::vector<xcb_window_t>& windows, std::chrono::steady_clock::time_point deadline) {
     const xcb_atom_t frameAtoms[] = {connection_.atom("_NET_FRAME_EXTENTS"), connection_.atom("_GTK_FRAME_EXTENTS"),
                                      connection_.atom("_NET_WM_STATE")};
-    const auto tracked = model_.find(window);
-    const std::optional<xcb_window_t> frame = tracked != model_.end() ? tracked->second.frame : std::nullopt;
+    // The clients and their window managers' frames.
+    std::vector<xcb_window_t> watched = windows;
+    for (const xcb_window_t window : windows)
+        if (const auto tracked = model_.find(window); tracked != model_.end() && tracked->second.frame)
+            watched.push_back(*tracked->second.frame);
+    const auto isWatched = [&](xcb_window_t window) {
+        return std::find(watched.begin(), watched.end(), window) != watched.end();
+    };
     const auto aboutTheFrame = [&](const xcb_generic_event_t& event) {
         const auto type = event.response_type & 0x7F;
-        if (type == XCB_CONFIGURE_NOTIFY) {
-            const xcb_window_t configured = reinterpret_cast<const xcb_configure_notify_event_t&>(event).window;
-            return configured == window || configured == frame;
-        }
+        if (type == XCB_CONFIGURE_NOTIFY)
+            return isWatched(reinterpret_cast<const xcb_configure_notify_event_t&>(event).window);
         if (type != XCB_PROPERTY_NOTIFY) return false;
         const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-        return notify.window == window &&
+        return std::find(windows.begin(), windows.end(), notify.window) != windows.end() &&
                std::find(std::begin(frameAtoms), std::end(frameAtoms), notify.atom) != std::end(frameAtoms);
     };
     for (;;) {

@@ -85,11 +85,17 @@ private:
         // root; none when the client is not reparented.
         std::optional<xcb_window_t> frame;
         std::optional<Geometry> geometry; // none once the window has vanished
+        // Resized since the last read: its shadow and decorations are read again when
+        // it is next asked about, once however many steps the resize took.
+        bool stale = false;
     };
+    // The client's geometry, read again first if it is stale; none for a window not
+    // modelled or vanished.
+    const Geometry* known(xcb_window_t window);
 
     // The client's window as the facade shows it; none for a window not modelled,
     // vanished, or this program's own.
-    std::optional<platform::Window> snapshot(xcb_window_t window) const;
+    std::optional<platform::Window> snapshot(xcb_window_t window);
     // An application window of another process than this one.
     bool isOthers(const Client& client) const;
     const Client* othersClient(xcb_window_t window) const;
@@ -136,7 +142,7 @@ private:
     bool awaitFrame(xcb_window_t window, const Rect& frame, Rect sent, std::chrono::steady_clock::time_point deadline);
     // Waits until the window's frame has not changed for a moment (no configuration,
     // no change of its extents or state); false when the deadline comes first.
-    bool settled(xcb_window_t window, std::chrono::steady_clock::time_point deadline);
+    bool settled(const std::vector<xcb_window_t>& windows, std::chrono::steady_clock::time_point deadline);
 
     Connection& connection_;
     Properties& properties_;
