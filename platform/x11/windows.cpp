@@ -292,26 +292,32 @@ void Windows::configured(const xcb_configure_notify_event_t& event) {
     if (!client) return;
     Tracked& tracked = model_[*client];
     Geometry* g = tracked.geometry ? &*tracked.geometry : nullptr;
-    // A child of the root tells its position in root coordinates: a window manager
-    // dragging a window moves its frame, or a client it does not reparent, many times a
-    // second, and each such move, its size kept, is known without a question.
-    const Rect box{double(event.x), double(event.y), event.width + 2.0 * event.border_width,
-                   event.height + 2.0 * event.border_width};
-    if (g && event.window == tracked.frame && g->frameBox && g->frameBox->size() == box.size()) {
+    // A window manager moves and resizes a window many times a second while the user
+    // drags it, and a move of ours is told the same way: each change is known without a
+    // question. A child of the root tells its position in root coordinates; a client
+    // within a frame tells its size. Decorations and shadows that change tell so by
+    // their own properties, and are read again then.
+    if (g && event.window == tracked.frame && g->frameBox) {
+        // The client moves with its frame; its own notice tells its new size.
+        const Rect box{double(event.x), double(event.y), event.width + 2.0 * event.border_width,
+                       event.height + 2.0 * event.border_width};
         g->client.x += box.x - g->frameBox->x;
         g->client.y += box.y - g->frameBox->y;
+        // Decorations found from the frame itself are found again with its new size.
+        if (g->placesClient && box.size() != g->frameBox->size()) tracked.stale = true;
         g->frameBox = box;
-        return;
+    } else if (g && event.window == *client && g->border == event.border_width) {
+        g->client.width = event.width;
+        g->client.height = event.height;
+        // Without a frame, the position is its X border's corner; the client lies within
+        // the border.
+        if (!tracked.frame) {
+            g->client.x = event.x + g->border;
+            g->client.y = event.y + g->border;
+        }
+    } else {
+        tracked.stale = true;
     }
-    if (g && event.window == *client && !tracked.frame &&
-        g->client.size() == Size{double(event.width), double(event.height)} && g->border == event.border_width) {
-        // The position is its X border's corner; the client lies within the border.
-        g->client.x = event.x + g->border;
-        g->client.y = event.y + g->border;
-        return;
-    }
-    // Resized, its shadow and decorations are found again with it, when next asked.
-    tracked.stale = true;
 }
 
 std::optional<Windows::Geometry> Windows::refresh(xcb_window_t window) {
@@ -603,15 +609,23 @@ Rect Windows::moveResize(xcb_window_t window, const Geometry& geometry, const Re
 bool Windows::awaitFrame(xcb_window_t window, const Rect& frame, Rect sent,
                          std::chrono::steady_clock::time_point deadline) {
     const Rect target = toRoot(frame);
+    const auto there = [&](const Geometry& g) {
+        const Rect outer = g.outer();
+        return !g.maximized && !g.fullScreen && std::abs(outer.x - target.x) <= frameTolerance &&
+               std::abs(outer.y - target.y) <= frameTolerance;
+    };
     for (;;) {
-        const auto current = refresh(window);
-        if (!current) return false;
-        if (!current->maximized && !current->fullScreen) {
-            const Rect outer = current->outer();
-            if (std::abs(outer.x - target.x) <= frameTolerance && std::abs(outer.y - target.y) <= frameTolerance)
-                return true;
-            if (toPixels(current->request(target)) != sent) sent = moveResize(window, *current, frame);
+        // What the model was told answers; a window it does not show there is read
+        // afresh before anything is decided, as not every change is told by itself.
+        const Geometry* current = known(window);
+        if (current && !there(*current)) {
+            refresh(window);
+            current = known(window);
         }
+        if (!current) return false;
+        if (there(*current)) return true;
+        if (!current->maximized && !current->fullScreen && toPixels(current->request(target)) != sent)
+            sent = moveResize(window, *current, frame);
         if (!settled({window}, deadline)) {
             Debug::log([] { return std::string("the window manager did not move a window to the frame asked"); });
             return false;
@@ -630,14 +644,27 @@ bool Windows::settled(const std::vector<xcb_window_t>& windows, std::chrono::ste
     const auto isWatched = [&](xcb_window_t window) {
         return std::find(watched.begin(), watched.end(), window) != watched.end();
     };
+    // The model follows what is told meanwhile, so a frame is known without a question
+    // when the wait ends; handed out later, the same notices change nothing more.
     const auto aboutTheFrame = [&](const xcb_generic_event_t& event) {
         const auto type = event.response_type & 0x7F;
-        if (type == XCB_CONFIGURE_NOTIFY)
-            return isWatched(reinterpret_cast<const xcb_configure_notify_event_t&>(event).window);
+        if (type == XCB_DESTROY_NOTIFY) {
+            const auto& destroyed = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
+            if (const auto tracked = model_.find(destroyed.window); tracked != model_.end())
+                tracked->second.geometry.reset();
+            return isWatched(destroyed.window);
+        }
+        if (type == XCB_CONFIGURE_NOTIFY) {
+            const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+            if (!(event.response_type & 0x80)) configured(configure);
+            return isWatched(configure.window);
+        }
         if (type != XCB_PROPERTY_NOTIFY) return false;
         const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-        return std::find(windows.begin(), windows.end(), notify.window) != windows.end() &&
-               std::find(std::begin(frameAtoms), std::end(frameAtoms), notify.atom) != std::end(frameAtoms);
+        if (std::find(std::begin(frameAtoms), std::end(frameAtoms), notify.atom) == std::end(frameAtoms)) return false;
+        // Its state, decorations or shadow changed: read again when next asked about.
+        if (const auto tracked = model_.find(notify.window); tracked != model_.end()) tracked->second.stale = true;
+        return std::find(windows.begin(), windows.end(), notify.window) != windows.end();
     };
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
