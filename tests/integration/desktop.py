@@ -522,7 +522,15 @@ class Desktop:
         found = wait_until(lambda: self._search(title), f"the window {title!r} to appear", START_TIMEOUT)
 
         def framed():
-            if found not in self.client_windows() or "IsViewable" not in self.run("xwininfo", "-id", str(found)):
+            nonlocal found
+            # A window may go between two questions (a client may replace the one it
+            # showed first): the title is looked for again until one is framed.
+            found = self._search(title) or found
+            if found not in self.client_windows():
+                return False
+            info = subprocess.run(["xwininfo", "-id", str(found)], env=self.env, capture_output=True, text=True,
+                                  timeout=ACTION_TIMEOUT)
+            if info.returncode != 0 or "IsViewable" not in info.stdout:
                 return False
             return self.cardinals(found, "_NET_FRAME_EXTENTS") is not None or "_NET_FRAME_EXTENTS" not in \
                 self.root_property("_NET_SUPPORTED") or self.cardinals(found, "_GTK_FRAME_EXTENTS") is not None
