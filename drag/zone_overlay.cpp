@@ -5,10 +5,7 @@ namespace tessadex {
 ZoneOverlay::ZoneOverlay(platform::PanelService& panels) : panels_(panels) {}
 
 void ZoneOverlay::show(const platform::Screen& screen, const ZoneLayout& layout, const ZoneTarget& target, double gap) {
-    if (!panel_) panel_ = panels_.createPanel();
-    // The whole display, menu bar included, so the dimming covers all of it.
-    if (panel_->frame() != screen.frame) panel_->setFrame(screen.frame);
-
+    if (!overlay_) overlay_ = panels_.createOverlay();
     const Point offset = screen.frame.origin();
     const auto local = [&](const Rect& normalized) {
         const Rect frame = Geometry::frame(normalized, screen, gap);
@@ -22,13 +19,18 @@ void ZoneOverlay::show(const platform::Screen& screen, const ZoneLayout& layout,
     // Every mouse movement of a drag lands here: draw only when what shows changes.
     if (next != view_) {
         view_ = std::move(next);
-        panel_->setDrawing(view_.draw(Rect{0, 0, screen.frame.w(), screen.frame.h()}, panels_));
+        drawing_ = view_.draw(Rect{0, 0, screen.frame.w(), screen.frame.h()}, panels_);
+    } else if (shownOn_ == screen.frame) {
+        return;
     }
-    if (!panel_->isVisible()) panel_->orderFrontRegardless();
+    // Over the whole display, so the dimming covers all of it.
+    overlay_->show(screen, drawing_);
+    shownOn_ = screen.frame;
 }
 
 void ZoneOverlay::hide() {
-    if (panel_) panel_->orderOut();
+    if (overlay_) overlay_->hide();
+    shownOn_.reset();
 }
 
 } // namespace tessadex

@@ -9,6 +9,7 @@
 #include "platform/panels.h"
 
 #include <memory>
+#include <optional>
 
 namespace tessadex {
 
@@ -23,8 +24,10 @@ public:
 
 private:
     platform::PanelService& panels_;
-    std::unique_ptr<platform::Panel> panel_; // made by the first show, then kept
+    std::unique_ptr<platform::Overlay> overlay_; // made by the first show, then kept
     ZoneOverlayView view_;
+    platform::Drawing drawing_;   // of the view
+    std::optional<Rect> shownOn_; // the display's frame while shown
 };
 
 } // namespace tessadex

@@ -4,6 +4,7 @@
 // is a frame view, which shows one captured picture.
 
 #include "platform/capture.h"
+#include "platform/displays.h"
 #include "platform/types.h"
 
 #include <functional>
@@ -78,24 +79,33 @@ public:
     virtual Size measure(const std::string& text, const Font& font) const = 0;
 };
 
-// --- panels and windows ---
+// --- our own windows, by what they are for ---
 
-// A borderless panel over everything: above normal and floating windows (the
-// status level), on every space and over full-screen windows, kept in place when
-// spaces switch, left out of window cycling, never activating this program or
-// taking focus, letting every click through to the windows beneath, with a clear
-// background and no shadow. It stays shown while this program is inactive.
-class Panel {
+// The overlay and the border are drawings over everything: above normal and floating
+// windows, on every workspace and over full-screen windows, left out of window
+// cycling, never activating this program or taking focus, letting every click through
+// to the windows beneath, with a clear background and no shadow. They stay shown
+// while this program is inactive. Where they go is the desktop's to do: a Wayland
+// compositor places them, not this program.
+
+// A drawing over the whole of one display (the drag overlay), in the display's own
+// coordinates.
+class Overlay {
 public:
-    virtual ~Panel() = default;
-    // Screen space.
-    virtual Rect frame() const = 0;
-    virtual void setFrame(const Rect& frame) = 0;
-    virtual void setDrawing(Drawing drawing) = 0;
-    virtual bool isVisible() const = 0;
-    // Brings the panel to the front without activating this program.
-    virtual void orderFrontRegardless() = 0;
-    virtual void orderOut() = 0;
+    virtual ~Overlay() = default;
+    // Shows the drawing over the display, in place of whatever it showed before.
+    virtual void show(const Screen& display, Drawing drawing) = 0;
+    virtual void hide() = 0;
+};
+
+// A drawing round a rectangle (the shared zone's border), in the coordinates of the
+// rectangle grown by `outset` on every side.
+class Border {
+public:
+    virtual ~Border() = default;
+    // The rectangle is in screen space.
+    virtual void show(const Rect& around, double outset, Drawing drawing) = 0;
+    virtual void hide() = 0;
 };
 
 // A view that shows one picture, scaled to fit with its aspect ratio kept, on
@@ -107,11 +117,12 @@ public:
     virtual void setContents(std::shared_ptr<const FrameSurface> surface) = 0;
 };
 
-// An ordinary titled, closable, minimisable and resizable window that joins every
-// space. Other applications (a video call) can capture it like any window.
-class TitledWindow {
+// The mirror of a shared zone: an ordinary titled, closable, minimisable and resizable
+// window on every workspace, showing the zone's pictures in a frame view. Other
+// applications (a video call) can capture it like any window.
+class MirrorWindow {
 public:
-    virtual ~TitledWindow() = default;
+    virtual ~MirrorWindow() = default;
     virtual void setTitle(const std::string& title) = 0;
     // The user's resizing keeps the content at this width : height.
     virtual void setContentAspectRatio(const Size& ratio) = 0;
@@ -131,10 +142,11 @@ public:
 
 class PanelService : public TextMeasurer {
 public:
-    // Created with an empty frame, not shown.
-    virtual std::unique_ptr<Panel> createPanel() = 0;
+    // Created hidden.
+    virtual std::unique_ptr<Overlay> createOverlay() = 0;
+    virtual std::unique_ptr<Border> createBorder() = 0;
     // Created with that content rectangle, not shown.
-    virtual std::unique_ptr<TitledWindow> createWindow(const Rect& contentRect) = 0;
+    virtual std::unique_ptr<MirrorWindow> createMirrorWindow(const Rect& contentRect) = 0;
     virtual std::unique_ptr<FrameView> createFrameView() = 0;
 };
 

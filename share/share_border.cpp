@@ -24,16 +24,13 @@ platform::Drawing ShareBorderView::draw(const Rect& bounds, const platform::Text
 ShareBorder::ShareBorder(platform::PanelService& panels) : panels_(panels) {}
 
 void ShareBorder::show(const Rect& around, const std::string& label) {
-    if (!panel_) panel_ = panels_.createPanel();
-    const Rect frame{around.minX() - outset, around.minY() - outset, around.w() + 2 * outset, around.h() + 2 * outset};
-    panel_->setFrame(frame);
+    if (!border_) border_ = panels_.createBorder();
     view_.label = label;
-    panel_->setDrawing(view_.draw(Rect{0, 0, frame.width, frame.height}, panels_));
-    panel_->orderFrontRegardless();
+    border_->show(around, outset, view_.draw(Rect{0, 0, around.w() + 2 * outset, around.h() + 2 * outset}, panels_));
 }
 
 void ShareBorder::hide() {
-    if (panel_) panel_->orderOut();
+    if (border_) border_->hide();
 }
 
 } // namespace tessadex

@@ -31,7 +31,7 @@ public:
 
 private:
     platform::PanelService& panels_;
-    std::unique_ptr<platform::Panel> panel_;
+    std::unique_ptr<platform::Border> border_;
     ShareBorderView view_;
 };
 

@@ -132,10 +132,10 @@ void ZoneShare::stop() {
     platform_.notifications.post(tessadexShareChanged);
 }
 
-void ZoneShare::mirrorWindowWillClose(const platform::TitledWindow* window) {
+void ZoneShare::mirrorWindowWillClose(const platform::MirrorWindow* window) {
     if (window != mirrorWindow_.get()) return;
     // The window is still closing: it is let go once that has finished.
-    std::shared_ptr<platform::TitledWindow> closing = std::move(mirrorWindow_);
+    std::shared_ptr<platform::MirrorWindow> closing = std::move(mirrorWindow_);
     platform_.mainQueue.post([closing] {});
     stop();
 }
@@ -161,7 +161,7 @@ void ZoneShare::restartIfZoneMoved() {
 Size ZoneShare::showMirrorWindow(double aspect, const std::string& title, const platform::Screen& avoiding,
                                  const Rect& sharedFrame) {
     if (!mirrorWindow_) {
-        mirrorWindow_ = platform_.panels.createWindow(Rect{0, 0, 960, 540});
+        mirrorWindow_ = platform_.panels.createMirrorWindow(Rect{0, 0, 960, 540});
         mirrorWindow_->setContentView(mirrorView_.view());
         mirrorWindow_->setWillClose([this, alive = std::weak_ptr<bool>(alive_), window = mirrorWindow_.get()] {
             if (!alive.expired()) mirrorWindowWillClose(window);

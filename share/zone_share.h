@@ -84,7 +84,7 @@ private:
                      const std::optional<platform::CaptureError>& error);
     std::function<void(const platform::CapturedFrame&)> frameHandler();
     void streamDidStop(const platform::CaptureError& error);
-    void mirrorWindowWillClose(const platform::TitledWindow* window);
+    void mirrorWindowWillClose(const platform::MirrorWindow* window);
     void restartIfZoneMoved();
     // Answers the size of its content, in points.
     Size showMirrorWindow(double aspect, const std::string& title, const platform::Screen& avoiding,
@@ -99,7 +99,7 @@ private:
     std::shared_ptr<platform::CaptureStream> stream_;
     // Declared before the window so it outlives every window that shows it.
     MirrorView mirrorView_;
-    std::unique_ptr<platform::TitledWindow> mirrorWindow_;
+    std::unique_ptr<platform::MirrorWindow> mirrorWindow_;
     ShareBorder border_;
     std::optional<Rect> sharedRect_;
     bool starting_ = false;

@@ -183,7 +183,9 @@ private:
     QImage picture_;
 };
 
-class QtPanel : public platform::Panel {
+// The overlay and the border are each one click-through override-redirect window,
+// placed by this program (X11 lets a client place its own windows).
+class QtPanel : public platform::Overlay, public platform::Border {
 public:
     explicit QtPanel(QtPanels& owner) : owner_(owner) { owner_.panels_.push_back(this); }
     ~QtPanel() override {
@@ -193,8 +195,29 @@ public:
     QtPanel(const QtPanel&) = delete;
     QtPanel& operator=(const QtPanel&) = delete;
 
-    Rect frame() const override { return frame_; }
-    void setFrame(const Rect& frame) override {
+    void show(const platform::Screen& display, platform::Drawing drawing) override {
+        place(display.frame, std::move(drawing));
+    }
+    void show(const Rect& around, double outset, platform::Drawing drawing) override {
+        place(Rect{around.x - outset, around.y - outset, around.width + 2 * outset, around.height + 2 * outset},
+              std::move(drawing));
+    }
+    void hide() override {
+        visible_ = false;
+        if (widget_) widget_->hide();
+        owner_.keepShownPanelsOnTop();
+    }
+
+    bool isVisible() const { return visible_; }
+    xcb_window_t window() const { return widget_ ? static_cast<xcb_window_t>(widget_->internalWinId()) : 0; }
+
+    // Shows the drawing at the frame, in screen space.
+    void place(const Rect& frame, platform::Drawing drawing) {
+        setFrame(frame);
+        setDrawing(std::move(drawing));
+        if (!visible_) orderFront();
+    }
+    void setFrame(const Rect& frame) {
         if (frame == frame_) return;
         const bool resized = frame.size() != frame_.size();
         frame_ = frame;
@@ -202,27 +225,20 @@ public:
         if (resized) stale_ = true;
         if (visible_) refresh();
     }
-    void setDrawing(platform::Drawing drawing) override {
+    void setDrawing(platform::Drawing drawing) {
         if (drawing == drawing_) return;
         drawing_ = std::move(drawing);
         stale_ = true;
         if (visible_) refresh();
     }
-    bool isVisible() const override { return visible_; }
-    void orderFrontRegardless() override {
+    // Brings it to the front without activating this program.
+    void orderFront() {
         visible_ = true;
         owner_.keepShownPanelsOnTop();
         refresh();
         widget_->show();
         owner_.stackShownPanels();
     }
-    void orderOut() override {
-        visible_ = false;
-        if (widget_) widget_->hide();
-        owner_.keepShownPanelsOnTop();
-    }
-
-    xcb_window_t window() const { return widget_ ? static_cast<xcb_window_t>(widget_->internalWinId()) : 0; }
 
     // Paints again only when the drawing, the size or the compositor has changed.
     void refresh() {
@@ -336,18 +352,18 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
 };
 
-class QtWindow : public platform::TitledWindow {
+class QtMirrorWindow : public platform::MirrorWindow {
 public:
-    QtWindow(QtPanels& owner, const Rect& contentRect) : owner_(owner) {
+    QtMirrorWindow(QtPanels& owner, const Rect& contentRect) : owner_(owner) {
         widget_.aboutToClose = [this] { closing(); };
         widget_.setGeometry(owner_.toRoot(contentRect));
         // Its native window now, unmapped, so that the window manager can be asked
         // about its frame before it shows.
         widget_.winId();
     }
-    ~QtWindow() override { releaseView(); }
-    QtWindow(const QtWindow&) = delete;
-    QtWindow& operator=(const QtWindow&) = delete;
+    ~QtMirrorWindow() override { releaseView(); }
+    QtMirrorWindow(const QtMirrorWindow&) = delete;
+    QtMirrorWindow& operator=(const QtMirrorWindow&) = delete;
 
     void setTitle(const std::string& title) override { widget_.setWindowTitle(QString::fromStdString(title)); }
     void setContentAspectRatio(const Size& ratio) override {
@@ -465,10 +481,12 @@ Size QtPanels::measure(const std::string& text, const platform::Font& font) cons
     return {size.width(), size.height()};
 }
 
-std::unique_ptr<platform::Panel> QtPanels::createPanel() { return std::make_unique<QtPanel>(*this); }
+std::unique_ptr<platform::Overlay> QtPanels::createOverlay() { return std::make_unique<QtPanel>(*this); }
 
-std::unique_ptr<platform::TitledWindow> QtPanels::createWindow(const Rect& contentRect) {
-    return std::make_unique<QtWindow>(*this, contentRect);
+std::unique_ptr<platform::Border> QtPanels::createBorder() { return std::make_unique<QtPanel>(*this); }
+
+std::unique_ptr<platform::MirrorWindow> QtPanels::createMirrorWindow(const Rect& contentRect) {
+    return std::make_unique<QtMirrorWindow>(*this, contentRect);
 }
 
 std::unique_ptr<platform::FrameView> QtPanels::createFrameView() { return std::make_unique<QtFrameView>(); }

@@ -47,7 +47,7 @@ ShapedPicture renderShaped(const platform::Drawing& drawing, const QSize& size);
 QRect rootRect(const Rect& screenRect, const Rect& primaryRoot);
 
 class QtPanel;
-class QtWindow;
+class QtMirrorWindow;
 
 class QtPanels : public platform::PanelService {
 public:
@@ -58,13 +58,14 @@ public:
     QtPanels& operator=(const QtPanels&) = delete;
 
     Size measure(const std::string& text, const platform::Font& font) const override;
-    std::unique_ptr<platform::Panel> createPanel() override;
-    std::unique_ptr<platform::TitledWindow> createWindow(const Rect& contentRect) override;
+    std::unique_ptr<platform::Overlay> createOverlay() override;
+    std::unique_ptr<platform::Border> createBorder() override;
+    std::unique_ptr<platform::MirrorWindow> createMirrorWindow(const Rect& contentRect) override;
     std::unique_ptr<platform::FrameView> createFrameView() override;
 
 private:
     friend class QtPanel;
-    friend class QtWindow;
+    friend class QtMirrorWindow;
     QRect toRoot(const Rect& screenRect) const;
     Rect primaryRoot() const;
     // Whether a compositing manager owns the _NET_WM_CM_S<screen> selection, as last heard.

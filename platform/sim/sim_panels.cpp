@@ -18,19 +18,21 @@ SimPanel::~SimPanel() { std::erase(owner_.panels_, this); }
 SimFrameView::SimFrameView(SimPanels& owner) : owner_(owner) { owner_.frameViews_.push_back(this); }
 SimFrameView::~SimFrameView() { std::erase(owner_.frameViews_, this); }
 
-SimWindow::SimWindow(SimPanels& owner, const Rect& contentRect)
+SimMirrorWindow::SimMirrorWindow(SimPanels& owner, const Rect& contentRect)
     : owner_(owner), frame_(frameRectForContentRect(contentRect)) {
     owner_.windows_.push_back(this);
 }
-SimWindow::~SimWindow() { std::erase(owner_.windows_, this); }
+SimMirrorWindow::~SimMirrorWindow() { std::erase(owner_.windows_, this); }
 
-Rect SimWindow::frameRectForContentRect(const Rect& contentRect) const {
+Rect SimMirrorWindow::frameRectForContentRect(const Rect& contentRect) const {
     return Rect{contentRect.x, contentRect.y, contentRect.width, contentRect.height + titleBarHeight};
 }
 
-Rect SimWindow::contentRect() const { return Rect{frame_.x, frame_.y, frame_.width, frame_.height - titleBarHeight}; }
+Rect SimMirrorWindow::contentRect() const {
+    return Rect{frame_.x, frame_.y, frame_.width, frame_.height - titleBarHeight};
+}
 
-void SimWindow::close() {
+void SimMirrorWindow::close() {
     if (closed_) return;
     if (willClose_) {
         auto handler = willClose_;
@@ -45,14 +47,19 @@ Size SimPanels::measure(const std::string& text, const platform::Font& font) con
     return Size{0.6 * font.size * static_cast<double>(codePoints(text)), 1.2 * font.size};
 }
 
-std::unique_ptr<platform::Panel> SimPanels::createPanel() {
+std::unique_ptr<platform::Overlay> SimPanels::createOverlay() {
     ++panelsCreated;
     return std::make_unique<SimPanel>(*this);
 }
 
-std::unique_ptr<platform::TitledWindow> SimPanels::createWindow(const Rect& contentRect) {
+std::unique_ptr<platform::Border> SimPanels::createBorder() {
+    ++panelsCreated;
+    return std::make_unique<SimPanel>(*this);
+}
+
+std::unique_ptr<platform::MirrorWindow> SimPanels::createMirrorWindow(const Rect& contentRect) {
     ++windowsCreated;
-    return std::make_unique<SimWindow>(*this, contentRect);
+    return std::make_unique<SimMirrorWindow>(*this, contentRect);
 }
 
 std::unique_ptr<platform::FrameView> SimPanels::createFrameView() { return std::make_unique<SimFrameView>(*this); }

@@ -1,7 +1,7 @@
 #pragma once
-// Simulated panels, windows and frame views: each keeps what the system last gave
-// it, so tests can read the drawing a panel shows, where it is and whether it is
-// shown, and which picture a frame view holds. Text is measured as 0.6 of the font
+// Simulated overlays, borders, windows and frame views: each keeps what the system
+// last gave it, so tests can read the drawing an overlay or a border shows, where it
+// is (screen space) and whether it is shown, and which picture a frame view holds. Text is measured as 0.6 of the font
 // size per character and 1.2 of it high.
 
 #include "platform/panels.h"
@@ -14,27 +14,36 @@ namespace tessadex::sim {
 
 class SimPanels;
 
-class SimPanel : public platform::Panel {
+// An overlay or a border: both are a drawing at a frame.
+class SimPanel : public platform::Overlay, public platform::Border {
 public:
     explicit SimPanel(SimPanels& owner);
     ~SimPanel() override;
     SimPanel(const SimPanel&) = delete;
     SimPanel& operator=(const SimPanel&) = delete;
 
-    Rect frame() const override { return frame_; }
-    void setFrame(const Rect& frame) override { frame_ = frame; }
-    void setDrawing(platform::Drawing drawing) override {
-        drawing_ = std::move(drawing);
-        ++drawingsSet;
+    void show(const platform::Screen& display, platform::Drawing drawing) override {
+        place(display.frame, std::move(drawing));
     }
-    bool isVisible() const override { return visible_; }
-    void orderFrontRegardless() override { visible_ = true; }
-    void orderOut() override { visible_ = false; }
+    void show(const Rect& around, double outset, platform::Drawing drawing) override {
+        place(Rect{around.x - outset, around.y - outset, around.width + 2 * outset, around.height + 2 * outset},
+              std::move(drawing));
+    }
+    void hide() override { visible_ = false; }
 
+    Rect frame() const { return frame_; }
+    bool isVisible() const { return visible_; }
     const platform::Drawing& drawing() const { return drawing_; }
-    int drawingsSet = 0; // how often a drawing was handed over
+    int drawingsSet = 0; // how often a drawing other than the one shown was handed over
 
 private:
+    void place(const Rect& frame, platform::Drawing drawing) {
+        frame_ = frame;
+        if (drawing != drawing_) ++drawingsSet;
+        drawing_ = std::move(drawing);
+        visible_ = true;
+    }
+
     SimPanels& owner_;
     Rect frame_;
     platform::Drawing drawing_;
@@ -56,12 +65,12 @@ private:
     std::shared_ptr<const platform::FrameSurface> contents_;
 };
 
-class SimWindow : public platform::TitledWindow {
+class SimMirrorWindow : public platform::MirrorWindow {
 public:
-    SimWindow(SimPanels& owner, const Rect& contentRect);
-    ~SimWindow() override;
-    SimWindow(const SimWindow&) = delete;
-    SimWindow& operator=(const SimWindow&) = delete;
+    SimMirrorWindow(SimPanels& owner, const Rect& contentRect);
+    ~SimMirrorWindow() override;
+    SimMirrorWindow(const SimMirrorWindow&) = delete;
+    SimMirrorWindow& operator=(const SimMirrorWindow&) = delete;
 
     static constexpr double titleBarHeight = 28;
 
@@ -96,23 +105,24 @@ private:
 class SimPanels : public platform::PanelService {
 public:
     Size measure(const std::string& text, const platform::Font& font) const override;
-    std::unique_ptr<platform::Panel> createPanel() override;
-    std::unique_ptr<platform::TitledWindow> createWindow(const Rect& contentRect) override;
+    std::unique_ptr<platform::Overlay> createOverlay() override;
+    std::unique_ptr<platform::Border> createBorder() override;
+    std::unique_ptr<platform::MirrorWindow> createMirrorWindow(const Rect& contentRect) override;
     std::unique_ptr<platform::FrameView> createFrameView() override;
 
     // Those that exist now, in order of creation.
     const std::vector<SimPanel*>& panels() const { return panels_; }
-    const std::vector<SimWindow*>& windows() const { return windows_; }
+    const std::vector<SimMirrorWindow*>& windows() const { return windows_; }
     const std::vector<SimFrameView*>& frameViews() const { return frameViews_; }
     int panelsCreated = 0;
     int windowsCreated = 0;
 
 private:
     friend class SimPanel;
-    friend class SimWindow;
+    friend class SimMirrorWindow;
     friend class SimFrameView;
     std::vector<SimPanel*> panels_;
-    std::vector<SimWindow*> windows_;
+    std::vector<SimMirrorWindow*> windows_;
     std::vector<SimFrameView*> frameViews_;
 };
 

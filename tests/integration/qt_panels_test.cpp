@@ -134,12 +134,11 @@ protected:
     std::unique_ptr<QtPanels> panels;
 };
 
-TEST_F(QtPanelsOnX11, AShownPanelIsOverrideRedirectAtItsRootFrameAndLetsClicksThrough) {
-    auto panel = panels->createPanel();
-    // Screen space: 200 up from the bottom of the 1000-high primary monitor.
-    panel->setFrame(Rect{100, 200, 300, 150});
-    panel->setDrawing(outline(300, 150));
-    panel->orderFrontRegardless();
+TEST_F(QtPanelsOnX11, AShownBorderIsOverrideRedirectRoundItsRectangleAndLetsClicksThrough) {
+    auto border = panels->createBorder();
+    // Screen space: 200 up from the bottom of the 1000-high primary monitor, 3 outside
+    // the rectangle on every side.
+    border->show(Rect{103, 203, 294, 144}, 3, outline(300, 150));
     const xcb_window_t window = panelWindow();
     ASSERT_NE(window, XCB_WINDOW_NONE);
     ASSERT_TRUE(waitFor([&] { return viewable(window); }));
@@ -147,18 +146,27 @@ TEST_F(QtPanelsOnX11, AShownPanelIsOverrideRedirectAtItsRootFrameAndLetsClicksTh
     EXPECT_TRUE(attributes(window)->override_redirect);
     EXPECT_EQ(rootGeometry(window), QRect(100, 1000 - 350, 300, 150));
     EXPECT_EQ(shapeRectangles(window, XCB_SHAPE_SK_INPUT), 0) << "an empty input shape lets every click through";
-    EXPECT_TRUE(panel->isVisible());
 
-    panel->orderOut();
+    border->hide();
     EXPECT_TRUE(waitFor([&] { return !viewable(window); }));
-    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(QtPanelsOnX11, AnOverlayCoversItsDisplay) {
+    const auto screens = displays->screens();
+    ASSERT_FALSE(screens.empty());
+    const platform::Screen& display = screens.front();
+    auto overlay = panels->createOverlay();
+    overlay->show(display, outline(display.frame.width, display.frame.height));
+    const xcb_window_t window = panelWindow();
+    ASSERT_TRUE(waitFor([&] { return viewable(window); }));
+    EXPECT_EQ(rootGeometry(window).size(), QSize(int(display.frame.width), int(display.frame.height)));
+    overlay->hide();
+    EXPECT_TRUE(waitFor([&] { return !viewable(window); }));
 }
 
 TEST_F(QtPanelsOnX11, WithoutACompositorOnlyTheDrawingShowsAndWithOneTheWholePanel) {
-    auto panel = panels->createPanel();
-    panel->setFrame(Rect{0, 0, 400, 300});
-    panel->setDrawing(outline(400, 300));
-    panel->orderFrontRegardless();
+    auto panel = panels->createBorder();
+    panel->show(Rect{0, 0, 400, 300}, 0, outline(400, 300));
     // Without a compositor: a window of the screen's depth, cut to the outline.
     const auto shaped = [&] {
         const xcb_window_t window = panelWindow();
@@ -184,10 +192,8 @@ TEST_F(QtPanelsOnX11, WithoutACompositorOnlyTheDrawingShowsAndWithOneTheWholePan
 }
 
 TEST_F(QtPanelsOnX11, APanelGoesBackAboveOrdinaryWindowsAndStaysBelowPopups) {
-    auto panel = panels->createPanel();
-    panel->setFrame(Rect{0, 0, 200, 200});
-    panel->setDrawing(outline(200, 200));
-    panel->orderFrontRegardless();
+    auto panel = panels->createBorder();
+    panel->show(Rect{0, 0, 200, 200}, 0, outline(200, 200));
     const xcb_window_t window = panelWindow();
     ASSERT_TRUE(waitFor([&] { return viewable(window); }));
     const auto below = [&](xcb_window_t lower, xcb_window_t upper) {
@@ -226,9 +232,9 @@ TEST_F(QtPanelsOnX11, APanelGoesBackAboveOrdinaryWindowsAndStaysBelowPopups) {
     EXPECT_TRUE(below(window, popup)) << "and still below the popup";
 
     // Hidden and shown again, it goes straight to its place between the two.
-    panel->orderOut();
+    panel->hide();
     ASSERT_TRUE(waitFor([&] { return !viewable(window); }));
-    panel->orderFrontRegardless();
+    panel->show(Rect{0, 0, 200, 200}, 0, outline(200, 200));
     ASSERT_TRUE(waitFor([&] { return viewable(window); }));
     EXPECT_TRUE(below(ordinary, window));
     EXPECT_TRUE(below(window, popup));
@@ -240,7 +246,7 @@ TEST_F(QtPanelsOnX11, APanelGoesBackAboveOrdinaryWindowsAndStaysBelowPopups) {
 
 TEST_F(QtPanelsOnX11, TheMirrorWindowAsksToKeepItsContentAspectRatio) {
     auto view = panels->createFrameView();
-    auto window = panels->createWindow(Rect{0, 0, 960, 540});
+    auto window = panels->createMirrorWindow(Rect{0, 0, 960, 540});
     window->setContentView(*view);
     window->setTitle("Tessadex Share — Zone 2");
     window->setContentAspectRatio(Size{16.0 / 9.0, 1});

@@ -63,7 +63,7 @@ public:
     }
     void settle() { desktop.queue.advance(1); }
 
-    sim::SimWindow* mirrorWindow() const {
+    sim::SimMirrorWindow* mirrorWindow() const {
         const auto& windows = desktop.panels.windows();
         return windows.empty() ? nullptr : windows.back();
     }

@@ -193,7 +193,7 @@ QWidget* topLevelTitled(const QString& title) {
 TEST(MirrorWindow, ShowsThePictureFittedOnBlackAndClosesOnce) {
     QtPanels panels;
     auto view = panels.createFrameView();
-    auto window = panels.createWindow(Rect{0, 0, 200, 100});
+    auto window = panels.createMirrorWindow(Rect{0, 0, 200, 100});
     window->setContentView(*view);
     window->setTitle("Tessadex Share — Zone 1");
     window->setFrame(window->frameRectForContentRect(Rect{0, 0, 200, 100}));
@@ -220,7 +220,7 @@ TEST(MirrorWindow, ShowsThePictureFittedOnBlackAndClosesOnce) {
     EXPECT_EQ(closings, 1);
     window.reset();
     // The view outlives its window and serves the next one.
-    auto next = panels.createWindow(Rect{0, 0, 100, 100});
+    auto next = panels.createMirrorWindow(Rect{0, 0, 100, 100});
     next->setContentView(*view);
     view->setContents(std::make_shared<SolidPicture>(10, 10, qRgb(255, 0, 0)));
 }
