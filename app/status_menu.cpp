@@ -188,7 +188,7 @@ std::optional<MenuItem> StatusMenu::layoutSubmenu() const {
         screen = parts_.displays.screen(parts_.coords.flip(window->frame));
     if (!screen) {
         // The main screen: the one under the pointer, else the primary one.
-        screen = parts_.displays.screen(parts_.platform.input.mouseLocation());
+        screen = parts_.displays.screen(parts_.coords.flip(parts_.platform.input.mouseLocation()));
         if (const auto screens = parts_.platform.displays.screens(); !screen && !screens.empty())
             screen = screens.front();
     }

@@ -33,8 +33,7 @@ public:
     virtual ~InputService() = default;
     // The handler runs on the main queue for every event until the subscription ends.
     virtual Subscription watch(std::function<void(const PointerEvent&)> handler) = 0;
-    // The pointer now, screen space (origin bottom left of the primary display, y up),
-    // for whoever has no event at hand.
+    // The pointer now, for whoever has no event at hand; in the events' space.
     virtual Point mouseLocation() const = 0;
 };
 

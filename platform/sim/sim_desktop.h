@@ -109,7 +109,7 @@ public:
     SimWorkspace workspace{queue};
     SimHotKeys hotkeys{queue};
     SimUpdates updates;
-    SimInput input{windows, displays};
+    SimInput input{windows};
     SimPanels panels;
     SimCapture capture{queue};
     SimAlerts alerts;

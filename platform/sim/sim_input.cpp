@@ -6,12 +6,7 @@ platform::Subscription SimInput::watch(std::function<void(const platform::Pointe
     return watchers_.add(std::move(handler));
 }
 
-Point SimInput::mouseLocation() const {
-    // Screen space runs y up from the primary display's bottom.
-    const auto screens = displays_.screens();
-    const double height = screens.empty() ? 0 : screens.front().frame.h();
-    return Point{location_.x, height - location_.y};
-}
+Point SimInput::mouseLocation() const { return location_; }
 
 void SimInput::press(Point at) {
     location_ = at;

@@ -6,7 +6,6 @@
 // before) or resizes it (pressed on its left edge) with the pointer, before the
 // monitors see the drag, as a real one would.
 
-#include "platform/displays.h"
 #include "platform/input.h"
 #include "platform/sim/sim_windows.h"
 
@@ -20,7 +19,7 @@ class SimInput : public platform::InputService {
 public:
     enum class Grip { titleBar, leftEdge };
 
-    SimInput(SimWindows& windows, const platform::DisplayService& displays) : windows_(windows), displays_(displays) {}
+    explicit SimInput(SimWindows& windows) : windows_(windows) {}
 
     platform::Subscription watch(std::function<void(const platform::PointerEvent&)> handler) override;
     Point mouseLocation() const override;
@@ -50,7 +49,6 @@ private:
     void deliver(platform::PointerEvent::Kind kind);
 
     SimWindows& windows_;
-    const platform::DisplayService& displays_;
     platform::Subscribers<platform::PointerEvent> watchers_;
     platform::Modifiers modifiers_;
     Point location_;

@@ -96,11 +96,8 @@ void Input::takeServerModifiers(std::uint16_t mask) {
 Point Input::mouseLocation() const {
     const auto pointer = queryPointer();
     const Point root = pointer ? pointer->root : lastRoot_;
-    const auto screens = displays_.screens();
-    // Hung from the primary monitor's bottom left, or the root's without monitors.
-    if (screens.empty()) return Point{root.x, double(connection_.rootHeight()) - root.y};
     const Point origin = displays_.primaryOrigin();
-    return Point{root.x - origin.x, origin.y + screens.front().frame.h() - root.y};
+    return Point{root.x - origin.x, root.y - origin.y};
 }
 
 void Input::askPointer() {

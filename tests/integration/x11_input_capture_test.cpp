@@ -274,7 +274,7 @@ TEST_F(X11InputAndCapture, ALeftDragReachesTheWatchInOrderWherePointerAndButtonW
     user->moveTo(400, 450);
     user->release(1); // released before the next sample: the last position still counts
     settle();
-    user->moveTo(500, 500);
+    user->moveTo(500, 300);
     sample();
 
     // Root (x, y) is (x − 1000, y) from the primary monitor RIGHT's top left.
@@ -284,8 +284,8 @@ TEST_F(X11InputAndCapture, ALeftDragReachesTheWatchInOrderWherePointerAndButtonW
                                      {"motion", {-600, 450}, true},
                                      {"up", {-600, 450}, false}};
     EXPECT_EQ(seen, expected);
-    // Asked for, the pointer is in screen space: up from RIGHT's bottom, 1000 down the root.
-    EXPECT_EQ(input->mouseLocation(), (Point{-500, 500}));
+    // Asked for, the pointer is where an event would put it.
+    EXPECT_EQ(input->mouseLocation(), (Point{-500, 300}));
 }
 
 TEST_F(X11InputAndCapture, EveryEventCarriesTheModifierKeysHeld) {
