@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tessadex {
@@ -247,6 +248,21 @@ TEST_F(StatusMenuTest, ChoosingAZoneWithoutARuleAppendsOne) {
     EXPECT_EQ(rule.zoneNumber, 1);
     EXPECT_FALSE(rule.displayKey);
     EXPECT_TRUE(rule.enabled);
+}
+
+TEST_F(StatusMenuTest, WithoutAFocusedWindowTheLayoutIsForTheDisplayUnderThePointer) {
+    // Side is shorter than Main and level with its bottom: its top is 56 below Main's.
+    desktop.displays.set({mainDisplay, display({1920, 0, 1280, 1024}, "Side", 2)});
+    const auto layoutTitle = [&] {
+        const auto items = open();
+        const auto found =
+            std::find_if(items.begin(), items.end(), [](const auto& i) { return i.title.starts_with("Layout for "); });
+        return found == items.end() ? std::string("none") : found->title;
+    };
+    desktop.input.moveTo({2000, 1070}); // near Side's bottom
+    EXPECT_EQ("Layout for Side", layoutTitle());
+    desktop.input.moveTo({2000, 40}); // above Side: on no display, so the primary one
+    EXPECT_EQ("Layout for Main", layoutTitle());
 }
 
 TEST_F(StatusMenuTest, LayoutChoicesAreStoredAndMarked) {
