@@ -30,9 +30,9 @@ Application::Application(Parts parts, std::string ownBundleIdentifier, Shortcuts
     : platform_(parts.platform), store_(parts.store), ruleEngine_(parts.ruleEngine), zoneShare_(parts.zoneShare),
       windows_(parts.windows), permission_(parts.permission), updates_(parts.updates), run_(std::move(run)),
       shortcuts_(parts.platform, parts.store, parts.hotKeys, run_),
-      snapper_(parts.platform, parts.store, parts.windows, parts.displays, parts.coords),
+      snapper_(parts.platform, parts.store, parts.windows, parts.displays),
       menu_({parts.platform, parts.store, parts.commands, shortcuts_, parts.ruleEngine, parts.zoneShare, parts.windows,
-             parts.displays, parts.coords, parts.permission, parts.updates},
+             parts.displays, parts.permission, parts.updates},
             std::move(ownBundleIdentifier), run_, std::move(quit)) {}
 
 Application::~Application() {

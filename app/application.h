@@ -18,7 +18,6 @@ namespace tessadex {
 
 class Windows;
 class ConfigStore;
-class Coords;
 class Displays;
 class HotKeyCenter;
 class Permission;
@@ -42,7 +41,6 @@ public:
         const WindowCommands& commands;
         const Windows& windows;
         const Displays& displays;
-        const Coords& coords;
         const Permission& permission;
         Updates& updates;
     };

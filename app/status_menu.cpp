@@ -4,7 +4,6 @@
 #include "config/config_json.h"
 #include "config/config_store.h"
 #include "config/displays.h"
-#include "geometry/coords.h"
 #include "rules/rule_engine.h"
 #include "settings/displays_tab.h"
 #include "share/zone_share.h"
@@ -184,11 +183,10 @@ std::optional<MenuItem> StatusMenu::ruleSubmenu(std::optional<std::size_t> zoneC
 
 std::optional<MenuItem> StatusMenu::layoutSubmenu() const {
     std::optional<platform::Screen> screen;
-    if (const auto window = parts_.windows.focused())
-        screen = parts_.displays.screen(parts_.coords.flip(window->frame));
+    if (const auto window = parts_.windows.focused()) screen = parts_.displays.screen(window->frame);
     if (!screen) {
         // The main screen: the one under the pointer, else the primary one.
-        screen = parts_.displays.screen(parts_.coords.flip(parts_.platform.input.mouseLocation()));
+        screen = parts_.displays.screen(parts_.platform.input.mouseLocation());
         if (const auto screens = parts_.platform.displays.screens(); !screen && !screens.empty())
             screen = screens.front();
     }

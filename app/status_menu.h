@@ -17,7 +17,6 @@ namespace tessadex {
 
 class Windows;
 class ConfigStore;
-class Coords;
 class Displays;
 class Permission;
 class RuleEngine;
@@ -47,7 +46,6 @@ public:
         const ZoneShare& zoneShare;
         const Windows& windows;
         const Displays& displays;
-        const Coords& coords;
         const Permission& permission;
         Updates& updates;
     };

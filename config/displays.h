@@ -28,7 +28,7 @@ public:
     explicit Displays(const platform::DisplayService& service) : service_(service) {}
 
     std::optional<platform::Screen> screen(const std::string& key) const; // by key
-    std::optional<platform::Screen> screen(const Point& point) const;     // containing a point, screen space
+    std::optional<platform::Screen> screen(const Point& point) const;     // containing a point
     std::optional<platform::Screen> screen(const Rect& rect) const;       // holding most of a rectangle
 
     // The display that gets windows when nothing names one: ultrawide displays first,

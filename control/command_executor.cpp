@@ -4,7 +4,6 @@
 #include "config/config_store.h"
 #include "config/displays.h"
 #include "control/status_report.h"
-#include "geometry/coords.h"
 #include "rules/rule_engine.h"
 #include "settings/displays_tab.h"
 #include "share/zone_share.h"
@@ -115,8 +114,7 @@ std::string CommandExecutor::run(const Command& command) {
         parts_.showSettings(command.tab);
         return "the settings window is open";
     case Command::Kind::status: {
-        const auto status =
-            collectStatus(parts_.store, parts_.screens.screens(), parts_.coords, parts_.zoneShare.session());
+        const auto status = collectStatus(parts_.store, parts_.screens.screens(), parts_.zoneShare.session());
         return command.json ? statusJson(status) : statusText(status);
     }
     }

@@ -14,7 +14,6 @@
 
 namespace tessadex {
 class ConfigStore;
-class Coords;
 class Displays;
 class DisplaysTab;
 class RuleEngine;
@@ -36,7 +35,6 @@ public:
         RuleEngine& ruleEngine;
         DisplaysTab& displaysTab;
         const Displays& displays;
-        const Coords& coords;
         const platform::DisplayService& screens;
         std::function<void(std::optional<SettingsTab>)> showSettings;
     };

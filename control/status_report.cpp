@@ -2,7 +2,6 @@
 
 #include "config/config_store.h"
 #include "config/displays.h"
-#include "geometry/coords.h"
 #include "geometry/geometry.h"
 #include "share/zone_share.h"
 
@@ -36,7 +35,7 @@ std::string ruleText(const AppRule& rule) {
 
 } // namespace
 
-Status collectStatus(const ConfigStore& store, const std::vector<platform::Screen>& screens, const Coords& coords,
+Status collectStatus(const ConfigStore& store, const std::vector<platform::Screen>& screens,
                      const std::optional<Session>& share) {
     const TessadexConfig& config = store.config();
     Status status{
@@ -44,12 +43,12 @@ Status collectStatus(const ConfigStore& store, const std::vector<platform::Scree
     for (const auto& screen : screens) {
         DisplayStatus display{.key = Displays::key(screen),
                               .name = screen.localizedName,
-                              .frame = coords.flip(screen.frame),
-                              .visibleFrame = coords.flip(screen.visibleFrame),
+                              .frame = screen.frame,
+                              .visibleFrame = screen.visibleFrame,
                               .layout = store.layout(screen)};
         if (display.layout)
             for (const auto& zone : display.layout->zones)
-                display.zones.push_back(coords.flip(Geometry::frame(zone.rect, screen, config.gap)));
+                display.zones.push_back(Geometry::frame(zone.rect, screen, config.gap));
         status.displays.push_back(std::move(display));
     }
     return status;

@@ -14,7 +14,6 @@
 
 namespace tessadex {
 class ConfigStore;
-class Coords;
 } // namespace tessadex
 
 namespace tessadex::control {
@@ -36,7 +35,7 @@ struct Status {
     std::optional<Session> share;
 };
 
-Status collectStatus(const ConfigStore& store, const std::vector<platform::Screen>& screens, const Coords& coords,
+Status collectStatus(const ConfigStore& store, const std::vector<platform::Screen>& screens,
                      const std::optional<Session>& share);
 
 std::string statusText(const Status& status);

@@ -66,12 +66,12 @@ private:
     // The workspace listens to the clients first: an application's launch is
     // announced before the windows it opens with.
     x11::Workspace workspace_;
-    x11::Windows windows_{*connection_, properties_, clients_, displays_, queue_};
+    x11::Windows windows_{*connection_, properties_, clients_, queue_};
     x11::HotKeys hotkeys_{*connection_, queue_};
     UpdateService updates_{files_, queue_, clock_};
-    x11::Input input_{*connection_, displays_, queue_};
-    qt::QtPanels panels_{connection_.get(), &displays_};
-    x11::Capture capture_{*connection_, displays_, queue_};
+    x11::Input input_{*connection_, queue_};
+    qt::QtPanels panels_{connection_.get()};
+    x11::Capture capture_{*connection_, queue_};
     qt::QtAlerts alerts_;
     qt::StatusIcon statusItem_;
     qt::QtApplicationShell shell_;

@@ -30,7 +30,7 @@ struct GivenUp {};
 // The window is known and not yet seen moving (it may be resizing).
 struct Watching {
     platform::WindowId window;
-    Rect origin; // accessibility space: where the move is measured from
+    Rect origin; // where the move is measured from
     Rect last;   // the latest reading
 };
 // Where the window goes if dropped now.
@@ -58,8 +58,8 @@ struct Observation {
     bool enabled = true;       // drag to snap switched on
     bool modifierHeld = false; // every bit of the drag modifier down
     std::optional<Lookup> lookup;
-    std::optional<Rect> frame;              // the watched window's frame now
-    Point pointer;                          // screen space
+    std::optional<Rect> frame; // the watched window's frame now
+    Point pointer;
     std::optional<platform::Screen> screen; // under the pointer
     std::optional<ZoneLayout> layout;       // of that display
 };
@@ -101,7 +101,7 @@ Decision onEvent(const Phase& phase, const Observation& seen);
 struct Snap {
     platform::WindowId window;
     ZoneTarget zones;
-    Rect frame; // screen space, with the gap
+    Rect frame; // with the gap
 };
 
 // The button's release: a moving window with a target snaps there when drag to

@@ -3,7 +3,6 @@
 #include "config/config_store.h"
 #include "config/displays.h"
 #include "diagnostics/debug.h"
-#include "geometry/coords.h"
 #include "windows/windows.h"
 
 #include <charconv>
@@ -55,9 +54,8 @@ std::string frontmostName(const platform::Workspace& workspace) {
 } // namespace
 
 DragSnapper::DragSnapper(platform::Platform& platform, ConfigStore& store, const Windows& windows,
-                         const Displays& displays, const Coords& coords)
-    : platform_(platform), store_(store), windows_(windows), displays_(displays), coords_(coords),
-      overlay_(platform.panels) {}
+                         const Displays& displays)
+    : platform_(platform), store_(store), windows_(windows), displays_(displays), overlay_(platform.panels) {}
 
 void DragSnapper::start() {
     if (watch_) return;
@@ -68,14 +66,12 @@ void DragSnapper::start() {
 
 void DragSnapper::handle(const platform::PointerEvent& event) {
     using Kind = platform::PointerEvent::Kind;
-    // Drag decisions are taken in screen space.
-    const Point pointer = coords_.flip(event.position);
     switch (event.kind) {
     case Kind::buttonDown:
-        return down(pointer);
+        return down(event.position);
     case Kind::motion:
     case Kind::modifiersChanged:
-        return update(event, pointer);
+        return update(event);
     case Kind::buttonUp:
         return up(event);
     }
@@ -87,9 +83,9 @@ void DragSnapper::down(Point pointer) {
     Debug::log([&] { return "mouse down at " + describe(pointer); });
 }
 
-void DragSnapper::update(const platform::PointerEvent& event, Point pointer) {
+void DragSnapper::update(const platform::PointerEvent& event) {
     const TessadexConfig& config = store_.config();
-    const drag::Observation seen = observe(config, event, pointer);
+    const drag::Observation seen = observe(config, event);
     drag::Decision decision = drag::onEvent(phase_, seen);
     phase_ = std::move(decision.phase);
     for (const drag::Note note : decision.notes) log(note, seen, config, event);
@@ -100,7 +96,7 @@ void DragSnapper::up(const platform::PointerEvent& event) {
     const TessadexConfig& config = store_.config();
     const bool held = modifierHeld(config, event);
     if (const auto snap = drag::onRelease(phase_, config.dragEnabled, held, config.gap)) {
-        const Rect frame = coords_.flip(snap->frame);
+        const Rect frame = snap->frame;
         Debug::log([&] { return "snapping to zones " + describe(snap->zones.indices, 1) + " → " + describe(frame); });
         // Holds the windows, not the snapper: the write happens whatever becomes of it.
         platform_.mainQueue.postAfter(snapDelay, [&windows = windows_, id = snap->window, frame] {
@@ -122,8 +118,7 @@ void DragSnapper::up(const platform::PointerEvent& event) {
     phase_ = drag::Idle{};
 }
 
-drag::Observation DragSnapper::observe(const TessadexConfig& config, const platform::PointerEvent& event,
-                                       Point pointer) const {
+drag::Observation DragSnapper::observe(const TessadexConfig& config, const platform::PointerEvent& event) const {
     drag::Observation seen;
     seen.enabled = config.dragEnabled;
     seen.modifierHeld = modifierHeld(config, event);
@@ -132,7 +127,7 @@ drag::Observation DragSnapper::observe(const TessadexConfig& config, const platf
     if (nothingToRead || !seen.enabled || !seen.modifierHeld) return seen;
     const bool looking = std::holds_alternative<drag::Pressed>(phase_);
     const auto* watching = std::get_if<drag::Watching>(&phase_);
-    seen.pointer = pointer;
+    seen.pointer = event.position;
     if (looking) seen.lookup = lookUpWindow(seen.pointer);
     // Until the window is seen moving, one frame read per event; afterwards none.
     if (watching) {

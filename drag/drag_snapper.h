@@ -18,7 +18,6 @@
 namespace tessadex {
 
 class ConfigStore;
-class Coords;
 class Displays;
 class Windows;
 
@@ -27,8 +26,7 @@ public:
     // Between the release and the frame write, so the application's own drop lands first.
     static constexpr double snapDelay = 0.05;
 
-    DragSnapper(platform::Platform& platform, ConfigStore& store, const Windows& windows, const Displays& displays,
-                const Coords& coords);
+    DragSnapper(platform::Platform& platform, ConfigStore& store, const Windows& windows, const Displays& displays);
     DragSnapper(const DragSnapper&) = delete;
     DragSnapper& operator=(const DragSnapper&) = delete;
 
@@ -38,11 +36,10 @@ public:
 private:
     void handle(const platform::PointerEvent& event);
     void down(Point pointer);
-    void update(const platform::PointerEvent& event, Point pointer);
+    void update(const platform::PointerEvent& event);
     void up(const platform::PointerEvent& event);
-    // Reads what the decision needs at this event, and no more; the pointer in
-    // screen space.
-    drag::Observation observe(const TessadexConfig& config, const platform::PointerEvent& event, Point pointer) const;
+    // Reads what the decision needs at this event, and no more.
+    drag::Observation observe(const TessadexConfig& config, const platform::PointerEvent& event) const;
     drag::Lookup lookUpWindow(const Point& pointer) const;
     void applyOverlay(const drag::OverlayAction& action, double gap);
     // The diagnostic for one note of a decision, taken at this event.
@@ -56,7 +53,6 @@ private:
     ConfigStore& store_;
     const Windows& windows_;
     const Displays& displays_;
-    const Coords& coords_;
     // The watch ends with the snapper.
     platform::Subscription watch_;
     ZoneOverlay overlay_;

@@ -20,7 +20,7 @@ public:
     // kept within 18 to 64 points.
     static double labelFontSize(const Rect& rect);
 
-    // In the view's coordinates (origin bottom left, y up).
+    // In the view's coordinates.
     std::vector<Rect> zones;            // in layout order
     std::optional<Rect> highlight;      // the target's frame
     std::set<std::int64_t> highlighted; // the target's zone indices, from 0

@@ -28,16 +28,16 @@ inline constexpr double topStrip = 36;
 inline constexpr double spanThreshold = 40;
 inline constexpr double edgeEpsilon = 0.005;
 
-// A frame in screen space, whole points.
+// A zone's frame on the display, in whole pixels.
 Rect frame(const Rect& normalized, const platform::Screen& screen, double gap);
 Point normalizedPoint(const Point& p, const platform::Screen& screen);
 std::optional<ZoneTarget> target(const Point& p, const platform::Screen& screen, const ZoneLayout& layout);
 
-// The zone (zero-based) whose frame with the gap a window frame in screen space
-// overlaps most, ties to the lower number; none when it overlaps no zone.
+// The zone (zero-based) whose frame with the gap a window frame overlaps most, ties to the lower number; none when it
+// overlaps no zone.
 std::optional<std::size_t> occupiedZone(const Rect& window, const platform::Screen& screen, const ZoneLayout& layout,
                                         double gap);
-// Window frames in screen space as zones of the display: unit rectangles of its
+// Window frames as zones of the display: unit rectangles of its
 // visible frame with their edges on the grid, inside the display, left to right then
 // top to bottom. Rectangles that vanish on the grid are left out, and each rectangle
 // comes once.

@@ -42,8 +42,8 @@ std::vector<Rect> unitRects(const std::vector<Rect>& windows, const platform::Sc
         // Unit rectangles run y down from the top of the visible frame.
         const double left = gridEdge((w.minX() - v.minX()) / v.w());
         const double right = gridEdge((w.maxX() - v.minX()) / v.w());
-        const double top = gridEdge((v.maxY() - w.maxY()) / v.h());
-        const double bottom = gridEdge((v.maxY() - w.minY()) / v.h());
+        const double top = gridEdge((w.minY() - v.minY()) / v.h());
+        const double bottom = gridEdge((w.maxY() - v.minY()) / v.h());
         if (!(right > left && bottom > top)) continue;
         // Edges on the grid make sizes on it; snapping again drops the rounding noise.
         const Rect r{left, top, snapToGrid(right - left), snapToGrid(bottom - top)};

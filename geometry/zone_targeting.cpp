@@ -57,8 +57,8 @@ std::optional<ZoneTarget> target(const Point& p, const platform::Screen& screen,
     const std::size_t n = zones.size();
     const Rect& v = screen.visibleFrame;
 
-    // Near the top of the display (or in the menu bar above it): the whole display.
-    if (p.y >= v.maxY() - topStrip) {
+    // Near the top of the display (or in a panel above it): the whole display.
+    if (p.y <= v.minY() + topStrip) {
         ZoneTarget whole{std::vector<std::int64_t>(n), fullScreen};
         for (std::size_t i = 0; i < n; ++i) whole.indices[i] = static_cast<std::int64_t>(i);
         return whole;

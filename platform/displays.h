@@ -1,5 +1,7 @@
 #pragma once
-// The connected displays as the desktop reports them.
+// The connected displays as the desktop reports them. Rectangles and points here and
+// in every other part of the facade are in the desktop's one global space: pixels,
+// origin at its top left, y down (X's root window; a Wayland compositor's layout).
 
 #include "platform/types.h"
 
@@ -11,8 +13,8 @@
 namespace tessadex::platform {
 
 struct Screen {
-    Rect frame;        // whole display, screen space (origin bottom left of the primary, y up)
-    Rect visibleFrame; // the part windows may use, screen space
+    Rect frame;        // the whole display
+    Rect visibleFrame; // the part windows may use
     std::string localizedName;
     // The system display number, by which capture finds the display; none for a
     // display the system gives no number.

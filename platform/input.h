@@ -19,8 +19,7 @@ struct PointerEvent {
         modifiersChanged,
     };
     Kind kind = Kind::motion;
-    // Top left, y down, in pixels: the space of window frames (accessibility space).
-    // A modifier change carries the pointer as last seen: exact while the button is
+    // In the desktop's global space. A modifier change carries the pointer as last seen: exact while the button is
     // held, where it went down (or up) otherwise.
     Point position;
     bool leftButton = false; // held after the event
@@ -33,7 +32,7 @@ public:
     virtual ~InputService() = default;
     // The handler runs on the main queue for every event until the subscription ends.
     virtual Subscription watch(std::function<void(const PointerEvent&)> handler) = 0;
-    // The pointer now, for whoever has no event at hand; in the events' space.
+    // The pointer now, for whoever has no event at hand.
     virtual Point mouseLocation() const = 0;
 };
 

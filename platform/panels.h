@@ -36,8 +36,8 @@ struct Font {
     bool operator==(const Font&) const = default;
 };
 
-// Rectangles and points are in the panel's own coordinates: origin at its bottom
-// left, y up. A radius of 0 gives square corners; a radius is the same in x and y.
+// Rectangles and points are in the drawing's own pixels: origin at its top left,
+// y down. A radius of 0 gives square corners; a radius is the same in x and y.
 struct Fill {
     Rect rect;
     double cornerRadius = 0;
@@ -54,7 +54,7 @@ struct Stroke {
     bool operator==(const Stroke&) const = default;
 };
 
-// One line of text whose measured box has its bottom-left corner at `origin`.
+// One line of text whose measured box has its top-left corner at `origin`.
 struct Text {
     std::string text;
     Point origin;
@@ -103,7 +103,6 @@ public:
 class Border {
 public:
     virtual ~Border() = default;
-    // The rectangle is in screen space.
     virtual void show(const Rect& around, double outset, Drawing drawing) = 0;
     virtual void hide() = 0;
 };
@@ -128,7 +127,7 @@ public:
     virtual void setContentAspectRatio(const Size& ratio) = 0;
     // The window frame that holds a content rectangle of this size (title bar added).
     virtual Rect frameRectForContentRect(const Rect& contentRect) const = 0;
-    // Screen space, the whole window.
+    // The whole window, title bar included.
     virtual void setFrame(const Rect& frame) = 0;
     // The view stays its creator's: the window lets go of it when it closes or is
     // destroyed, so one view can serve one window after another.

@@ -51,6 +51,11 @@ inline std::optional<Rect> intersection(const Rect& a, const Rect& b) {
     return Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
+// The rectangle grown by `by` on every side (shrunk for a negative amount).
+inline Rect outset(const Rect& r, double by) {
+    return Rect{r.minX() - by, r.minY() - by, r.w() + 2 * by, r.h() + 2 * by};
+}
+
 // The smallest rectangle holding both.
 inline Rect unionRect(const Rect& a, const Rect& b) {
     const double x0 = std::min(a.minX(), b.minX());
@@ -58,10 +63,11 @@ inline Rect unionRect(const Rect& a, const Rect& b) {
     return Rect{x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0};
 }
 
-// Mouse-in-rect for an unflipped space: x from min inclusive to max exclusive,
-// y above min (exclusive) up to max (inclusive).
+// Whether the point lies in the rectangle, its left and top edges in and its right and
+// bottom edges out: a point on the edge two rectangles share belongs to the one right
+// of it or below it.
 inline bool mouseInRect(const Point& p, const Rect& r) {
-    return p.x >= r.minX() && p.x < r.maxX() && p.y > r.minY() && p.y <= r.maxY();
+    return p.x >= r.minX() && p.x < r.maxX() && p.y >= r.minY() && p.y < r.maxY();
 }
 
 } // namespace tessadex

@@ -1,8 +1,8 @@
 #pragma once
 // Other applications' windows, as typed snapshots of what the desktop last told. A
 // backend keeps its model current from the desktop's own events, so asking about a
-// window asks the desktop nothing; only a move goes out to it. Frames are in pixels,
-// origin at the top left of the primary display, y down.
+// window asks the desktop nothing; only a move goes out to it. Frames are in the
+// desktop's global space (platform/displays.h).
 
 #include "platform/subscription.h"
 #include "platform/types.h"

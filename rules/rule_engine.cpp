@@ -3,7 +3,6 @@
 #include "config/config_store.h"
 #include "config/displays.h"
 #include "diagnostics/debug.h"
-#include "geometry/coords.h"
 #include "geometry/geometry.h"
 
 namespace tessadex {
@@ -17,8 +16,8 @@ constexpr double displayChangeDelay = 2.0;
 } // namespace
 
 RuleEngine::RuleEngine(platform::Platform& platform, ConfigStore& store, const Windows& windows,
-                       const Displays& displays, const Coords& coords)
-    : platform_(platform), store_(store), windows_(windows), displays_(displays), coords_(coords) {}
+                       const Displays& displays)
+    : platform_(platform), store_(store), windows_(windows), displays_(displays) {}
 
 RuleEngine::~RuleEngine() {
     // The other delayed tasks hold this engine weakly and do nothing once it is
@@ -105,8 +104,7 @@ std::optional<Rect> RuleEngine::placement(const AppRule& rule, const platform::W
     const auto& [screen, layout] = *target;
     const auto index = rule.zoneNumber - 1;
     if (index < 0 || index >= static_cast<std::int64_t>(layout.zones.size())) return std::nullopt;
-    return coords_.flip(
-        Geometry::frame(layout.zones[static_cast<std::size_t>(index)].rect, screen, store_.config().gap));
+    return Geometry::frame(layout.zones[static_cast<std::size_t>(index)].rect, screen, store_.config().gap);
 }
 
 void RuleEngine::place(const std::vector<WindowMove>& placements) {

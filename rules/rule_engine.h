@@ -26,13 +26,11 @@
 namespace tessadex {
 
 class ConfigStore;
-class Coords;
 class Displays;
 
 class RuleEngine {
 public:
-    RuleEngine(platform::Platform& platform, ConfigStore& store, const Windows& windows, const Displays& displays,
-               const Coords& coords);
+    RuleEngine(platform::Platform& platform, ConfigStore& store, const Windows& windows, const Displays& displays);
     ~RuleEngine();
     RuleEngine(const RuleEngine&) = delete;
     RuleEngine& operator=(const RuleEngine&) = delete;
@@ -81,7 +79,6 @@ private:
     ConfigStore& store_;
     const Windows& windows_;
     const Displays& displays_;
-    const Coords& coords_;
 
     std::set<platform::Pid> watched_;
     std::map<platform::Pid, std::set<platform::WindowId>> placed_;

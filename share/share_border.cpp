@@ -15,7 +15,7 @@ platform::Drawing ShareBorderView::draw(const Rect& bounds, const platform::Text
     const std::string text = "\u25CF " + label;
     const platform::Font font{12, platform::FontWeight::semibold};
     const Size size = measurer.measure(text, font);
-    const Rect pill{bounds.minX() + 12, bounds.maxY() - size.height - 14, size.width + 16, size.height + 6};
+    const Rect pill{bounds.minX() + 12, bounds.minY() + 8, size.width + 16, size.height + 6};
     drawing.shapes.push_back(platform::Fill{pill, pill.height / 2, red});
     drawing.shapes.push_back(platform::Text{text, {pill.x + 8, pill.y + 3}, font, {platform::ColourName::white, 1}});
     return drawing;
@@ -26,7 +26,8 @@ ShareBorder::ShareBorder(platform::PanelService& panels) : panels_(panels) {}
 void ShareBorder::show(const Rect& around, const std::string& label) {
     if (!border_) border_ = panels_.createBorder();
     view_.label = label;
-    border_->show(around, outset, view_.draw(Rect{0, 0, around.w() + 2 * outset, around.h() + 2 * outset}, panels_));
+    const Rect panel = tessadex::outset(around, outset);
+    border_->show(around, outset, view_.draw(Rect{0, 0, panel.w(), panel.h()}, panels_));
 }
 
 void ShareBorder::hide() {

@@ -14,7 +14,7 @@ class ShareBorderView {
 public:
     std::string label;
 
-    // The drawing for a view of these bounds (origin bottom left, y up).
+    // The drawing for a view of these bounds.
     platform::Drawing draw(const Rect& bounds, const platform::TextMeasurer& measurer) const;
 };
 
@@ -25,7 +25,7 @@ public:
 
     explicit ShareBorder(platform::PanelService& panels);
 
-    // `around` in screen space; the panel is made by the first show and reused.
+    // The panel is made by the first show and reused.
     void show(const Rect& around, const std::string& label);
     void hide();
 

@@ -3,7 +3,6 @@
 #include "config/config_store.h"
 #include "config/displays.h"
 #include "diagnostics/debug.h"
-#include "geometry/coords.h"
 #include "geometry/geometry.h"
 #include "platform/workspace.h"
 
@@ -13,9 +12,8 @@
 
 namespace tessadex {
 
-ZoneShare::ZoneShare(platform::Platform& platform, ConfigStore& store, const Displays& displays, const Coords& coords)
-    : platform_(platform), store_(store), displays_(displays), coords_(coords), mirrorView_(platform.panels),
-      border_(platform.panels) {
+ZoneShare::ZoneShare(platform::Platform& platform, ConfigStore& store, const Displays& displays)
+    : platform_(platform), store_(store), displays_(displays), mirrorView_(platform.panels), border_(platform.panels) {
     configObserver_ = platform_.notifications.observe(tessadexConfigChanged, [this] { restartIfZoneMoved(); });
     screenObserver_ =
         platform_.notifications.observe(platform::screenParametersChanged, [this] { restartIfZoneMoved(); });
@@ -56,7 +54,7 @@ void ZoneShare::start(std::int64_t zoneIndex, const platform::Screen& screen) {
     // The stream is handed to the start's completion, which runs later, once it is made.
     auto made = std::make_shared<std::shared_ptr<platform::CaptureStream>>();
     *made = platform_.capture.stream(
-        {coords_.flip(frame), output.width, output.height, 30}, frameHandler(),
+        {frame, output.width, output.height, 30}, frameHandler(),
         [this, alive, request, made](const std::optional<platform::CaptureError>& error) {
             const auto stream = std::exchange(*made, nullptr);
             if (!alive.expired())
@@ -194,7 +192,7 @@ Size ZoneShare::showMirrorWindow(double aspect, const std::string& title, const 
         const double leftRoom = sharedFrame.minX() - vf.minX();
         const double rightRoom = vf.maxX() - sharedFrame.maxX();
         frame.x = leftRoom >= rightRoom ? vf.minX() + 20 : vf.maxX() - frame.width - 20;
-        frame.y = vf.minY() + 20;
+        frame.y = vf.maxY() - frame.height - 20;
     }
     mirrorWindow_->setFrame(frame);
     mirrorWindow_->orderFrontRegardless();

@@ -21,7 +21,6 @@
 namespace tessadex {
 
 class ConfigStore;
-class Coords;
 class Displays;
 
 // Posted after every successful start and every stop.
@@ -45,7 +44,7 @@ public:
     static constexpr double maximumOutputWidth = 3840;
     static constexpr std::int64_t minimumOutputSide = 2;
 
-    ZoneShare(platform::Platform& platform, ConfigStore& store, const Displays& displays, const Coords& coords);
+    ZoneShare(platform::Platform& platform, ConfigStore& store, const Displays& displays);
     ~ZoneShare();
     ZoneShare(const ZoneShare&) = delete;
     ZoneShare& operator=(const ZoneShare&) = delete;
@@ -94,7 +93,6 @@ private:
     platform::Platform& platform_;
     ConfigStore& store_;
     const Displays& displays_;
-    const Coords& coords_;
     std::optional<Session> session_;
     std::shared_ptr<platform::CaptureStream> stream_;
     // Declared before the window so it outlives every window that shows it.

@@ -2,7 +2,6 @@
 
 #include "config/config_store.h"
 #include "config/displays.h"
-#include "geometry/coords.h"
 #include "geometry/geometry.h"
 #include "windows/permission.h"
 #include "windows/windows.h"
@@ -21,13 +20,12 @@ bool isZoneNumber(const ZoneLayout& layout, int number) {
 } // namespace
 
 WindowCommands::WindowCommands(platform::Platform& platform, ConfigStore& store, const Windows& windows,
-                               const Displays& displays, const Coords& coords, const Permission& permission)
-    : platform_(platform), store_(store), windows_(windows), displays_(displays), coords_(coords),
-      permission_(permission) {}
+                               const Displays& displays, const Permission& permission)
+    : platform_(platform), store_(store), windows_(windows), displays_(displays), permission_(permission) {}
 
 std::optional<std::pair<platform::Screen, ZoneLayout>>
 WindowCommands::zonedDestination(const platform::Window& window) const {
-    if (const auto screen = displays_.screen(coords_.flip(window.frame))) {
+    if (const auto screen = displays_.screen(window.frame)) {
         auto layout = store_.layout(*screen);
         if (layout && !layout->zones.empty()) return std::pair{*screen, std::move(*layout)};
     }
@@ -51,7 +49,7 @@ CommandOutcome WindowCommands::fillDisplay() {
     const auto window = windows_.focused();
     if (!window) return fail(CommandOutcome::noWindow);
     // No fallback here, and the display needs no layout: filling is about the display.
-    const auto screen = displays_.screen(coords_.flip(window->frame));
+    const auto screen = displays_.screen(window->frame);
     if (!screen) return fail(CommandOutcome::noWindow);
     return placed(place(*window, Geometry::fullScreen, *screen));
 }
@@ -102,8 +100,7 @@ CommandOutcome WindowCommands::moveToNeighbourZone(int step) {
     const std::size_t count = zoned.size();
     std::size_t display = static_cast<std::size_t>(at - zoned.begin());
     const std::size_t zones = at->second.zones.size();
-    const auto occupied =
-        Geometry::occupiedZone(coords_.flip(window->frame), at->first, at->second, store_.config().gap);
+    const auto occupied = Geometry::occupiedZone(window->frame, at->first, at->second, store_.config().gap);
 
     std::size_t zone = 0;
     if (step > 0) {
@@ -140,9 +137,9 @@ CommandOutcome WindowCommands::snapAll() {
     // Every frame first, from the windows as they are, then the moves.
     const double gap = store_.config().gap;
     std::vector<WindowMove> moves;
-    for (const auto& [window, frame] : windows) {
+    for (const auto& window : windows) {
         // A window in no zone is not one the user placed by zones: it stays.
-        if (const auto zone = Geometry::occupiedZone(frame, *screen, *layout, gap))
+        if (const auto zone = Geometry::occupiedZone(window.frame, *screen, *layout, gap))
             moves.push_back({window, zoneFrame(layout->zones[*zone].rect, *screen)});
     }
     return placed(windows_.setFrames(moves));
@@ -153,7 +150,7 @@ CommandOutcome WindowCommands::layoutFromWindows(const std::string& name) {
     const auto screen = activeScreen();
     if (!screen) return fail(CommandOutcome::noWindow);
     std::vector<Rect> frames;
-    for (const auto& found : normalWindows(*screen)) frames.push_back(found.frame);
+    for (const auto& window : normalWindows(*screen)) frames.push_back(window.frame);
     const auto rects = Geometry::unitRects(frames, *screen);
     if (rects.empty()) return fail(CommandOutcome::noWindow);
     ZoneLayout layout;
@@ -178,30 +175,29 @@ std::vector<std::pair<platform::Screen, ZoneLayout>> WindowCommands::zonedScreen
 
 std::optional<platform::Screen> WindowCommands::activeScreen() const {
     if (const auto window = windows_.focused()) {
-        if (auto screen = displays_.screen(coords_.flip(window->frame))) return screen;
+        if (auto screen = displays_.screen(window->frame)) return screen;
     }
     auto screens = platform_.displays.screens();
     if (screens.empty()) return std::nullopt;
     return std::move(screens.front());
 }
 
-std::vector<WindowCommands::WindowFrame> WindowCommands::normalWindows(const platform::Screen& screen) const {
+std::vector<platform::Window> WindowCommands::normalWindows(const platform::Screen& screen) const {
     return windowsOn(screen, [](const platform::Window& window) { return Windows::isStandard(window); });
 }
 
-std::vector<WindowCommands::WindowFrame>
+std::vector<platform::Window>
 WindowCommands::windowsOn(const platform::Screen& screen,
                           const std::function<bool(const platform::Window&)>& wanted) const {
     const std::string key = Displays::key(screen);
     const platform::Pid self = platform_.workspace.ownProcess();
-    std::vector<WindowFrame> found;
+    std::vector<platform::Window> found;
     for (const auto& app : platform_.workspace.runningApplications()) {
         if (app.processIdentifier == self) continue;
         for (const auto& window : windows_.ofApplication(app.processIdentifier)) {
             if (!wanted(window)) continue;
-            const Rect onScreen = coords_.flip(window.frame);
-            const auto holder = displays_.screen(onScreen);
-            if (holder && Displays::key(*holder) == key) found.push_back({window, onScreen});
+            const auto holder = displays_.screen(window.frame);
+            if (holder && Displays::key(*holder) == key) found.push_back(window);
         }
     }
     return found;
@@ -209,7 +205,7 @@ WindowCommands::windowsOn(const platform::Screen& screen,
 
 Rect WindowCommands::zoneFrame(const Rect& normalized, const platform::Screen& screen) const {
     // The gap is read now, so a change in the settings applies to the very next command.
-    return coords_.flip(Geometry::frame(normalized, screen, store_.config().gap));
+    return Geometry::frame(normalized, screen, store_.config().gap);
 }
 
 bool WindowCommands::place(const platform::Window& window, const Rect& normalized, const platform::Screen& screen) {

@@ -19,7 +19,6 @@
 namespace tessadex {
 
 class ConfigStore;
-class Coords;
 class Displays;
 class Permission;
 class Windows;
@@ -40,7 +39,7 @@ enum class CommandOutcome {
 class WindowCommands {
 public:
     WindowCommands(platform::Platform& platform, ConfigStore& store, const Windows& windows, const Displays& displays,
-                   const Coords& coords, const Permission& permission);
+                   const Permission& permission);
     WindowCommands(const WindowCommands&) = delete;
     WindowCommands& operator=(const WindowCommands&) = delete;
 
@@ -73,12 +72,7 @@ public:
     std::variant<platform::Screen, CommandOutcome> shareDisplay(int zone, const std::optional<std::string>& displayKey);
 
 private:
-    struct WindowFrame {
-        platform::Window window;
-        Rect frame; // screen space
-    };
-
-    // The frame in accessibility space of a unit rectangle on the display, with the gap.
+    // The frame of a unit rectangle on the display, with the gap.
     Rect zoneFrame(const Rect& normalized, const platform::Screen& screen) const;
     // The window gets the unit rectangle's frame on the display, with the gap; answers
     // whether it is there.
@@ -91,9 +85,9 @@ private:
     std::vector<std::pair<platform::Screen, ZoneLayout>> zonedScreens() const;
     // The windows of other applications that the display holds most of and that
     // `wanted` accepts.
-    std::vector<WindowFrame> windowsOn(const platform::Screen& screen,
-                                       const std::function<bool(const platform::Window&)>& wanted) const;
-    std::vector<WindowFrame> normalWindows(const platform::Screen& screen) const;
+    std::vector<platform::Window> windowsOn(const platform::Screen& screen,
+                                            const std::function<bool(const platform::Window&)>& wanted) const;
+    std::vector<platform::Window> normalWindows(const platform::Screen& screen) const;
     // Beeps and answers the failure.
     CommandOutcome fail(CommandOutcome outcome);
     CommandOutcome requestPermission();
@@ -102,7 +96,6 @@ private:
     ConfigStore& store_;
     const Windows& windows_;
     const Displays& displays_;
-    const Coords& coords_;
     const Permission& permission_;
 };
 

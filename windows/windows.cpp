@@ -1,16 +1,12 @@
 #include "windows/windows.h"
 
-#include "geometry/coords.h"
-
 namespace tessadex {
 
 bool Windows::isTrusted(bool prompt) const { return service_.isProcessTrusted(prompt); }
 
 std::optional<platform::Window> Windows::focused() const { return service_.focused(); }
 
-std::optional<platform::Window> Windows::at(Point screenPoint) const {
-    return service_.windowAt(coords_.flip(screenPoint));
-}
+std::optional<platform::Window> Windows::at(Point point) const { return service_.windowAt(point); }
 
 std::optional<platform::Window> Windows::window(platform::WindowId id) const { return service_.window(id); }
 

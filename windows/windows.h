@@ -1,8 +1,7 @@
 #pragma once
-// Other applications' windows as the system sees them: the desktop's snapshots,
-// points in screen space turned into the desktop's, and every move remembering, in
-// the frame memory, where a window was before its first move. Frames are in the
-// desktop's space (top left of the primary display, y down).
+// Other applications' windows as the system sees them: the desktop's snapshots, and
+// every move remembering, in the frame memory, where a window was before its first
+// move.
 
 #include "platform/types.h"
 #include "platform/windows.h"
@@ -14,8 +13,6 @@
 
 namespace tessadex {
 
-class Coords;
-
 // A window and the frame it is to get, in the desktop's space.
 struct WindowMove {
     platform::Window window;
@@ -24,15 +21,14 @@ struct WindowMove {
 
 class Windows {
 public:
-    Windows(platform::WindowService& service, const Coords& coords, FrameMemory& memory)
-        : service_(service), coords_(coords), memory_(memory) {}
+    Windows(platform::WindowService& service, FrameMemory& memory) : service_(service), memory_(memory) {}
 
     // Whether this process may move other windows; with `prompt` the user is also told
     // how to allow it when it may not.
     bool isTrusted(bool prompt) const;
     std::optional<platform::Window> focused() const;
-    // The window under a point in screen space.
-    std::optional<platform::Window> at(Point screenPoint) const;
+    // The topmost window under a point.
+    std::optional<platform::Window> at(Point point) const;
     // The window as it is now; none once it has closed.
     std::optional<platform::Window> window(platform::WindowId id) const;
     // The application's windows on the workspace shown, in the order they opened.
@@ -54,7 +50,6 @@ public:
 
 private:
     platform::WindowService& service_;
-    const Coords& coords_;
     FrameMemory& memory_;
 };
 

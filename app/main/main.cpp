@@ -11,7 +11,6 @@
 #include "control/command_executor.h"
 #include "desktop/linux_desktop.h"
 #include "diagnostics/debug.h"
-#include "geometry/coords.h"
 #include "platform/posix/local_socket.h"
 #include "platform/posix/xdg_autostart.h"
 #include "platform/qt/dbus_file_manager.h"
@@ -140,16 +139,15 @@ int main(int argc, char** argv) {
     platform::Platform& platform = desktop.platform();
 
     // The system, built once and connected here; each object lives for the whole run.
-    const Coords coords(platform.displays);
     const Displays displays(platform.displays);
     FrameMemory frameMemory(platform.windows);
-    const Windows windows(platform.windows, coords, frameMemory);
+    const Windows windows(platform.windows, frameMemory);
     const Permission permission(windows, platform.workspace);
     Updates updates(platform.updates, platform.workspace);
     ConfigStore store(platform);
     HotKeyCenter hotKeys(platform.hotkeys);
-    RuleEngine ruleEngine(platform, store, windows, displays, coords);
-    ZoneShare zoneShare(platform, store, displays, coords);
+    RuleEngine ruleEngine(platform, store, windows, displays);
+    ZoneShare zoneShare(platform, store, displays);
     qt::XdgDesktopEntries desktopEntries(qt::XdgDesktopEntries::standardFolders());
     // The tabs' logic outlives the settings window, whose pages use it.
     DisplaysTab displaysTab(store, platform.displays, platform.notifications);
@@ -178,15 +176,14 @@ int main(int argc, char** argv) {
     });
     SettingsWindowController settingsWindow(platform, store);
     const auto showSettings = [&](std::optional<SettingsTab> tab) { settingsWindow.show(tab); };
-    WindowCommands windowCommands(platform, store, windows, displays, coords, permission);
+    WindowCommands windowCommands(platform, store, windows, displays, permission);
     // Every command, from a shortcut, the tray menu or the socket, runs here.
     control::CommandExecutor commands(
-        {windowCommands, store, zoneShare, ruleEngine, displaysTab, displays, coords, platform.displays, showSettings});
+        {windowCommands, store, zoneShare, ruleEngine, displaysTab, displays, platform.displays, showSettings});
     // The termination path: stop sharing, write what waits for its delayed save, leave.
     std::function<void(int)> terminate;
     Application program(
-        {platform, store, hotKeys, ruleEngine, zoneShare, windowCommands, windows, displays, coords, permission,
-         updates},
+        {platform, store, hotKeys, ruleEngine, zoneShare, windowCommands, windows, displays, permission, updates},
         QApplication::applicationName().toStdString(), [&](const control::Command& command) { commands.run(command); },
         [&] { terminate(0); });
     terminate = [&](int status) {

@@ -40,33 +40,29 @@ constexpr int shapeAlphaThreshold = 96;
 // the stacking instead would wake us at every step of a window being dragged.
 constexpr std::chrono::milliseconds raiseInterval(200);
 
-QRectF flipped(const Rect& rect, double height) {
-    return QRectF(rect.minX(), height - rect.maxY(), rect.w(), rect.h());
-}
-
-QPainterPath roundedPath(const Rect& rect, double radius, double height) {
+QPainterPath roundedPath(const Rect& rect, double radius) {
     QPainterPath path;
-    path.addRoundedRect(flipped(rect, height), radius, radius);
+    path.addRoundedRect(QRectF(rect.minX(), rect.minY(), rect.w(), rect.h()), radius, radius);
     return path;
 }
 
-void paint(QPainter& painter, const platform::Drawing& drawing, double height) {
+void paint(QPainter& painter, const platform::Drawing& drawing) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     for (const auto& shape : drawing.shapes) {
         if (const auto* fill = std::get_if<platform::Fill>(&shape)) {
-            painter.fillPath(roundedPath(fill->rect, fill->cornerRadius, height), colour(fill->colour));
+            painter.fillPath(roundedPath(fill->rect, fill->cornerRadius), colour(fill->colour));
         } else if (const auto* stroke = std::get_if<platform::Stroke>(&shape)) {
             QPen pen(colour(stroke->colour), stroke->lineWidth);
             pen.setJoinStyle(Qt::MiterJoin);
-            painter.strokePath(roundedPath(stroke->rect, stroke->cornerRadius, height), pen);
+            painter.strokePath(roundedPath(stroke->rect, stroke->cornerRadius), pen);
         } else if (const auto* text = std::get_if<platform::Text>(&shape)) {
             const QFont font = systemFont(text->font);
             painter.setFont(font);
             painter.setPen(colour(text->colour));
-            // The measured box's bottom edge lies at the origin; the baseline sits the
-            // font's descent above it.
-            const double baseline = height - text->origin.y - QFontMetricsF(font).descent();
+            // The measured box's top edge lies at the origin; the baseline sits the
+            // font's ascent below it.
+            const double baseline = text->origin.y + QFontMetricsF(font).ascent();
             painter.drawText(QPointF(text->origin.x, baseline), QString::fromStdString(text->text));
         }
     }
@@ -118,7 +114,7 @@ QImage renderDrawing(const platform::Drawing& drawing, const QSize& size) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    paint(painter, drawing, size.height());
+    paint(painter, drawing);
     return image;
 }
 
@@ -143,13 +139,6 @@ ShapedPicture renderShaped(const platform::Drawing& drawing, const QSize& size) 
         }
     }
     return {image, QRegion(QBitmap::fromImage(mask))};
-}
-
-QRect rootRect(const Rect& screenRect, const Rect& primaryRoot) {
-    const double x = primaryRoot.x + screenRect.minX();
-    const double y = primaryRoot.y + primaryRoot.height - screenRect.maxY();
-    return QRect(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)),
-                 static_cast<int>(std::lround(screenRect.w())), static_cast<int>(std::lround(screenRect.h())));
 }
 
 // --- panels ---
@@ -199,8 +188,7 @@ public:
         place(display.frame, std::move(drawing));
     }
     void show(const Rect& around, double outset, platform::Drawing drawing) override {
-        place(Rect{around.x - outset, around.y - outset, around.width + 2 * outset, around.height + 2 * outset},
-              std::move(drawing));
+        place(tessadex::outset(around, outset), std::move(drawing));
     }
     void hide() override {
         visible_ = false;
@@ -211,7 +199,7 @@ public:
     bool isVisible() const { return visible_; }
     xcb_window_t window() const { return widget_ ? static_cast<xcb_window_t>(widget_->internalWinId()) : 0; }
 
-    // Shows the drawing at the frame, in screen space.
+    // Shows the drawing at the frame.
     void place(const Rect& frame, platform::Drawing drawing) {
         setFrame(frame);
         setDrawing(std::move(drawing));
@@ -463,8 +451,7 @@ private:
 
 // --- the service ---
 
-QtPanels::QtPanels(x11::Connection* connection, const x11::Displays* displays)
-    : connection_(connection), displays_(displays) {
+QtPanels::QtPanels(x11::Connection* connection) : connection_(connection) {
     if (!connection_) return;
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection_->get()));
     int screenNumber = 0;
@@ -491,15 +478,11 @@ std::unique_ptr<platform::MirrorWindow> QtPanels::createMirrorWindow(const Rect&
 
 std::unique_ptr<platform::FrameView> QtPanels::createFrameView() { return std::make_unique<QtFrameView>(); }
 
-Rect QtPanels::primaryRoot() const {
-    if (!displays_) return {};
-    const auto screens = displays_->screens();
-    if (screens.empty()) return {};
-    const Point origin = displays_->primaryOrigin();
-    return Rect{origin.x, origin.y, screens.front().frame.w(), screens.front().frame.h()};
+QRect QtPanels::toRoot(const Rect& rect) {
+    // Qt's global coordinates on X are the root window's.
+    return QRect(static_cast<int>(std::lround(rect.minX())), static_cast<int>(std::lround(rect.minY())),
+                 static_cast<int>(std::lround(rect.w())), static_cast<int>(std::lround(rect.h())));
 }
-
-QRect QtPanels::toRoot(const Rect& screenRect) const { return rootRect(screenRect, primaryRoot()); }
 
 void QtPanels::watchCompositor() {
     xcb_connection_t* c = connection_->get();

@@ -12,7 +12,6 @@
 
 #include "platform/panels.h"
 #include "platform/x11/connection.h"
-#include "platform/x11/displays.h"
 
 #include <QColor>
 #include <QFont>
@@ -42,10 +41,6 @@ struct ShapedPicture {
 };
 ShapedPicture renderShaped(const platform::Drawing& drawing, const QSize& size);
 
-// A screen-space rectangle (origin at the bottom left of the primary monitor, y up)
-// in root coordinates, given the primary monitor's frame in root coordinates.
-QRect rootRect(const Rect& screenRect, const Rect& primaryRoot);
-
 class QtPanel;
 class QtMirrorWindow;
 
@@ -53,7 +48,7 @@ class QtPanels : public platform::PanelService {
 public:
     // Without a connection (Qt's offscreen platform) panels are always translucent and
     // where they land on screen means nothing.
-    explicit QtPanels(x11::Connection* connection = nullptr, const x11::Displays* displays = nullptr);
+    explicit QtPanels(x11::Connection* connection = nullptr);
     QtPanels(const QtPanels&) = delete;
     QtPanels& operator=(const QtPanels&) = delete;
 
@@ -66,8 +61,7 @@ public:
 private:
     friend class QtPanel;
     friend class QtMirrorWindow;
-    QRect toRoot(const Rect& screenRect) const;
-    Rect primaryRoot() const;
+    static QRect toRoot(const Rect& rect);
     // Whether a compositing manager owns the _NET_WM_CM_S<screen> selection, as last heard.
     bool compositing() const { return compositing_; }
     bool askCompositing() const;
@@ -81,7 +75,6 @@ private:
     std::optional<QMargins> frameExtentsBeforeShowing(xcb_window_t window) const;
 
     x11::Connection* connection_;
-    const x11::Displays* displays_;
     xcb_atom_t compositorSelection_ = XCB_ATOM_NONE;
     bool compositing_ = true;
     // Lets the connection's event handler know whether this service is still there.

@@ -118,7 +118,7 @@ public:
     platform::Platform platform;
 };
 
-// A display for tests: frame and visible frame in screen space.
+// A display for tests.
 platform::Screen makeScreen(Rect frame, Rect visibleFrame, std::string name,
                             std::optional<std::uint32_t> number = std::nullopt);
 

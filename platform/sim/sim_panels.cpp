@@ -25,11 +25,11 @@ SimMirrorWindow::SimMirrorWindow(SimPanels& owner, const Rect& contentRect)
 SimMirrorWindow::~SimMirrorWindow() { std::erase(owner_.windows_, this); }
 
 Rect SimMirrorWindow::frameRectForContentRect(const Rect& contentRect) const {
-    return Rect{contentRect.x, contentRect.y, contentRect.width, contentRect.height + titleBarHeight};
+    return Rect{contentRect.x, contentRect.y - titleBarHeight, contentRect.width, contentRect.height + titleBarHeight};
 }
 
 Rect SimMirrorWindow::contentRect() const {
-    return Rect{frame_.x, frame_.y, frame_.width, frame_.height - titleBarHeight};
+    return Rect{frame_.x, frame_.y + titleBarHeight, frame_.width, frame_.height - titleBarHeight};
 }
 
 void SimMirrorWindow::close() {

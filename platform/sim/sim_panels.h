@@ -1,8 +1,8 @@
 #pragma once
 // Simulated overlays, borders, windows and frame views: each keeps what the system
 // last gave it, so tests can read the drawing an overlay or a border shows, where it
-// is (screen space) and whether it is shown, and which picture a frame view holds. Text is measured as 0.6 of the font
-// size per character and 1.2 of it high.
+// is, whether and how often it was shown, and which picture a frame view holds. Text
+// is measured as 0.6 of the font size per character and 1.2 of it high.
 
 #include "platform/panels.h"
 
@@ -26,20 +26,19 @@ public:
         place(display.frame, std::move(drawing));
     }
     void show(const Rect& around, double outset, platform::Drawing drawing) override {
-        place(Rect{around.x - outset, around.y - outset, around.width + 2 * outset, around.height + 2 * outset},
-              std::move(drawing));
+        place(tessadex::outset(around, outset), std::move(drawing));
     }
     void hide() override { visible_ = false; }
 
     Rect frame() const { return frame_; }
     bool isVisible() const { return visible_; }
     const platform::Drawing& drawing() const { return drawing_; }
-    int drawingsSet = 0; // how often a drawing other than the one shown was handed over
+    int shows = 0; // how often it was asked to show, whatever it was given
 
 private:
     void place(const Rect& frame, platform::Drawing drawing) {
         frame_ = frame;
-        if (drawing != drawing_) ++drawingsSet;
+        ++shows;
         drawing_ = std::move(drawing);
         visible_ = true;
     }

@@ -48,12 +48,9 @@ std::optional<Region> overlap(const Region& a, const Region& b) {
     return Region{x0, y0, x1 - x0, y1 - y0};
 }
 
-// Where a rectangle of the desktop (from the primary display's top left, y down) lies
-// on the root window, cut to the root; none when nothing of it is there.
-std::optional<Region> rootRegion(const Displays& displays, const Rect& area, int rootWidth, int rootHeight) {
-    const Point origin = displays.primaryOrigin();
-    const auto cut = intersection(Rect{area.x + origin.x, area.y + origin.y, area.width, area.height},
-                                  Rect{0, 0, double(rootWidth), double(rootHeight)});
+// A rectangle of the desktop cut to the root window; none when nothing of it is there.
+std::optional<Region> rootRegion(const Rect& area, int rootWidth, int rootHeight) {
+    const auto cut = intersection(area, Rect{0, 0, double(rootWidth), double(rootHeight)});
     if (!cut) return std::nullopt;
     const auto x0 = std::lround(cut->minX()), x1 = std::lround(cut->maxX());
     const auto y0 = std::lround(cut->minY()), y1 = std::lround(cut->maxY());
@@ -294,12 +291,11 @@ struct TopLevel {
 
 class Stream : public platform::CaptureStream, public std::enable_shared_from_this<Stream> {
 public:
-    Stream(Connection& connection, const Displays& displays, platform::MainQueue& queue,
-           std::shared_ptr<CaptureServer> server, platform::CaptureRequest request, Capture::Ours ours,
+    Stream(Connection& connection, platform::MainQueue& queue, std::shared_ptr<CaptureServer> server,
+           platform::CaptureRequest request, Capture::Ours ours,
            std::function<void(const platform::CapturedFrame&)> output, std::function<void(const CaptureError&)> didStop)
-        : connection_(connection), displays_(displays), queue_(queue), server_(std::move(server)),
-          request_(std::move(request)), didStop_(std::move(didStop)), output_(std::move(output)),
-          ours_(std::move(ours)) {}
+        : connection_(connection), queue_(queue), server_(std::move(server)), request_(std::move(request)),
+          didStop_(std::move(didStop)), output_(std::move(output)), ours_(std::move(ours)) {}
     ~Stream() override { end(); }
 
     void start(platform::CaptureCompletion completion) {
@@ -416,7 +412,7 @@ private:
     // Sets the capture up and composes its first picture.
     std::variant<std::shared_ptr<CapturedImage>, CaptureError> begin() {
         if (!server_->alive) return CaptureError("The connection to the X server is gone.");
-        const auto region = rootRegion(displays_, request_.area, connection_.rootWidth(), connection_.rootHeight());
+        const auto region = rootRegion(request_.area, connection_.rootWidth(), connection_.rootHeight());
         if (!region) return CaptureError("That part of the screen isn't on a connected display.");
         if (request_.width > largestOutputSide || request_.height > largestOutputSide)
             return CaptureError("The picture asked for is too large.");
@@ -870,7 +866,6 @@ private:
     };
 
     Connection& connection_;
-    const Displays& displays_;
     platform::MainQueue& queue_;
     const std::shared_ptr<CaptureServer> server_;
     const platform::CaptureRequest request_;
@@ -913,8 +908,8 @@ CapturedImage::~CapturedImage() {
     if (mapping_) ::shmdt(mapping_);
 }
 
-Capture::Capture(Connection& connection, const Displays& displays, platform::MainQueue& queue, Ours ours)
-    : connection_(connection), displays_(displays), queue_(queue), ours_(std::move(ours)),
+Capture::Capture(Connection& connection, platform::MainQueue& queue, Ours ours)
+    : connection_(connection), queue_(queue), ours_(std::move(ours)),
       server_(std::make_shared<CaptureServer>(connection)) {
     if (!ours_)
         ours_ = [self = ::getpid()](xcb_window_t, std::optional<platform::Pid> process) { return process == self; };
@@ -934,8 +929,8 @@ std::shared_ptr<platform::CaptureStream> Capture::stream(const platform::Capture
                                                          std::function<void(const platform::CapturedFrame&)> frames,
                                                          platform::CaptureCompletion started,
                                                          std::function<void(const platform::CaptureError&)> stopped) {
-    auto made = std::make_shared<Stream>(connection_, displays_, queue_, server_, request, ours_, std::move(frames),
-                                         std::move(stopped));
+    auto made =
+        std::make_shared<Stream>(connection_, queue_, server_, request, ours_, std::move(frames), std::move(stopped));
     made->start(std::move(started));
     return made;
 }

@@ -23,8 +23,8 @@
 
 #include "platform/capture.h"
 #include "platform/main_queue.h"
+#include "platform/windows.h"
 #include "platform/x11/connection.h"
-#include "platform/x11/displays.h"
 
 #include <cstdint>
 #include <functional>
@@ -73,7 +73,7 @@ public:
     using Ours = std::function<bool(xcb_window_t window, std::optional<platform::Pid> process)>;
 
     // Leaves out the windows of this program's process, unless told otherwise.
-    Capture(Connection& connection, const Displays& displays, platform::MainQueue& queue, Ours ours = {});
+    Capture(Connection& connection, platform::MainQueue& queue, Ours ours = {});
     ~Capture() override;
     Capture(const Capture&) = delete;
     Capture& operator=(const Capture&) = delete;
@@ -84,7 +84,6 @@ public:
 
 private:
     Connection& connection_;
-    const Displays& displays_;
     platform::MainQueue& queue_;
     Ours ours_;
     // Streams outlive this service only as long as their creators hold them; then

@@ -65,31 +65,18 @@ Rect withinWorkArea(const Rect& visible, const Rect& workArea, const std::vector
     return Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
-// Root coordinates (y down from the root's top) to screen space (y up from the
-// primary monitor's bottom).
-Rect toScreenSpace(const Rect& r, const Rect& primary) {
-    return Rect{r.minX() - primary.minX(), primary.maxY() - r.maxY(), r.w(), r.h()};
-}
-
 } // namespace
-
-std::optional<Rect> primaryFrame(const std::vector<Monitor>& monitors) {
-    if (monitors.empty()) return std::nullopt;
-    auto it = std::find_if(monitors.begin(), monitors.end(), [](const Monitor& m) { return m.primary; });
-    return it == monitors.end() ? monitors.front().frame : it->frame;
-}
 
 std::vector<platform::Screen> layoutScreens(std::vector<Monitor> monitors, const std::vector<Strut>& struts,
                                             double rootWidth, double rootHeight, const std::optional<Rect>& workArea) {
     std::stable_partition(monitors.begin(), monitors.end(), [](const Monitor& m) { return m.primary; });
-    const auto primary = primaryFrame(monitors);
     std::vector<platform::Screen> screens;
     for (const Monitor& m : monitors) {
         platform::Screen s;
-        s.frame = toScreenSpace(m.frame, *primary);
+        s.frame = m.frame;
         Rect visible = visibleRect(m.frame, struts, rootWidth, rootHeight);
         if (workArea) visible = withinWorkArea(visible, *workArea, struts, rootWidth, rootHeight);
-        s.visibleFrame = toScreenSpace(visible, *primary);
+        s.visibleFrame = visible;
         s.localizedName = m.edid && m.edid->name ? *m.edid->name : m.name;
         // Every monitor gets a number, so that it can be captured: its output, or for a
         // virtual monitor its name's atom. Only one with an EDID identifies itself;
@@ -159,11 +146,6 @@ std::vector<platform::Screen> Displays::screens() const {
     return screens_;
 }
 
-Point Displays::primaryOrigin() const {
-    if (dirty_) refresh();
-    return primaryOrigin_;
-}
-
 void Displays::handle(const xcb_generic_event_t& event) {
     const std::uint8_t type = event.response_type & 0x7F;
     if (randrEventBase_ != 0 &&
@@ -212,10 +194,8 @@ void Displays::refresh() const {
     Reply<xcb_get_geometry_reply_t> root(xcb_get_geometry_reply(c, xcb_get_geometry(c, connection_.root()), nullptr));
     const Size rootSize{root ? double(root->width) : double(connection_.rootWidth()),
                         root ? double(root->height) : double(connection_.rootHeight())};
-    const auto monitors = readMonitors(rootSize);
-    screens_ = layoutScreens(monitors, readStruts(rootSize), rootSize.width, rootSize.height, readWorkArea());
-    const auto primary = primaryFrame(monitors);
-    primaryOrigin_ = primary ? primary->origin() : Point{};
+    screens_ =
+        layoutScreens(readMonitors(rootSize), readStruts(rootSize), rootSize.width, rootSize.height, readWorkArea());
     dirty_ = false;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
-// The displays: RandR 1.5 monitors, the primary first, in screen space (origin at the
-// bottom left of the primary monitor, y up). A monitor's visible frame is the monitor
+// The displays: RandR 1.5 monitors, the primary first, in root coordinates. A monitor's visible frame is the monitor
 // without the space that top-level windows reserve on it (_NET_WM_STRUT_PARTIAL),
 // and without what the window manager's work area (_NET_WORKAREA) keeps beyond
 // those: panels of its own that set no strut (icewm's taskbar, fluxbox's toolbar).
@@ -40,15 +39,12 @@ struct Strut {
     double topStartX = 0, topEndX = 0, bottomStartX = 0, bottomEndX = 0;
 };
 
-// The displays the system sees: the primary monitor (else the first) first, frames and
-// visible frames in screen space, identity from the EDID and the connector. The work
-// area, in root coordinates, narrows every visible frame at an edge of the root
-// where it keeps more than the struts reserve there.
+// The displays the system sees: the primary monitor (else the first) first, identity from the EDID and the connector.
+// The work area, in root coordinates, narrows every visible frame at an edge of the root where it keeps more than the
+// struts reserve there.
 std::vector<platform::Screen> layoutScreens(std::vector<Monitor> monitors, const std::vector<Strut>& struts,
                                             double rootWidth, double rootHeight,
                                             const std::optional<Rect>& workArea = std::nullopt);
-// The monitor the system calls primary, in root coordinates: the RandR primary, else the first.
-std::optional<Rect> primaryFrame(const std::vector<Monitor>& monitors);
 // A strut from _NET_WM_STRUT_PARTIAL (12 values) or the older _NET_WM_STRUT (4 values).
 std::optional<Strut> strutFrom(const std::vector<std::uint32_t>& values, double rootWidth, double rootHeight);
 bool sameScreens(const std::vector<platform::Screen>& a, const std::vector<platform::Screen>& b);
@@ -59,8 +55,6 @@ public:
              platform::NotificationCenter& notifications);
 
     std::vector<platform::Screen> screens() const override;
-    // The top left of the primary monitor in root coordinates: the origin of the frames the window service tells.
-    Point primaryOrigin() const;
 
 private:
     void handle(const xcb_generic_event_t& event);
@@ -82,7 +76,6 @@ private:
     // Read lazily after a change; the announced list is what observers last heard of.
     mutable bool dirty_ = true;
     mutable std::vector<platform::Screen> screens_;
-    mutable Point primaryOrigin_;
     std::vector<platform::Screen> announced_;
     bool announcementPending_ = false;
     // The comparison after a burst of changes is this service's own work, queued

@@ -21,8 +21,7 @@ struct RawEventMask {
 
 } // namespace
 
-Input::Input(Connection& connection, const Displays& displays, platform::MainQueue& queue)
-    : connection_(connection), displays_(displays), queue_(queue) {
+Input::Input(Connection& connection, platform::MainQueue& queue) : connection_(connection), queue_(queue) {
     xcb_connection_t* c = connection_.get();
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_input_id);
     Reply<xcb_input_xi_query_version_reply_t> version;
@@ -95,9 +94,7 @@ void Input::takeServerModifiers(std::uint16_t mask) {
 
 Point Input::mouseLocation() const {
     const auto pointer = queryPointer();
-    const Point root = pointer ? pointer->root : lastRoot_;
-    const Point origin = displays_.primaryOrigin();
-    return Point{root.x - origin.x, root.y - origin.y};
+    return pointer ? pointer->root : lastRoot_;
 }
 
 void Input::askPointer() {
@@ -226,10 +223,6 @@ void Input::dragTo(const std::optional<Pointer>& pointer) {
     deliver(platform::PointerEvent::Kind::motion);
 }
 
-void Input::deliver(platform::PointerEvent::Kind kind) {
-    // Window frames are hung from the primary monitor's top left: so is the pointer.
-    const Point origin = displays_.primaryOrigin();
-    watchers_.notify({kind, Point{lastRoot_.x - origin.x, lastRoot_.y - origin.y}, leftDown_, modifiers_});
-}
+void Input::deliver(platform::PointerEvent::Kind kind) { watchers_.notify({kind, lastRoot_, leftDown_, modifiers_}); }
 
 } // namespace tessadex::x11

@@ -13,7 +13,6 @@
 #include "platform/input.h"
 #include "platform/main_queue.h"
 #include "platform/x11/connection.h"
-#include "platform/x11/displays.h"
 #include "platform/x11/keyboard_mapping_watch.h"
 
 #include <cstdint>
@@ -33,7 +32,7 @@ public:
     // show every position a screen would, at half the wake-ups of a faster rate.
     static constexpr double samplingInterval = 1.0 / 60;
 
-    Input(Connection& connection, const Displays& displays, platform::MainQueue& queue);
+    Input(Connection& connection, platform::MainQueue& queue);
     ~Input() override;
     Input(const Input&) = delete;
     Input& operator=(const Input&) = delete;
@@ -78,7 +77,6 @@ private:
     // samples are then asked on the main connection, waiting for each answer.
     std::unique_ptr<Connection> sampler_;
     std::optional<xcb_query_pointer_cookie_t> asked_; // the sampler's query not answered yet
-    const Displays& displays_;
     platform::MainQueue& queue_;
     std::uint8_t inputOpcode_ = 0; // 0 without XInput 2.2: the watch never fires
     platform::Subscribers<platform::PointerEvent> watchers_;

@@ -76,9 +76,8 @@ bool holds(const Rect& frame, Point point) {
 
 } // namespace
 
-Windows::Windows(Connection& connection, Properties& properties, ClientList& clients, const Displays& displays,
-                 platform::MainQueue& queue)
-    : connection_(connection), properties_(properties), clients_(clients), displays_(displays), queue_(queue) {
+Windows::Windows(Connection& connection, Properties& properties, ClientList& clients, platform::MainQueue& queue)
+    : connection_(connection), properties_(properties), clients_(clients), queue_(queue) {
     connection_.intern({"_NET_SUPPORTING_WM_CHECK", "_NET_FRAME_EXTENTS", "_GTK_FRAME_EXTENTS", "_NET_WM_STATE",
                         "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_HIDDEN",
                         "_NET_WM_STATE_FULLSCREEN", "_NET_MOVERESIZE_WINDOW"});
@@ -135,13 +134,11 @@ std::optional<platform::Window> Windows::snapshot(xcb_window_t window) {
     const Geometry* known = client ? this->known(window) : nullptr;
     if (!known) return std::nullopt;
     const Geometry& g = *known;
-    const Rect outer = g.outer();
-    const Point origin = displays_.primaryOrigin();
     return platform::Window{.id = window,
                             .pid = client->pid.value_or(0),
                             .type = facadeType(client->type),
                             .transient = client->transient,
-                            .frame = Rect{outer.x - origin.x, outer.y - origin.y, outer.width, outer.height},
+                            .frame = g.outer(),
                             .minimized = g.minimized,
                             .fullScreen = g.fullScreen};
 }
@@ -168,11 +165,9 @@ std::vector<platform::Window> Windows::windows(platform::Pid pid) {
 }
 
 std::optional<platform::Window> Windows::windowAt(Point point) {
-    const Point origin = displays_.primaryOrigin();
-    const Point rootPoint{point.x + origin.x, point.y + origin.y};
     const auto& stacking = clients_.stacking();
     if (!stacking || stacking->empty()) {
-        const auto client = clientAtByTree(rootPoint);
+        const auto client = clientAtByTree(point);
         const Client* known = client ? clients_.find(*client) : nullptr;
         auto window = client ? snapshot(*client) : std::nullopt;
         if (!window || window->minimized || !clients_.onCurrentDesktop(*known)) return std::nullopt;
@@ -184,7 +179,7 @@ std::optional<platform::Window> Windows::windowAt(Point point) {
         if (!known) continue;
         const Geometry& g = *known;
         // Hidden, or on another desktop: not shown, so not under the point.
-        if (g.minimized || !clients_.onCurrentDesktop(*client) || !holds(g.outer(), rootPoint)) continue;
+        if (g.minimized || !clients_.onCurrentDesktop(*client) || !holds(g.outer(), point)) continue;
         // The topmost window shown there answers. A panel or one of our own hides what
         // lies below it: the point is on no other application's window then.
         return snapshot(*it);
@@ -192,9 +187,9 @@ std::optional<platform::Window> Windows::windowAt(Point point) {
     return std::nullopt;
 }
 
-std::optional<xcb_window_t> Windows::clientAtByTree(Point rootPoint) {
-    const auto rootX = static_cast<std::int16_t>(toCoordinate(rootPoint.x));
-    const auto rootY = static_cast<std::int16_t>(toCoordinate(rootPoint.y));
+std::optional<xcb_window_t> Windows::clientAtByTree(Point point) {
+    const auto rootX = static_cast<std::int16_t>(toCoordinate(point.x));
+    const auto rootY = static_cast<std::int16_t>(toCoordinate(point.y));
     xcb_connection_t* c = connection_.get();
     xcb_window_t current = connection_.root();
     std::optional<xcb_window_t> topLevel;
@@ -370,8 +365,7 @@ void Windows::handle(const xcb_generic_event_t& event) {
     const auto frame = released->second.frame;
     if (!frame || !current || current->maximized || current->fullScreen) return;
     // Asked again only when the extents that showed ask for another request.
-    if (toPixels(current->request(toRoot(*frame))) != released->second.sent)
-        moveResize(notify.window, *current, *frame);
+    if (toPixels(current->request(*frame)) != released->second.sent) moveResize(notify.window, *current, *frame);
 }
 
 std::vector<bool> Windows::setFrames(const std::vector<FrameRequest>& requests) {
@@ -581,13 +575,8 @@ void Windows::release(xcb_window_t window, std::chrono::steady_clock::time_point
     released_[window] = Released{now + extentsWait, std::nullopt, std::nullopt};
 }
 
-Rect Windows::toRoot(const Rect& frame) const {
-    const Point origin = displays_.primaryOrigin();
-    return Rect{frame.x + origin.x, frame.y + origin.y, frame.width, frame.height};
-}
-
 Rect Windows::moveResize(xcb_window_t window, const Geometry& geometry, const Rect& frame) {
-    const Rect wanted = toPixels(geometry.request(toRoot(frame)));
+    const Rect wanted = toPixels(geometry.request(frame));
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -608,7 +597,7 @@ Rect Windows::moveResize(xcb_window_t window, const Geometry& geometry, const Re
 
 bool Windows::awaitFrame(xcb_window_t window, const Rect& frame, Rect sent,
                          std::chrono::steady_clock::time_point deadline) {
-    const Rect target = toRoot(frame);
+    const Rect& target = frame;
     const auto there = [&](const Geometry& g) {
         const Rect outer = g.outer();
         return !g.maximized && !g.fullScreen && std::abs(outer.x - target.x) <= frameTolerance &&

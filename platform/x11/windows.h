@@ -15,7 +15,7 @@
 #include "platform/main_queue.h"
 #include "platform/windows.h"
 #include "platform/x11/client_list.h"
-#include "platform/x11/displays.h"
+#include "platform/x11/connection.h"
 
 #include <chrono>
 #include <initializer_list>
@@ -31,8 +31,7 @@ struct FrameExtents {
 
 class Windows : public platform::WindowService {
 public:
-    Windows(Connection& connection, Properties& properties, ClientList& clients, const Displays& displays,
-            platform::MainQueue& queue);
+    Windows(Connection& connection, Properties& properties, ClientList& clients, platform::MainQueue& queue);
 
     bool isProcessTrusted(bool prompt) override;
     std::optional<platform::Window> window(platform::WindowId id) override;
@@ -131,11 +130,9 @@ private:
     // maximised; false for a window maximised or full screen already, or not
     // maximised by the deadline.
     bool maximize(xcb_window_t window, std::chrono::steady_clock::time_point deadline);
-    // Asks the window manager to give a window an outer frame relative to the primary
-    // display, its geometry known; answers the request sent.
+    // Asks the window manager to give a window an outer frame, its geometry known;
+    // answers the request sent.
     Rect moveResize(xcb_window_t window, const Geometry& geometry, const Rect& frame);
-    // A frame relative to the primary display in root coordinates.
-    Rect toRoot(const Rect& frame) const;
     // Waits until the window's outer frame is at the frame's position and the window
     // neither maximised nor full screen; asks again when its frame extents change
     // meanwhile (decorations and shadow come back after a release).
@@ -147,7 +144,6 @@ private:
     Connection& connection_;
     Properties& properties_;
     ClientList& clients_;
-    const Displays& displays_;
     platform::MainQueue& queue_;
     std::map<xcb_window_t, Tracked> model_;
     platform::Subscribers<const platform::Window&> createdObservers_;

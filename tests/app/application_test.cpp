@@ -71,14 +71,14 @@ protected:
     sim::SimDesktop& desktop = system.desktop;
     ConfigStore store{desktop.platform};
     HotKeyCenter hotKeys{desktop.hotkeys};
-    RuleEngine engine{desktop.platform, store, system.windows, system.displays, system.coords};
-    ZoneShare share{desktop.platform, store, system.displays, system.coords};
+    RuleEngine engine{desktop.platform, store, system.windows, system.displays};
+    ZoneShare share{desktop.platform, store, system.displays};
     testing_support::SimCommands commands{system, store, engine, share};
     std::vector<std::optional<SettingsTab>>& settingsShown = commands.settingsShown;
     int quits = 0;
     std::unique_ptr<Application> app = std::make_unique<Application>(
         Application::Parts{desktop.platform, store, hotKeys, engine, share, commands.windows, system.windows,
-                           system.displays, system.coords, system.permission, system.updates},
+                           system.displays, system.permission, system.updates},
         "tessadex", commands.runner(), [this] { ++quits; });
     mutable platform::MenuItem chosen;
 };

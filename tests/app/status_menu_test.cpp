@@ -3,7 +3,6 @@
 #include "app/shortcuts.h"
 #include "config/config_store.h"
 #include "config/layout_templates.h"
-#include "geometry/coords.h"
 #include "geometry/geometry.h"
 #include "platform/sim/sim_desktop.h"
 #include "rules/rule_engine.h"
@@ -25,7 +24,7 @@ using platform::Modifier;
 const platform::Modifiers ctrlAlt{Modifier::ctrl, Modifier::alt};
 
 platform::Screen display(Rect frame, std::string name, std::uint32_t number) {
-    auto s = sim::makeScreen(frame, {frame.x, frame.y, frame.width, frame.height - 25}, std::move(name), number);
+    auto s = sim::makeScreen(frame, {frame.x, frame.y + 25, frame.width, frame.height - 25}, std::move(name), number);
     s.vendor = 16;
     s.model = number;
     return s;
@@ -82,14 +81,14 @@ protected:
     sim::SimDesktop& desktop = system.desktop;
     ConfigStore store{desktop.platform};
     HotKeyCenter hotKeys{desktop.hotkeys};
-    RuleEngine engine{desktop.platform, store, system.windows, system.displays, system.coords};
-    ZoneShare share{desktop.platform, store, system.displays, system.coords};
+    RuleEngine engine{desktop.platform, store, system.windows, system.displays};
+    ZoneShare share{desktop.platform, store, system.displays};
     testing_support::SimCommands commands{system, store, engine, share};
     std::vector<std::optional<SettingsTab>>& settingsShown = commands.settingsShown;
     Shortcuts shortcuts{desktop.platform, store, hotKeys, commands.runner()};
     int quits = 0;
     StatusMenu menu{{desktop.platform, store, commands.windows, shortcuts, engine, share, system.windows,
-                     system.displays, system.coords, system.permission, system.updates},
+                     system.displays, system.permission, system.updates},
                     "tessadex",
                     commands.runner(),
                     [this] { ++quits; }};
@@ -231,8 +230,7 @@ TEST_F(StatusMenuTest, ChoosingAZoneReenablesTheRuleAndPlacesTheWindows) {
     EXPECT_EQ(rule.zoneNumber, 2);
     EXPECT_EQ(rule.appName, "Old name");
     const auto layout = *store.layout(mainDisplay);
-    EXPECT_EQ(desktop.windows.frameOf(window),
-              system.coords.flip(Geometry::frame(layout.zones[1].rect, mainDisplay, store.config().gap)));
+    EXPECT_EQ(desktop.windows.frameOf(window), Geometry::frame(layout.zones[1].rect, mainDisplay, store.config().gap));
     EXPECT_TRUE(item(item(open(), "Always Open Editor In").submenu, "Zone 2").on);
 
     menu.perform(item(submenu, "No Rule"));
@@ -252,7 +250,7 @@ TEST_F(StatusMenuTest, ChoosingAZoneWithoutARuleAppendsOne) {
 
 TEST_F(StatusMenuTest, WithoutAFocusedWindowTheLayoutIsForTheDisplayUnderThePointer) {
     // Side is shorter than Main and level with its bottom: its top is 56 below Main's.
-    desktop.displays.set({mainDisplay, display({1920, 0, 1280, 1024}, "Side", 2)});
+    desktop.displays.set({mainDisplay, display({1920, 56, 1280, 1024}, "Side", 2)});
     const auto layoutTitle = [&] {
         const auto items = open();
         const auto found =

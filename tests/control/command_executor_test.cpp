@@ -34,8 +34,8 @@ protected:
     testing_support::SimSystem system;
     sim::SimDesktop& desktop = system.desktop;
     ConfigStore store{desktop.platform};
-    RuleEngine ruleEngine{desktop.platform, store, system.windows, system.displays, system.coords};
-    ZoneShare zoneShare{desktop.platform, store, system.displays, system.coords};
+    RuleEngine ruleEngine{desktop.platform, store, system.windows, system.displays};
+    ZoneShare zoneShare{desktop.platform, store, system.displays};
     testing_support::SimCommands chain{system, store, ruleEngine, zoneShare};
     std::vector<std::optional<SettingsTab>>& settingsShown = chain.settingsShown;
     CommandExecutor& commands = chain.executor;

@@ -3,7 +3,6 @@
 #include "config/config_store.h"
 #include "config/displays.h"
 #include "config/layout_templates.h"
-#include "geometry/coords.h"
 #include "platform/sim/sim_desktop.h"
 #include "share/zone_share.h"
 
@@ -17,17 +16,16 @@ namespace {
 
 using nlohmann::json;
 
-// Main: 1920×1080 with a 25-point panel at its top, "Halves" assigned; Side: 1280×1024
-// to its right, bottoms aligned in screen space, so it starts 56 pixels lower.
+// Main: 1920×1080 with a 25-pixel panel at its top, "Halves" assigned; Side: 1280×1024
+// to its right, bottoms level, so it starts 56 pixels lower.
 const platform::Screen mainDisplay =
-    testing_support::numberedDisplay({0, 0, 1920, 1080}, {0, 0, 1920, 1055}, "Main", 1);
+    testing_support::numberedDisplay({0, 0, 1920, 1080}, {0, 25, 1920, 1055}, "Main", 1);
 const platform::Screen sideDisplay =
-    testing_support::numberedDisplay({1920, 0, 1280, 1024}, {1920, 0, 1280, 1024}, "Side\nTwo", 2);
+    testing_support::numberedDisplay({1920, 56, 1280, 1024}, {1920, 56, 1280, 1024}, "Side\nTwo", 2);
 
 class StatusReportTest : public ::testing::Test {
 protected:
     sim::SimDesktop desktop;
-    Coords coords{desktop.displays};
     std::optional<ConfigStore> store;
 
     void SetUp() override {
@@ -49,7 +47,7 @@ protected:
     }
 
     Status collect(std::optional<Session> share = std::nullopt) {
-        return collectStatus(*store, desktop.displays.screens(), coords, share);
+        return collectStatus(*store, desktop.displays.screens(), share);
     }
 };
 

@@ -20,7 +20,7 @@ using namespace drag;
 using testing_support::rowName;
 
 constexpr platform::WindowId window = 7;
-const platform::Screen mainScreen = sim::makeScreen({0, 0, 1920, 1080}, {0, 0, 1920, 1055}, "Main", 1);
+const platform::Screen mainScreen = sim::makeScreen({0, 0, 1920, 1080}, {0, 25, 1920, 1055}, "Main", 1);
 const ZoneLayout thirds = testing_support::thirds();
 const Rect start{100, 100, 800, 600}; // the desktop's space
 
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DragEvent,
                                                     {Note::newTarget}},
                                            EventRow{"TopStripTakesAllZones",
                                                     targeting,
-                                                    held({960, 1050}),
+                                                    held({960, 55}),
                                                     "moving 7, [0 1 2] on Main",
                                                     "show [0 1 2] on Main of Thirds",
                                                     {Note::newTarget}},
@@ -275,7 +275,7 @@ struct ReleaseRow {
     Phase phase;
     bool enabled;
     bool modifierHeld;
-    std::optional<Rect> frame; // screen space
+    std::optional<Rect> frame;
 };
 
 void PrintTo(const ReleaseRow& row, std::ostream* os) { *os << row.name; }
@@ -294,8 +294,8 @@ TEST_P(DragRelease, SnapsOnlyAMovingWindowWithATarget) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DragRelease,
                          ::testing::Values(ReleaseRow{"TargetWithTheModifier", Moving{window, at({300, 500})}, true,
-                                                      true, Rect{8, 8, 628, 1039}},
-                                           ReleaseRow{"MiddleThird", targeting, true, true, Rect{644, 8, 632, 1039}},
+                                                      true, Rect{8, 33, 628, 1039}},
+                                           ReleaseRow{"MiddleThird", targeting, true, true, Rect{644, 33, 632, 1039}},
                                            ReleaseRow{"ModifierReleased", targeting, true, false, std::nullopt},
                                            ReleaseRow{"SwitchedOff", targeting, false, true, std::nullopt},
                                            ReleaseRow{"MovingWithoutTarget", Moving{window, std::nullopt}, true, true,

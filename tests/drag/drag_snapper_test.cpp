@@ -25,14 +25,13 @@ const platform::Modifiers shift{platform::Modifier::shift};
 
 using testing_support::rowName;
 
-// Thirds on the main display (1920 × 1080, menu bar 25 points), nothing on the
-// display to its right. Points are in the desktop's space (top left, y down), as the
-// pointer's events carry them. The window starts at (100, 100, 800, 600); its title
+// Thirds on the main display (1920 × 1080, a top panel of 25 pixels), nothing on the
+// display to its right (bottoms level). The window starts at (100, 100, 800, 600); its title
 // bar is at (500, 110).
 class DragSnapperTest : public ::testing::Test {
 public:
     DragSnapperTest() {
-        auto side = sim::makeScreen({1920, 0, 1280, 1024}, {1920, 0, 1280, 1024}, "Side", 2);
+        auto side = sim::makeScreen({1920, 56, 1280, 1024}, {1920, 56, 1280, 1024}, "Side", 2);
         side.serial = 2;
         desktop.displays.set({main, side});
         store.update([&](TessadexConfig& c) {
@@ -47,7 +46,7 @@ public:
     }
 
     static platform::Screen mainScreen() {
-        auto s = sim::makeScreen({0, 0, 1920, 1080}, {0, 0, 1920, 1055}, "Main", 1);
+        auto s = sim::makeScreen({0, 0, 1920, 1080}, {0, 25, 1920, 1055}, "Main", 1);
         s.serial = 1;
         return s;
     }
@@ -90,7 +89,7 @@ public:
     sim::SimDesktop& desktop = system.desktop;
     const platform::Screen main = mainScreen();
     ConfigStore store{desktop.platform};
-    DragSnapper snapper{desktop.platform, store, system.windows, system.displays, system.coords};
+    DragSnapper snapper{desktop.platform, store, system.windows, system.displays};
     const Point titleBar{500, 110};
     const Rect start{100, 100, 800, 600};
     const platform::WindowId window = desktop.windows.open(editorPid, start);
@@ -267,7 +266,7 @@ TEST_F(DragSnapperTest, AWindowTheHitTestMissesIsTakenFromTheFocus) {
     desktop.windows.focus(window);
     desktop.input.setModifiers(shift);
     desktop.input.press(besideFrame, window);
-    EXPECT_FALSE(system.windows.at(system.coords.flip(besideFrame)).has_value()) << "the hit-test finds nothing";
+    EXPECT_FALSE(system.windows.at(besideFrame).has_value()) << "the hit-test finds nothing";
     desktop.input.moveTo(besideFrame);
     EXPECT_FALSE(overlayVisible()) << "the window has not moved yet";
     dragThrough({{300, 580}});
@@ -343,7 +342,7 @@ TEST_F(DragSnapperTest, OverlayFollowsThePointerAcrossDisplays) {
 
 TEST_F(DragSnapperTest, EventsAfterTheSnapperIsGoneDoNothing) {
     {
-        DragSnapper gone{desktop.platform, store, system.windows, system.displays, system.coords};
+        DragSnapper gone{desktop.platform, store, system.windows, system.displays};
         gone.start();
     }
     desktop.input.setModifiers(shift);

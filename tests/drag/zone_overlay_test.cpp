@@ -116,14 +116,16 @@ TEST_F(ZoneOverlayTest, HideKeepsThePanelForTheNextShow) {
 TEST_F(ZoneOverlayTest, DrawsOnlyWhenWhatShowsChanges) {
     const ZoneTarget first{{0}, {0, 0, 1 / 3.0, 1}};
     for (int move = 0; move < 5; ++move) overlay.show(main, thirds(), first, 8); // the pointer moves within zone 1
-    EXPECT_EQ(1, panel().drawingsSet);
+    EXPECT_EQ(1, panel().shows);
     overlay.show(main, thirds(), ZoneTarget{{1}, {1 / 3.0, 0, 1 / 3.0, 1}}, 8);
-    EXPECT_EQ(2, panel().drawingsSet);
+    EXPECT_EQ(2, panel().shows);
     overlay.show(main, thirds(), ZoneTarget{{1}, {1 / 3.0, 0, 1 / 3.0, 1}}, 16); // a new gap moves the frames
-    EXPECT_EQ(3, panel().drawingsSet);
+    EXPECT_EQ(3, panel().shows);
+    const platform::Drawing shown = panel().drawing();
     overlay.hide();
     overlay.show(main, thirds(), ZoneTarget{{1}, {1 / 3.0, 0, 1 / 3.0, 1}}, 16);
-    EXPECT_EQ(3, panel().drawingsSet) << "the panel kept its drawing while hidden";
+    EXPECT_EQ(4, panel().shows) << "hidden, it is shown again";
+    EXPECT_EQ(shown, panel().drawing()) << "with the same drawing";
     EXPECT_TRUE(panel().isVisible());
 }
 

@@ -145,10 +145,11 @@ TEST_F(DisplayLookup, KeyLookupSeesDisplayChangesAtOnce) {
     EXPECT_FALSE(displays.screen(std::string("16-25-0")));
 }
 
-// Primary 1920 × 1080 at the origin, a taller display to its right, and one above it.
+// Primary 1920 × 1080 at the origin, a taller display to its right with the bottoms
+// level, and one above the primary.
 std::vector<platform::Screen> arrangement() {
-    return {plainScreen({0, 0, 1920, 1080}, "Primary"), plainScreen({1920, 0, 2560, 1440}, "Right"),
-            plainScreen({0, 1080, 1920, 1080}, "Above")};
+    return {plainScreen({0, 0, 1920, 1080}, "Primary"), plainScreen({1920, -360, 2560, 1440}, "Right"),
+            plainScreen({0, -1080, 1920, 1080}, "Above")};
 }
 
 struct PointRow {
@@ -176,13 +177,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, DisplayContainingPoint,
                          ::testing::Values(PointRow{"InsidePrimary", {960, 540}, "Primary"},
                                            PointRow{"LastColumnOfPrimary", {1919, 500}, "Primary"},
                                            PointRow{"SharedVerticalEdgeGoesRight", {1920, 500}, "Right"},
-                                           PointRow{"SharedHorizontalEdgeGoesBelow", {500, 1080}, "Primary"},
-                                           PointRow{"JustAboveSharedEdge", {500, 1080.5}, "Above"},
-                                           PointRow{"EdgeBetweenAboveAndRight", {1920, 1200}, "Right"},
-                                           PointRow{"BottomEdgeOfPrimary", {500, 0}, ""},
-                                           PointRow{"RightEdgeOfRight", {4480, 500}, ""},
-                                           PointRow{"LeftOfEverything", {-1, 500}, ""},
-                                           PointRow{"GapAboveRight", {3000, 1500}, ""}),
+                                           PointRow{"SharedHorizontalEdgeGoesBelow", {500, 0}, "Primary"},
+                                           PointRow{"JustAboveSharedEdge", {500, -0.5}, "Above"},
+                                           PointRow{"EdgeBetweenAboveAndRight", {1920, -120}, "Right"},
+                                           PointRow{"BottomEdgeOfPrimary", {500, 1080}, ""},
+                                           PointRow{"RightEdgeOfRight", {4480, 580}, ""},
+                                           PointRow{"LeftOfEverything", {-1, 580}, ""},
+                                           PointRow{"GapAboveRight", {3000, -420}, ""}),
                          rowName<PointRow>);
 
 struct RectRow {
@@ -207,14 +208,14 @@ TEST_P(DisplayHoldingRect, MostAreaWins) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DisplayHoldingRect,
-                         ::testing::Values(RectRow{"Inside", {100, 100, 800, 600}, "Primary"},
-                                           RectRow{"MostlyRight", {1800, 100, 400, 300}, "Right"},
-                                           RectRow{"MostlyPrimary", {1600, 100, 400, 300}, "Primary"},
-                                           RectRow{"HalfEachGoesToEarlier", {1720, 100, 400, 300}, "Primary"},
-                                           RectRow{"MostlyAbove", {100, 1000, 400, 300}, "Above"},
-                                           RectRow{"FlippedRectIsStandardised", {2200, 400, -400, -300}, "Right"},
-                                           RectRow{"OffAllDisplays", {5000, 100, 400, 300}, ""},
-                                           RectRow{"TouchingOnlyAnEdge", {-400, 100, 400, 300}, ""}),
+                         ::testing::Values(RectRow{"Inside", {100, 380, 800, 600}, "Primary"},
+                                           RectRow{"MostlyRight", {1800, 680, 400, 300}, "Right"},
+                                           RectRow{"MostlyPrimary", {1600, 680, 400, 300}, "Primary"},
+                                           RectRow{"HalfEachGoesToEarlier", {1720, 680, 400, 300}, "Primary"},
+                                           RectRow{"MostlyAbove", {100, -220, 400, 300}, "Above"},
+                                           RectRow{"NegativeSizeIsStandardised", {2200, 980, -400, -300}, "Right"},
+                                           RectRow{"OffAllDisplays", {5000, 680, 400, 300}, ""},
+                                           RectRow{"TouchingOnlyAnEdge", {-400, 680, 400, 300}, ""}),
                          rowName<RectRow>);
 
 TEST_F(DisplayLookup, RectTieGoesToEarlierInSystemOrder) {

@@ -1,4 +1,3 @@
-#include "geometry/coords.h"
 #include "geometry/geometry.h"
 
 #include "geometry_test_support.h"
@@ -44,15 +43,16 @@ INSTANTIATE_TEST_SUITE_P(
         FrameRow{"ThirdsLeft", {0, 0, 1920, 1080}, {0, 0, third, 1}, 8, {8, 8, 628, 1064}},
         FrameRow{"ThirdsMiddle", {0, 0, 1920, 1080}, {third, 0, third, 1}, 8, {644, 8, 632, 1064}},
         FrameRow{"ThirdsRight", {0, 0, 1920, 1080}, {2 * third, 0, 1 - 2 * third, 1}, 8, {1284, 8, 628, 1064}},
-        // Height is rounded from the unrounded origin (425.5 → 426), not from 467.
-        FrameRow{"TopLeftQuarterUnderMenuBar", {0, 25, 1440, 875}, {0, 0, 0.5, 0.5}, 8, {8, 467, 708, 426}},
-        FrameRow{"BottomRightQuarterUnderMenuBar", {0, 25, 1440, 875}, {0.5, 0.5, 0.5, 0.5}, 8, {724, 33, 708, 426}},
+        // The bottom edge and the height are rounded each on its own (458.5 → 459, 425.5 →
+        // 426), and the top follows from them.
+        FrameRow{"TopLeftQuarterUnderTopPanel", {0, 25, 1440, 875}, {0, 0, 0.5, 0.5}, 8, {8, 33, 708, 426}},
+        FrameRow{"BottomRightQuarterUnderTopPanel", {0, 25, 1440, 875}, {0.5, 0.5, 0.5, 0.5}, 8, {724, 466, 708, 426}},
         FrameRow{"FullScreenLeftOfPrimary", {-1920, 0, 1920, 1055}, Geometry::fullScreen, 8, {-1912, 8, 1904, 1039}},
-        FrameRow{"GapZeroIsVisibleFrameRounded", {0, 23.5, 1440, 876.5}, Geometry::fullScreen, 0, {0, 24, 1440, 877}},
+        FrameRow{"GapZeroIsVisibleFrameRounded", {0, 23.5, 1440, 876.5}, Geometry::fullScreen, 0, {0, 23, 1440, 877}},
         // -957.5 rounds away from zero.
         FrameRow{"NegativeHalfRoundsAwayFromZero", {-1920, 0, 1920, 1080}, {0.5, 0, 0.5, 1}, 5, {-958, 5, 953, 1070}},
         FrameRow{"TinyZoneGetsMinimumWidth", {0, 0, 1920, 1080}, {0.5, 0, 0.01, 1}, 8, {964, 8, 50, 1064}},
-        FrameRow{"TinyZoneGetsMinimumHeightUpwards", {0, 0, 1920, 1080}, {0, 0.5, 1, 0.01}, 8, {8, 533, 1904, 50}},
+        FrameRow{"TinyZoneGetsMinimumHeightUpwards", {0, 0, 1920, 1080}, {0, 0.5, 1, 0.01}, 8, {8, 497, 1904, 50}},
         FrameRow{
             "LeftEdgeWithinToleranceGetsFullGap", {0, 0, 1920, 1080}, {0.0005, 0, 0.4995, 1}, 8, {9, 8, 947, 1064}},
         FrameRow{"LeftEdgeBeyondToleranceGetsHalfGap", {0, 0, 1920, 1080}, {0.002, 0, 0.498, 1}, 8, {8, 8, 948, 1064}},
@@ -88,8 +88,8 @@ TEST(ZoneFrameSweep, FramesStayInsideAndKeepTheGap) {
                     EXPECT_LE(f.maxY(), v.maxY() + (gap == 0 ? 1 : 0));
                     if (z.minX() == 0) { EXPECT_NEAR(gap, f.minX() - v.minX(), 0.5); }
                     if (z.maxX() == 1) { EXPECT_NEAR(gap, v.maxX() - f.maxX(), 1); }
-                    if (z.minY() == 0) { EXPECT_NEAR(gap, v.maxY() - f.maxY(), 1); }
-                    if (z.maxY() == 1) { EXPECT_NEAR(gap, f.minY() - v.minY(), 0.5); }
+                    if (z.minY() == 0) { EXPECT_NEAR(gap, f.minY() - v.minY(), 1); }
+                    if (z.maxY() == 1) { EXPECT_NEAR(gap, v.maxY() - f.maxY(), 0.5); }
                     // Neighbours sharing a vertical or horizontal edge are one gap apart.
                     for (std::size_t j = 0; j < frames.size(); ++j) {
                         const Rect& other = layout.zones[j].rect;
@@ -97,7 +97,7 @@ TEST(ZoneFrameSweep, FramesStayInsideAndKeepTheGap) {
                             EXPECT_NEAR(gap, frames[j].minX() - f.maxX(), 1) << "right neighbour " << j;
                         }
                         if (std::abs(z.maxY() - other.minY()) < 1e-9 && z.minX() == other.minX()) {
-                            EXPECT_NEAR(gap, f.minY() - frames[j].maxY(), 1) << "neighbour below " << j;
+                            EXPECT_NEAR(gap, frames[j].minY() - f.maxY(), 1) << "neighbour below " << j;
                         }
                     }
                 }
@@ -182,62 +182,13 @@ TEST_P(NormalizedPoint, MeasuresFromTopLeftOfVisibleFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, NormalizedPoint,
-                         ::testing::Values(PointRow{"TopLeft", {100, 50, 1000, 500}, {100, 550}, {0, 0}},
-                                           PointRow{"BottomRight", {100, 50, 1000, 500}, {1100, 50}, {1, 1}},
-                                           PointRow{"Inside", {100, 50, 1000, 500}, {350, 425}, {0.25, 0.25}},
-                                           PointRow{"OutsideNotClamped", {100, 50, 1000, 500}, {-900, 1050}, {-1, -1}},
-                                           PointRow{"ZeroWidthFrame", {100, 50, 0, 500}, {350, 425}, {0, 0}},
-                                           PointRow{"ZeroHeightFrame", {100, 50, 1000, 0}, {350, 425}, {0, 0}}),
+                         ::testing::Values(PointRow{"TopLeft", {100, 50, 1000, 500}, {100, 50}, {0, 0}},
+                                           PointRow{"BottomRight", {100, 50, 1000, 500}, {1100, 550}, {1, 1}},
+                                           PointRow{"Inside", {100, 50, 1000, 500}, {350, 175}, {0.25, 0.25}},
+                                           PointRow{"OutsideNotClamped", {100, 50, 1000, 500}, {-900, -450}, {-1, -1}},
+                                           PointRow{"ZeroWidthFrame", {100, 50, 0, 500}, {350, 175}, {0, 0}},
+                                           PointRow{"ZeroHeightFrame", {100, 50, 1000, 0}, {350, 175}, {0, 0}}),
                          rowName<PointRow>);
-
-// ---- the two coordinate spaces ----------------------------------------------------
-
-class CoordsFlip : public ::testing::Test {
-protected:
-    sim::SimDesktop desktop;
-    Coords coords{desktop.displays};
-    void primaryHigh(double height) {
-        // A taller second display must not matter: only the first entry is primary.
-        desktop.displays.set({testing_support::plainScreen({0, 0, 1920, height}, "Primary"),
-                              testing_support::plainScreen({1920, -500, 2560, 2000}, "Tall")});
-    }
-};
-
-TEST_F(CoordsFlip, FlipsRectsAgainstPrimaryHeight) {
-    primaryHigh(1080);
-    struct Row {
-        Rect in, out;
-    };
-    for (const Row& row :
-         {Row{{8, 8, 628, 1064}, {8, 8, 628, 1064}}, Row{{0, 0, 100, 100}, {0, 980, 100, 100}},
-          Row{{-1912, 8, 1904, 1039}, {-1912, 33, 1904, 1039}}, Row{{2000, -400, 300, 200}, {2000, 1280, 300, 200}}}) {
-        SCOPED_TRACE(testing_support::describe(row.in));
-        expectRectNear(row.out, coords.flip(row.in), 0);
-        expectRectNear(row.in, coords.flip(coords.flip(row.in)), 0);
-    }
-}
-
-TEST_F(CoordsFlip, FlipsPoints) {
-    primaryHigh(900);
-    const Point p = coords.flip(Point{300, 100});
-    EXPECT_EQ((Point{300, 800}), p);
-    EXPECT_EQ((Point{300, 100}), coords.flip(p));
-}
-
-TEST_F(CoordsFlip, PrimaryHeightIsReadOnEveryUse) {
-    primaryHigh(1080);
-    EXPECT_EQ(1080, coords.primaryHeight());
-    primaryHigh(1440);
-    EXPECT_EQ(1440, coords.primaryHeight());
-    EXPECT_EQ((Point{5, 1430}), coords.flip(Point{5, 10}));
-}
-
-TEST_F(CoordsFlip, NoDisplayMeansZeroHeight) {
-    desktop.displays.set({});
-    EXPECT_EQ(0, coords.primaryHeight());
-    EXPECT_EQ((Point{3, -7}), coords.flip(Point{3, 7}));
-    expectRectNear(Rect{0, -100, 100, 100}, coords.flip(Rect{0, 0, 100, 100}), 0);
-}
 
 } // namespace
 } // namespace tessadex

@@ -19,7 +19,7 @@ using testing_support::rowName;
 struct OccupiedRow {
     std::string name;
     friend void PrintTo(const OccupiedRow& row, std::ostream* os) { *os << row.name; }
-    Rect window; // screen space
+    Rect window;
     std::optional<std::size_t> expected;
 };
 
@@ -44,8 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, OccupiedZone,
 struct UnitRectsRow {
     std::string name;
     friend void PrintTo(const UnitRectsRow& row, std::ostream* os) { *os << row.name; }
-    Rect visibleFrame;          // screen space
-    std::vector<Rect> windows;  // screen space
+    Rect visibleFrame;
+    std::vector<Rect> windows;
     std::vector<Rect> expected; // unit rectangles, y down
 };
 
@@ -63,18 +63,18 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, UnitRects,
     ::testing::Values(UnitRectsRow{"ExactHalf", tall, {{0, 0, 500, 800}}, {{0, 0, 0.5, 1}}},
                       // Left 0.012 and top 0.01 go down to 0, right 0.492 up to 0.5; the bottom is on the grid.
-                      UnitRectsRow{"EdgesGoToTheNearestGridLine", tall, {{12, 100, 480, 692}}, {{0, 0, 0.5, 0.875}}},
+                      UnitRectsRow{"EdgesGoToTheNearestGridLine", tall, {{12, 8, 480, 692}}, {{0, 0, 0.5, 0.875}}},
                       // The top at 0.6875 is half a step off the grid: it rounds away from zero.
-                      UnitRectsRow{"ClampedIntoTheDisplay", tall, {{-100, -50, 400, 300}}, {{0, 0.7, 0.3, 0.3}}},
-                      UnitRectsRow{"VanishingOnTheGridLeftOut", tall, {{500, 400, 10, 10}, {2000, 0, 400, 400}}, {}},
-                      UnitRectsRow{"NotANumberLeftOut", tall, {{std::nan(""), 0, 400, 400}}, {}},
+                      UnitRectsRow{"ClampedIntoTheDisplay", tall, {{-100, 550, 400, 300}}, {{0, 0.7, 0.3, 0.3}}},
+                      UnitRectsRow{"VanishingOnTheGridLeftOut", tall, {{500, 390, 10, 10}, {2000, 400, 400, 400}}, {}},
+                      UnitRectsRow{"NotANumberLeftOut", tall, {{std::nan(""), 400, 400, 400}}, {}},
                       UnitRectsRow{"LeftToRightThenTopToBottomEachOnce",
                                    tall,
-                                   {{500, 400, 500, 400}, {0, 0, 500, 400}, {0, 400, 500, 400}, {0, 400, 500, 400}},
+                                   {{500, 0, 500, 400}, {0, 400, 500, 400}, {0, 0, 500, 400}, {0, 0, 500, 400}},
                                    {{0, 0, 0.5, 0.5}, {0, 0.5, 0.5, 0.5}, {0.5, 0, 0.5, 0.5}}},
-                      UnitRectsRow{"DisplayLeftOfPrimaryUnderAMenuBar",
+                      UnitRectsRow{"DisplayLeftOfPrimaryUnderATopPanel",
                                    {-1920, 40, 1920, 1000},
-                                   {{-960, 40, 960, 500}},
+                                   {{-960, 540, 960, 500}},
                                    {{0.5, 0.5, 0.5, 0.5}}},
                       UnitRectsRow{"EmptyDisplay", {0, 0, 0, 0}, {{0, 0, 500, 800}}, {}}),
     rowName<UnitRectsRow>);

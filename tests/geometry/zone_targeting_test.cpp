@@ -58,34 +58,39 @@ const Rect thirdsRightTwo{third, 0, 2 * third, 1};
 INSTANTIATE_TEST_SUITE_P(
     Thirds, ZoneTargeting,
     ::testing::Values(
-        TargetRow{"FarFromEdge", thirds, {500, 500}, Expected{{0}, thirdsLeft}},
-        TargetRow{"NearEdgeFromLeft", thirds, {610, 500}, Expected{{0, 1}, thirdsLeftTwo}},
-        TargetRow{"OnSharedEdge", thirds, {640, 500}, Expected{{0, 1}, thirdsLeftTwo}},
-        TargetRow{"NearEdgeFromRightAscending", thirds, {660, 500}, Expected{{0, 1}, thirdsLeftTwo}},
-        TargetRow{"NearSecondEdge", thirds, {1300, 500}, Expected{{1, 2}, thirdsRightTwo}},
-        TargetRow{"RightColumn", thirds, {1900, 500}, Expected{{2}, thirdsRight}},
-        TargetRow{"TopStripStart", thirds, {1000, 1044}, Expected{{0, 1, 2}, Geometry::fullScreen}},
-        TargetRow{"JustBelowTopStrip", thirds, {1000, 1043}, Expected{{1}, thirdsMiddle}},
-        TargetRow{"MenuBarAboveVisibleFrame", thirds, {1000, 1070}, Expected{{0, 1, 2}, Geometry::fullScreen}},
-        TargetRow{"LeftOfPrimary", thirds, {-1310, 500}, Expected{{0, 1}, thirdsLeftTwo}, {-1920, 0, 1920, 1080}},
-        TargetRow{"TopStripOfRaisedFrame",
+        TargetRow{"FarFromEdge", thirds, {500, 580}, Expected{{0}, thirdsLeft}},
+        TargetRow{"NearEdgeFromLeft", thirds, {610, 580}, Expected{{0, 1}, thirdsLeftTwo}},
+        TargetRow{"OnSharedEdge", thirds, {640, 580}, Expected{{0, 1}, thirdsLeftTwo}},
+        TargetRow{"NearEdgeFromRightAscending", thirds, {660, 580}, Expected{{0, 1}, thirdsLeftTwo}},
+        TargetRow{"NearSecondEdge", thirds, {1300, 580}, Expected{{1, 2}, thirdsRightTwo}},
+        TargetRow{"RightColumn", thirds, {1900, 580}, Expected{{2}, thirdsRight}},
+        TargetRow{"TopStripEnd", thirds, {1000, 36}, Expected{{0, 1, 2}, Geometry::fullScreen}},
+        TargetRow{"JustBelowTopStrip", thirds, {1000, 37}, Expected{{1}, thirdsMiddle}},
+        TargetRow{"LeftOfPrimary", thirds, {-1310, 580}, Expected{{0, 1}, thirdsLeftTwo}, {-1920, 0, 1920, 1080}},
+        // A visible frame under a 40-high top panel.
+        TargetRow{"PanelAboveVisibleFrame",
                   thirds,
-                  {500, 1004},
+                  {1000, 20},
                   Expected{{0, 1, 2}, Geometry::fullScreen},
                   {0, 40, 1920, 1000}},
-        TargetRow{"BelowTopStripOfRaisedFrame", thirds, {500, 1003.5}, Expected{{0}, thirdsLeft}, {0, 40, 1920, 1000}}),
+        TargetRow{"TopStripOfLoweredFrame",
+                  thirds,
+                  {500, 76},
+                  Expected{{0, 1, 2}, Geometry::fullScreen},
+                  {0, 40, 1920, 1000}},
+        TargetRow{"BelowTopStripOfLoweredFrame", thirds, {500, 76.5}, Expected{{0}, thirdsLeft}, {0, 40, 1920, 1000}}),
     rowName<TargetRow>);
 
 INSTANTIATE_TEST_SUITE_P(
     Grid, ZoneTargeting,
-    ::testing::Values(TargetRow{"AwayFromEdges", grid2x2, {900, 600}, Expected{{0}, {0, 0, 0.5, 0.5}}},
-                      TargetRow{"JustBelowMiddle", grid2x2, {400, 530}, Expected{{0, 2}, {0, 0, 0.5, 1}}},
-                      TargetRow{"JustAboveMiddle", grid2x2, {400, 550}, Expected{{0, 2}, {0, 0, 0.5, 1}}},
+    ::testing::Values(TargetRow{"AwayFromEdges", grid2x2, {900, 480}, Expected{{0}, {0, 0, 0.5, 0.5}}},
+                      TargetRow{"JustBelowMiddle", grid2x2, {400, 550}, Expected{{0, 2}, {0, 0, 0.5, 1}}},
+                      TargetRow{"JustAboveMiddle", grid2x2, {400, 530}, Expected{{0, 2}, {0, 0, 0.5, 1}}},
                       // Near both edges: the zone above comes first in index order.
-                      TargetRow{"NearCornerFirstByIndex", grid2x2, {950, 530}, Expected{{0, 2}, {0, 0, 0.5, 1}}},
+                      TargetRow{"NearCornerFirstByIndex", grid2x2, {950, 550}, Expected{{0, 2}, {0, 0, 0.5, 1}}},
                       TargetRow{"ExactCentre", grid2x2, {960, 540}, Expected{{0, 1}, {0, 0, 1, 0.5}}},
                       TargetRow{
-                          "RightOfVerticalEdgeLowerRow", grid2x2, {980, 200}, Expected{{2, 3}, {0, 0.5, 1, 0.5}}}),
+                          "RightOfVerticalEdgeLowerRow", grid2x2, {980, 880}, Expected{{2, 3}, {0, 0.5, 1, 0.5}}}),
     rowName<TargetRow>);
 
 // On a 2048 × 1024 frame the thresholds are exact binary fractions, so the strict
@@ -93,24 +98,24 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Threshold, ZoneTargeting,
     ::testing::Values(
-        TargetRow{"ExactlySpanDistanceAcross", halves, {984, 500}, Expected{{0}, {0, 0, 0.5, 1}}, {0, 0, 2048, 1024}},
-        TargetRow{"InsideSpanDistanceAcross", halves, {985, 500}, Expected{{0, 1}, {0, 0, 1, 1}}, {0, 0, 2048, 1024}},
-        TargetRow{"ExactlySpanDistanceDown", grid2x2, {400, 552}, Expected{{0}, {0, 0, 0.5, 0.5}}, {0, 0, 2048, 1024}},
-        TargetRow{"InsideSpanDistanceDown", grid2x2, {400, 551}, Expected{{0, 2}, {0, 0, 0.5, 1}}, {0, 0, 2048, 1024}}),
+        TargetRow{"ExactlySpanDistanceAcross", halves, {984, 524}, Expected{{0}, {0, 0, 0.5, 1}}, {0, 0, 2048, 1024}},
+        TargetRow{"InsideSpanDistanceAcross", halves, {985, 524}, Expected{{0, 1}, {0, 0, 1, 1}}, {0, 0, 2048, 1024}},
+        TargetRow{"ExactlySpanDistanceDown", grid2x2, {400, 472}, Expected{{0}, {0, 0, 0.5, 0.5}}, {0, 0, 2048, 1024}},
+        TargetRow{"InsideSpanDistanceDown", grid2x2, {400, 473}, Expected{{0, 2}, {0, 0, 0.5, 1}}, {0, 0, 2048, 1024}}),
     rowName<TargetRow>);
 
 INSTANTIATE_TEST_SUITE_P(
     Other, ZoneTargeting,
     ::testing::Values(
-        TargetRow{"GapMidpointTiesToLower", separated, {960, 500}, Expected{{0}, {0, 0, 0.4, 1}}},
-        TargetRow{"GapNearerRight", separated, {1000, 500}, Expected{{1}, {0.6, 0, 0.4, 1}}},
-        TargetRow{"SingleZoneOutsidePointer", oneZone, {100, 100}, Expected{{0}, {0.25, 0.25, 0.5, 0.5}}},
+        TargetRow{"GapMidpointTiesToLower", separated, {960, 580}, Expected{{0}, {0, 0, 0.4, 1}}},
+        TargetRow{"GapNearerRight", separated, {1000, 580}, Expected{{1}, {0.6, 0, 0.4, 1}}},
+        TargetRow{"SingleZoneOutsidePointer", oneZone, {100, 980}, Expected{{0}, {0.25, 0.25, 0.5, 0.5}}},
         TargetRow{"NestedSmallestWins", nested, {960, 540}, Expected{{1}, {0.4, 0.4, 0.2, 0.2}}},
-        TargetRow{"NestedOutsideSmall", nested, {300, 300}, Expected{{0}, {0, 0, 1, 1}}},
+        TargetRow{"NestedOutsideSmall", nested, {300, 780}, Expected{{0}, {0, 0, 1, 1}}},
         TargetRow{
             "NearestMeasuredInUnits", unevenNeighbours, {920, 500}, Expected{{0}, {0, 0, 0.4, 1}}, {0, 0, 2000, 1000}},
-        TargetRow{"NoZones", noZones, {500, 500}, std::nullopt},
-        TargetRow{"NoZonesInTopStrip", noZones, {1000, 1044}, std::nullopt}),
+        TargetRow{"NoZones", noZones, {500, 580}, std::nullopt},
+        TargetRow{"NoZonesInTopStrip", noZones, {1000, 36}, std::nullopt}),
     rowName<TargetRow>);
 
 } // namespace

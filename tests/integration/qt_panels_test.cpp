@@ -60,7 +60,7 @@ protected:
         clients = std::make_unique<x11::ClientList>(*connection, *properties);
         displays =
             std::make_unique<x11::Displays>(*connection, *properties, *clients, desktop.queue, desktop.notifications);
-        panels = std::make_unique<QtPanels>(connection.get(), displays.get());
+        panels = std::make_unique<QtPanels>(connection.get());
     }
 
     xcb_connection_t* c() const { return connection->get(); }
@@ -136,15 +136,14 @@ protected:
 
 TEST_F(QtPanelsOnX11, AShownBorderIsOverrideRedirectRoundItsRectangleAndLetsClicksThrough) {
     auto border = panels->createBorder();
-    // Screen space: 200 up from the bottom of the 1000-high primary monitor, 3 outside
-    // the rectangle on every side.
+    // 3 outside the rectangle on every side.
     border->show(Rect{103, 203, 294, 144}, 3, outline(300, 150));
     const xcb_window_t window = panelWindow();
     ASSERT_NE(window, XCB_WINDOW_NONE);
     ASSERT_TRUE(waitFor([&] { return viewable(window); }));
 
     EXPECT_TRUE(attributes(window)->override_redirect);
-    EXPECT_EQ(rootGeometry(window), QRect(100, 1000 - 350, 300, 150));
+    EXPECT_EQ(rootGeometry(window), QRect(100, 200, 300, 150));
     EXPECT_EQ(shapeRectangles(window, XCB_SHAPE_SK_INPUT), 0) << "an empty input shape lets every click through";
 
     border->hide();

@@ -145,10 +145,9 @@ struct Frames {
     }
 };
 
-// A capture of a rectangle given in LEFT's own pixels. Capture areas start at the
-// primary display's top left: RIGHT's, at root (1000, 0); LEFT's is at root (0, 100).
+// A capture of a rectangle given in LEFT's own pixels; LEFT is at root (0, 100).
 platform::CaptureRequest onLeft(Rect area, std::int64_t width, std::int64_t height) {
-    return {{area.x - 1000, area.y + 100, area.width, area.height}, width, height, 30};
+    return {{area.x, area.y + 100, area.width, area.height}, width, height, 30};
 }
 
 void noStop(const platform::CaptureError& error) { ADD_FAILURE() << "the stream stopped: " << error; }
@@ -176,9 +175,9 @@ protected:
         properties = std::make_unique<Properties>(*connection);
         clients = std::make_unique<ClientList>(*connection, *properties);
         displays = std::make_unique<Displays>(*connection, *properties, *clients, desktop.queue, desktop.notifications);
-        input = std::make_unique<Input>(*connection, *displays, desktop.queue);
+        input = std::make_unique<Input>(*connection, desktop.queue);
         capture = std::make_unique<Capture>(
-            *connection, *displays, desktop.queue,
+            *connection, desktop.queue,
             [this](xcb_window_t window, std::optional<platform::Pid> process) { return ours(window, process); });
         user = std::make_unique<User>();
         const auto screens = displays->screens();
@@ -277,15 +276,15 @@ TEST_F(X11InputAndCapture, ALeftDragReachesTheWatchInOrderWherePointerAndButtonW
     user->moveTo(500, 300);
     sample();
 
-    // Root (x, y) is (x − 1000, y) from the primary monitor RIGHT's top left.
-    const std::vector<Seen> expected{{"down", {-700, 400}, true},
-                                     {"motion", {-650, 420}, true},
-                                     {"motion", {-640, 420}, true},
-                                     {"motion", {-600, 450}, true},
-                                     {"up", {-600, 450}, false}};
+    // In root coordinates, whichever monitor is primary.
+    const std::vector<Seen> expected{{"down", {300, 400}, true},
+                                     {"motion", {350, 420}, true},
+                                     {"motion", {360, 420}, true},
+                                     {"motion", {400, 450}, true},
+                                     {"up", {400, 450}, false}};
     EXPECT_EQ(seen, expected);
     // Asked for, the pointer is where an event would put it.
-    EXPECT_EQ(input->mouseLocation(), (Point{-500, 300}));
+    EXPECT_EQ(input->mouseLocation(), (Point{500, 300}));
 }
 
 TEST_F(X11InputAndCapture, EveryEventCarriesTheModifierKeysHeld) {
@@ -338,7 +337,7 @@ TEST_F(X11InputAndCapture, EveryEventCarriesTheModifierKeysHeld) {
     settle();
     EXPECT_EQ(atPress, (Modifiers{Modifier::shift}));
     EXPECT_EQ(changes, (std::vector<Modifiers>{{Modifier::shift}, {}}));
-    EXPECT_EQ(changedAt.back(), (Point{200, 300})) << "the pointer as last seen, at the press";
+    EXPECT_EQ(changedAt.back(), (Point{1200, 300})) << "the pointer as last seen, at the press";
 }
 
 TEST_F(X11InputAndCapture, TheModifierKeysFollowTheModifierMapping) {

@@ -297,7 +297,7 @@ protected:
         displays = std::make_unique<Displays>(*connection, *properties, *clients, desktop.queue, desktop.notifications);
         // In the desktop's order: launches are announced before the windows that come with them.
         workspace = std::make_unique<Workspace>(*connection, *properties, *clients, desktop.queue, [] {});
-        windows = std::make_unique<Windows>(*connection, *properties, *clients, *displays, desktop.queue);
+        windows = std::make_unique<Windows>(*connection, *properties, *clients, desktop.queue);
     }
 
     void TearDown() override {
@@ -560,8 +560,8 @@ TEST_F(X11Services, TheProcessComesFromTheWindowOrElseFromTheServer) {
     }
 }
 
-TEST_F(X11Services, OuterFramesRelativeToThePrimaryDisplay) {
-    // The primary monitor is the right one: frames are relative to its top left.
+TEST_F(X11Services, OuterFramesInRootCoordinates) {
+    // The primary monitor is the right one, and lower: frames are still the root's.
     monitor("SIDE", {0, 0, 1000, 1000});
     monitor("MAIN", {1000, 200, 1000, 800}, true);
     const xcb_window_t w = wm.app({1100, 250, 300, 200});
@@ -576,12 +576,12 @@ TEST_F(X11Services, OuterFramesRelativeToThePrimaryDisplay) {
         Rect frame;
     };
     const Row rows[] = {
-        {"with decorations", {2, 3, 20, 4}, {}, 0, {98, 30, 305, 224}},
-        {"wrong length: no decorations", {2, 3, 20}, {}, 0, {100, 50, 300, 200}},
-        {"absurd width: no decorations", {2, 3, 20, 100000}, {}, 0, {100, 50, 300, 200}},
-        {"a header bar's shadow left out", {}, {26, 26, 23, 29}, 0, {126, 73, 248, 148}},
-        {"a shadow wider than the window: none", {}, {200, 200, 0, 0}, 0, {100, 50, 300, 200}},
-        {"an X border counted once", {}, {}, 1, {100, 50, 302, 202}},
+        {"with decorations", {2, 3, 20, 4}, {}, 0, {1098, 230, 305, 224}},
+        {"wrong length: no decorations", {2, 3, 20}, {}, 0, {1100, 250, 300, 200}},
+        {"absurd width: no decorations", {2, 3, 20, 100000}, {}, 0, {1100, 250, 300, 200}},
+        {"a header bar's shadow left out", {}, {26, 26, 23, 29}, 0, {1126, 273, 248, 148}},
+        {"a shadow wider than the window: none", {}, {200, 200, 0, 0}, 0, {1100, 250, 300, 200}},
+        {"an X border counted once", {}, {}, 1, {1100, 250, 302, 202}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1003,13 +1003,13 @@ TEST_F(X11Services, MonitorsAndDockStrutsMakeTheDisplays) {
     EXPECT_EQ(announcements, 2);
     screens = displays->screens();
     EXPECT_EQ(screens[0].visibleFrame, (Rect{0, 0, 1000, 1000}));
-    EXPECT_EQ(screens[1].visibleFrame, (Rect{1000, 40, 1000, 960}));
+    EXPECT_EQ(screens[1].visibleFrame, (Rect{1000, 0, 1000, 960}));
 
     // The dock grows: watched on the dock itself.
     wm.cardinals(dock, "_NET_WM_STRUT_PARTIAL", {0, 0, 0, 60, 0, 0, 0, 0, 0, 0, 1000, 1999});
     settle();
     EXPECT_EQ(announcements, 3);
-    EXPECT_EQ(displays->screens()[1].visibleFrame, (Rect{1000, 60, 1000, 940}));
+    EXPECT_EQ(displays->screens()[1].visibleFrame, (Rect{1000, 0, 1000, 940}));
 
     // Nothing that changes the displays is announced.
     wm.text(dock, "WM_NAME", XCB_ATOM_STRING, "panel");
@@ -1029,7 +1029,7 @@ TEST_F(X11Services, PanelsOutsideTheClientListNarrowTheDisplays) {
     wm.cardinals(wm.root(), "_NET_WORKAREA", {0, 30, 1000, 970});
     settle();
     EXPECT_EQ(announcements, 2);
-    EXPECT_EQ(displays->screens()[0].visibleFrame, (Rect{0, 0, 1000, 970}));
+    EXPECT_EQ(displays->screens()[0].visibleFrame, (Rect{0, 30, 1000, 970}));
 
     // A taskbar of the window manager's own, with no strut: only the work area of the
     // current desktop shows it.
@@ -1037,7 +1037,7 @@ TEST_F(X11Services, PanelsOutsideTheClientListNarrowTheDisplays) {
     wm.cardinals(wm.root(), "_NET_CURRENT_DESKTOP", {1});
     settle();
     EXPECT_EQ(announcements, 3);
-    EXPECT_EQ(displays->screens()[0].visibleFrame, (Rect{0, 26, 1000, 944}));
+    EXPECT_EQ(displays->screens()[0].visibleFrame, (Rect{0, 30, 1000, 944}));
 }
 
 TEST_F(X11Services, AMonitorWithAnEdidIsKnownByIt) {

@@ -154,14 +154,14 @@ Monitor monitor(std::string name, Rect frame, bool primary = false) {
     return m;
 }
 
-TEST(Displays, PrimaryFirstInScreenSpace) {
+TEST(Displays, PrimaryFirstInRootCoordinates) {
     // A 1920 x 1080 primary on the right of a taller monitor whose top is higher.
     const auto screens = layoutScreens(
         {monitor("LEFT", {0, 0, 1200, 1920}), monitor("MAIN", {1200, 600, 1920, 1080}, true)}, {}, 3120, 1920);
     ASSERT_EQ(screens.size(), 2u);
     EXPECT_EQ(screens[0].localizedName, "MAIN");
-    EXPECT_EQ(screens[0].frame, (Rect{0, 0, 1920, 1080}));
-    EXPECT_EQ(screens[1].frame, (Rect{-1200, -240, 1200, 1920}));
+    EXPECT_EQ(screens[0].frame, (Rect{1200, 600, 1920, 1080}));
+    EXPECT_EQ(screens[1].frame, (Rect{0, 0, 1200, 1920}));
     EXPECT_EQ(screens[1].visibleFrame, screens[1].frame);
 }
 
@@ -178,20 +178,23 @@ TEST(Displays, StrutsNarrowOnlyTheMonitorsTheyCross) {
     struct Row {
         const char* name;
         std::vector<std::uint32_t> strut;
-        Rect left, right; // visible frames, screen space
+        Rect left, right; // visible frames
     };
     const Row rows[] = {
         {"bottom dock on the left monitor",
          {0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 900, 1000},
-         {0, 24, 1920, 1056},
+         {0, 0, 1920, 1056},
          {1920, 0, 1920, 1080}},
-        {"top panel across both", {0, 0, 30, 0, 0, 0, 0, 0, 0, 3839, 0, 0}, {0, 0, 1920, 1050}, {1920, 0, 1920, 1050}},
+        {"top panel across both",
+         {0, 0, 30, 0, 0, 0, 0, 0, 0, 3839, 0, 0},
+         {0, 30, 1920, 1050},
+         {1920, 30, 1920, 1050}},
         {"left dock", {48, 0, 0, 0, 0, 1079, 0, 0, 0, 0, 0, 0}, {48, 0, 1872, 1080}, {1920, 0, 1920, 1080}},
         {"right dock on the right monitor",
          {0, 64, 0, 0, 0, 0, 100, 500, 0, 0, 0, 0},
          {0, 0, 1920, 1080},
          {1920, 0, 1856, 1080}},
-        {"the older four-value form spans whole edges", {0, 0, 0, 40}, {0, 40, 1920, 1040}, {1920, 40, 1920, 1040}},
+        {"the older four-value form spans whole edges", {0, 0, 0, 40}, {0, 0, 1920, 1040}, {1920, 0, 1920, 1040}},
         {"a dock claiming everything is ignored",
          {0, 0, 1080, 0, 0, 0, 0, 0, 0, 3839, 0, 0},
          {0, 0, 1920, 1080},
@@ -216,15 +219,15 @@ TEST(Displays, AWorkAreaKeepingMoreThanTheStrutsNarrowsEveryMonitorAtThatEdge) {
         const char* name;
         std::vector<Strut> struts;
         Rect workArea;    // root coordinates
-        Rect left, right; // visible frames, screen space
+        Rect left, right; // visible frames
     };
     const Row rows[] = {
         {"a work area the struts explain (openbox with a dock)",
          {*bottomDockOnLeft},
          {0, 0, 3840, 1056},
-         {0, 24, 1920, 1056},
+         {0, 0, 1920, 1056},
          {1920, 0, 1920, 1080}},
-        {"a taskbar with no strut (icewm)", {}, {0, 0, 3840, 1054}, {0, 26, 1920, 1054}, {1920, 26, 1920, 1054}},
+        {"a taskbar with no strut (icewm)", {}, {0, 0, 3840, 1054}, {0, 0, 1920, 1054}, {1920, 0, 1920, 1054}},
         {"a panel on the left edge", {}, {40, 0, 3800, 1080}, {40, 0, 1880, 1080}, {1920, 0, 1920, 1080}},
         {"a work area beyond the root", {}, {-10, -10, 4000, 1200}, {0, 0, 1920, 1080}, {1920, 0, 1920, 1080}},
     };

@@ -2,7 +2,6 @@
 
 #include "config/config_store.h"
 #include "config/displays.h"
-#include "geometry/coords.h"
 #include "geometry/geometry.h"
 #include "platform/sim/sim_desktop.h"
 
@@ -71,7 +70,7 @@ protected:
     sim::SimDesktop& desktop = system.desktop;
     ConfigStore store{desktop.platform};
     std::unique_ptr<RuleEngine> engine =
-        std::make_unique<RuleEngine>(desktop.platform, store, system.windows, system.displays, system.coords);
+        std::make_unique<RuleEngine>(desktop.platform, store, system.windows, system.displays);
 
     void setRules(std::vector<AppRule> rules) {
         store.update([&](TessadexConfig& c) { c.rules = std::move(rules); });
@@ -94,8 +93,7 @@ protected:
 
     Rect zoneFrame(std::int64_t zone, const platform::Screen& screen = wide) const {
         const auto layout = store.layout(screen).value();
-        return system.coords.flip(
-            Geometry::frame(layout.zones.at(static_cast<size_t>(zone - 1)).rect, screen, store.config().gap));
+        return Geometry::frame(layout.zones.at(static_cast<size_t>(zone - 1)).rect, screen, store.config().gap);
     }
     void expectInZone(WindowId window, std::int64_t zone, const platform::Screen& screen = wide) const {
         const auto frame = desktop.windows.frameOf(window);

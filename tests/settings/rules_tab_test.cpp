@@ -82,7 +82,7 @@ protected:
     testing_support::SimSystem system;
     sim::SimDesktop& desktop = system.desktop;
     ConfigStore store{desktop.platform};
-    RuleEngine engine{desktop.platform, store, system.windows, system.displays, system.coords};
+    RuleEngine engine{desktop.platform, store, system.windows, system.displays};
     sim::SimDesktopEntries entries;
     RulesTab tab{store, engine, desktop.workspace, entries, desktop.notifications, "Tessadex"};
     int redraws = 0;
@@ -342,7 +342,7 @@ TEST_F(RulesTabTest, ArrangeNowMovesEveryRuledWindowIntoItsZone) {
     const auto window = desktop.windows.open(1, {100, 100, 800, 600});
     tab.arrangeNow();
     const auto layout = store.layout(wide).value();
-    const auto expected = system.coords.flip(Geometry::frame(layout.zones.at(1).rect, wide, store.config().gap));
+    const auto expected = Geometry::frame(layout.zones.at(1).rect, wide, store.config().gap);
     EXPECT_EQ(desktop.windows.frameOf(window), expected);
 }
 

@@ -27,7 +27,7 @@ TEST_F(ShareBorderTest, FramesTheZoneWithALineAndALabelPill) {
     const std::string text = "\u25CF Sharing zone 2";
     const platform::Font font{12, platform::FontWeight::semibold};
     const Size measured = desktop.panels.measure(text, font);
-    const Rect pill{12, 606 - measured.height - 14, measured.width + 16, measured.height + 6};
+    const Rect pill{12, 8, measured.width + 16, measured.height + 6};
     const platform::Drawing expected{{
         // From 3 points outside the zone to 1 inside it.
         platform::Stroke{{2, 2, 802, 602}, 8, {ColourName::systemRed, 0.9}, 4},
@@ -35,7 +35,6 @@ TEST_F(ShareBorderTest, FramesTheZoneWithALineAndALabelPill) {
         platform::Text{text, {pill.x + 8, pill.y + 3}, font, {ColourName::white, 1}},
     }};
     EXPECT_EQ(expected, panel().drawing());
-    EXPECT_DOUBLE_EQ(606 - 8, pill.y + pill.height) << "the pill's top is 8 points below the top";
 }
 
 TEST_F(ShareBorderTest, EmptyLabelStillDrawsThePill) {

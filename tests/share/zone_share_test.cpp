@@ -87,9 +87,9 @@ public:
     testing_support::SimSystem system;
     sim::SimDesktop& desktop = system.desktop;
     const platform::Screen main = makeDisplay({0, 0, 1920, 1080}, {0, 0, 1920, 1080}, "Main", 1);
-    const platform::Screen side = makeDisplay({1920, 0, 1280, 1024}, {1920, 0, 1280, 1000}, "Side", 2);
+    const platform::Screen side = makeDisplay({1920, 56, 1280, 1024}, {1920, 80, 1280, 1000}, "Side", 2);
     ConfigStore store{desktop.platform};
-    ZoneShare share{desktop.platform, store, system.displays, system.coords};
+    ZoneShare share{desktop.platform, store, system.displays};
     Uuid layoutID;
     int shareChanges = 0;
     platform::Subscription counting;
@@ -139,7 +139,7 @@ struct MirrorRow {
     bool twoDisplays;
     bool shareOnSide;
     std::int64_t zone;
-    Rect content; // screen space
+    Rect content;
 };
 
 class ZoneShareMirror : public ZoneShareTest, public ::testing::WithParamInterface<MirrorRow> {};
@@ -159,13 +159,14 @@ TEST_P(ZoneShareMirror, SizesAndPlacesTheMirrorWindow) {
 INSTANTIATE_TEST_SUITE_P(
     Displays, ZoneShareMirror,
     ::testing::Values(
-        // One display: 20 points above the bottom, on the side with more room beside the zone.
-        MirrorRow{"WideZoneAtTheRight", false, false, 0, {940, 20, 960, 540}},
-        MirrorRow{"WideZoneAtTheLeft", false, false, 1, {20, 20, 960, 540}},
-        MirrorRow{"TallZoneLimitedByHeight", false, false, 2, {1576, 20, 324, 648}},
+        // One display: 20 pixels above the bottom, on the side with more room beside the
+        // zone; the title bar of 28 is above the content.
+        MirrorRow{"WideZoneAtTheRight", false, false, 0, {940, 520, 960, 540}},
+        MirrorRow{"WideZoneAtTheLeft", false, false, 1, {20, 520, 960, 540}},
+        MirrorRow{"TallZoneLimitedByHeight", false, false, 2, {1576, 412, 324, 648}},
         // Two displays: centred on the one not shared.
-        MirrorRow{"CentredOnTheOtherDisplay", true, false, 0, {2240, 306, 640, 360}},
-        MirrorRow{"BackOnTheMainDisplay", true, true, 3, {(1920 - 648 * 1.28) / 2, 202, 648 * 1.28, 648}}),
+        MirrorRow{"CentredOnTheOtherDisplay", true, false, 0, {2240, 414, 640, 360}},
+        MirrorRow{"BackOnTheMainDisplay", true, true, 3, {(1920 - 648 * 1.28) / 2, 230, 648 * 1.28, 648}}),
     rowName<MirrorRow>);
 
 struct OutputRow {
@@ -213,8 +214,8 @@ TEST_F(ZoneShareTest, CapturesTheZoneOfItsDisplay) {
     toggleAndSettle(3, side);
 
     ASSERT_EQ(1u, desktop.capture.streams.size());
-    // The side display's bottom-right quarter, menu bar included, from the main
-    // display's top left; the mirror on the main display has room for all of it.
+    // The side display's bottom-right quarter; the mirror on the main display has room
+    // for all of it.
     EXPECT_EQ((platform::CaptureRequest{{2560, 580, 640, 500}, 640, 500, 30}), stream(0).request);
     EXPECT_EQ(SimCaptureStream::State::running, stream(0).state());
 }

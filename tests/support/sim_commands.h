@@ -19,10 +19,9 @@ namespace tessadex::testing_support {
 
 struct SimCommands {
     SimCommands(SimSystem& system, ConfigStore& store, RuleEngine& ruleEngine, ZoneShare& zoneShare)
-        : windows(system.desktop.platform, store, system.windows, system.displays, system.coords, system.permission),
+        : windows(system.desktop.platform, store, system.windows, system.displays, system.permission),
           displaysTab(store, system.desktop.displays, system.desktop.notifications),
-          executor({windows, store, zoneShare, ruleEngine, displaysTab, system.displays, system.coords,
-                    system.desktop.displays,
+          executor({windows, store, zoneShare, ruleEngine, displaysTab, system.displays, system.desktop.displays,
                     [this](std::optional<SettingsTab> tab) { settingsShown.push_back(tab); }}) {}
     SimCommands(const SimCommands&) = delete;
     SimCommands& operator=(const SimCommands&) = delete;

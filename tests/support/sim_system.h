@@ -4,7 +4,6 @@
 // memory, the permission and the update component.
 
 #include "config/displays.h"
-#include "geometry/coords.h"
 #include "platform/sim/sim_desktop.h"
 #include "updates/updates.h"
 #include "windows/permission.h"
@@ -14,10 +13,9 @@ namespace tessadex::testing_support {
 
 struct SimSystem {
     sim::SimDesktop desktop;
-    Coords coords{desktop.displays};
     Displays displays{desktop.displays};
     FrameMemory frameMemory{desktop.windows};
-    Windows windows{desktop.windows, coords, frameMemory};
+    Windows windows{desktop.windows, frameMemory};
     Permission permission{windows, desktop.workspace};
     Updates updates{desktop.updates, desktop.workspace};
 };

@@ -37,13 +37,12 @@ using testing_support::rowName;
 
 const auto display = testing_support::numberedDisplay;
 
-// Main: 1920×1080 at the origin with a 25-point menu bar, "Thirds" assigned.
-// Side: 1280×1024 to its right, no layout. Accessibility space runs y down from the
-// top of Main, so Side spans y 56 to 1080 there.
-const platform::Screen mainDisplay = display({0, 0, 1920, 1080}, {0, 0, 1920, 1055}, "Main", 1);
-const platform::Screen sideDisplay = display({1920, 0, 1280, 1024}, {1920, 0, 1280, 1024}, "Side", 2);
+// Main: 1920×1080 at the origin with a 25-pixel top panel, "Thirds" assigned.
+// Side: 1280×1024 to its right, bottoms level (y 56 to 1080), no layout.
+const platform::Screen mainDisplay = display({0, 0, 1920, 1080}, {0, 25, 1920, 1055}, "Main", 1);
+const platform::Screen sideDisplay = display({1920, 56, 1280, 1024}, {1920, 56, 1280, 1024}, "Side", 2);
 
-// Frames in accessibility space with the default gap of 8.
+// Frames with the default gap of 8.
 const Rect mainThird1{8, 33, 628, 1039};
 const Rect mainThird2{644, 33, 632, 1039};
 const Rect mainThird3{1284, 33, 628, 1039};
@@ -61,8 +60,8 @@ protected:
     testing_support::SimSystem system;
     sim::SimDesktop& desktop = system.desktop;
     ConfigStore store{desktop.platform};
-    RuleEngine ruleEngine{desktop.platform, store, system.windows, system.displays, system.coords};
-    WindowCommands commands{desktop.platform, store, system.windows, system.displays, system.coords, system.permission};
+    RuleEngine ruleEngine{desktop.platform, store, system.windows, system.displays};
+    WindowCommands commands{desktop.platform, store, system.windows, system.displays, system.permission};
 
     void SetUp() override {
         desktop.displays.set({mainDisplay, sideDisplay});

@@ -25,29 +25,25 @@ struct WindowsTest : ::testing::Test {
     sim::SimWindows& sim = desktop.windows;
     Windows& windows = system.windows;
 
-    WindowsTest() {
-        // One 1440×900 display, so screen y = 900 − the desktop's y.
-        desktop.displays.set({sim::makeScreen({0, 0, 1440, 900}, {0, 0, 1440, 875}, "Main", 1)});
-    }
-    std::optional<WindowId> idAt(Point screenPoint) const {
-        const auto found = windows.at(screenPoint);
+    WindowsTest() { desktop.displays.set({sim::makeScreen({0, 0, 1440, 900}, {0, 25, 1440, 875}, "Main", 1)}); }
+    std::optional<WindowId> idAt(Point point) const {
+        const auto found = windows.at(point);
         return found ? std::optional(found->id) : std::nullopt;
     }
 };
 
-TEST_F(WindowsTest, TheWindowUnderAScreenPointIsTheTopmostShownOne) {
+TEST_F(WindowsTest, TheWindowUnderAPointIsTheTopmostShownOne) {
     const WindowId below = sim.open(appPid, {0, 0, 500, 500});
     const WindowId above = sim.open(7, windowFrame);
-    EXPECT_EQ(above, idAt({150, 900 - 150}));
-    EXPECT_EQ(below, idAt({50, 900 - 50}));
-    // (150, 150) in screen space is (150, 750) in the desktop's: below both windows.
-    EXPECT_EQ(std::nullopt, idAt({150, 150}));
+    EXPECT_EQ(above, idAt({150, 150}));
+    EXPECT_EQ(below, idAt({50, 50}));
+    EXPECT_EQ(std::nullopt, idAt({150, 750})) << "below both windows";
 
     sim.minimise(above, true);
-    EXPECT_EQ(below, idAt({150, 900 - 150})) << "a minimised window is not there";
+    EXPECT_EQ(below, idAt({150, 150})) << "a minimised window is not there";
     sim.minimise(above, false);
     sim.close(above);
-    EXPECT_EQ(below, idAt({150, 900 - 150})) << "nor is a closed one";
+    EXPECT_EQ(below, idAt({150, 150})) << "nor is a closed one";
 }
 
 TEST_F(WindowsTest, AStandardWindowIsANormalOneOfItsOwnShownAndNotFullScreen) {

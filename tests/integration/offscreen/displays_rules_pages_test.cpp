@@ -81,7 +81,7 @@ protected:
     testing_support::SimSystem system;
     sim::SimDesktop& desktop = system.desktop;
     ConfigStore store{desktop.platform};
-    RuleEngine engine{desktop.platform, store, system.windows, system.displays, system.coords};
+    RuleEngine engine{desktop.platform, store, system.windows, system.displays};
     sim::SimDesktopEntries entries;
     DisplaysTab displaysTab{store, desktop.displays, desktop.notifications};
     RulesTab rulesTab{store, engine, desktop.workspace, entries, desktop.notifications, "Tessadex"};

@@ -1,7 +1,6 @@
 // Panels' drawings painted with QPainter on Qt's offscreen platform: colours, rounded
 // corners, line widths, text where it was measured, the shape a panel takes without
-// a compositor, where screen frames land on the root window, and the mirror window's
-// picture fitted on black.
+// a compositor, and the mirror window's picture fitted on black.
 
 #include "platform/qt/panels.h"
 
@@ -39,8 +38,8 @@ std::pair<int, int> paintedInsideOutside(const QImage& image, const QRect& box) 
 }
 
 TEST(PanelDrawing, AFilledRoundedRectangleHasItsColourInsideAndNothingOutside) {
-    // y up: from 10 to 70 above the bottom, so rows 30 to 89 of the image.
-    const platform::Drawing drawing{{platform::Fill{Rect{20, 10, 80, 60}, 10, {ColourName::white, 1}}}};
+    // Rows 30 to 89 of the image.
+    const platform::Drawing drawing{{platform::Fill{Rect{20, 30, 80, 60}, 10, {ColourName::white, 1}}}};
     const QImage image = renderDrawing(drawing, canvas);
     ASSERT_EQ(image.size(), canvas);
 
@@ -104,9 +103,8 @@ TEST(PanelDrawing, TextIsDrawnInsideTheBoxItWasMeasuredWith) {
     const platform::Drawing drawing{{platform::Text{"2 + 3", {10, 20}, font, {ColourName::white, 1}}}};
     const QImage image = renderDrawing(drawing, canvas);
 
-    // The box's bottom-left corner sits 20 above the bottom of the 100-high image.
-    const QRect measured(10, static_cast<int>(100 - 20 - box.height), static_cast<int>(box.width + 1),
-                         static_cast<int>(box.height + 1));
+    // The box's top-left corner is at (10, 20).
+    const QRect measured(10, 20, static_cast<int>(box.width + 1), static_cast<int>(box.height + 1));
     const auto [inside, outside] = paintedInsideOutside(image, measured);
     EXPECT_GT(inside, 50);
     EXPECT_EQ(outside, 0);
@@ -128,7 +126,7 @@ TEST(PanelDrawing, WithoutACompositorOnlyOutlinesLabelsAndSolidFillsShowAndOpaqu
         platform::Fill{Rect{0, 0, 120, 100}, 0, {ColourName::black, 0.12}},  // dimming: left out
         platform::Fill{Rect{20, 20, 80, 60}, 10, {ColourName::white, 0.06}}, // tint: left out
         platform::Stroke{Rect{20, 20, 80, 60}, 10, {ColourName::white, 0.45}, 2},
-        platform::Fill{Rect{40, 40, 20, 10}, 5, {ColourName::systemRed, 0.9}}, // a pill: kept
+        platform::Fill{Rect{40, 50, 20, 10}, 5, {ColourName::systemRed, 0.9}}, // a pill: kept
     }};
     const ShapedPicture shaped = renderShaped(drawing, canvas);
     struct Row {
@@ -149,25 +147,6 @@ TEST(PanelDrawing, WithoutACompositorOnlyOutlinesLabelsAndSolidFillsShowAndOpaqu
     }
     EXPECT_EQ(at(shaped.image, 20, 50).rgb(), QColor(Qt::white).rgb()) << "the outline in its own colour";
     expectNear(at(shaped.image, 50, 55), colour({ColourName::systemRed, 1}), 2);
-}
-
-TEST(PanelDrawing, ScreenFramesLandOnTheRootWindowFlippedAboutThePrimaryMonitor) {
-    struct Row {
-        const char* name;
-        Rect primary; // root coordinates
-        Rect screen;  // screen space
-        QRect root;
-    };
-    const std::vector<Row> rows{
-        {"the primary monitor itself", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, {0, 0, 1920, 1080}},
-        {"a panel low on the primary", {0, 0, 1920, 1080}, {100, 50, 300, 200}, {100, 830, 300, 200}},
-        {"primary right of and lower than another", {1920, 200, 1920, 880}, {-1920, 0, 1920, 1080}, {0, 0, 1920, 1080}},
-        {"fractional points round", {0, 0, 1000, 800}, {10.4, 10.6, 99.6, 50.2}, {10, 739, 100, 50}},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(rootRect(row.screen, row.primary), row.root);
-    }
 }
 
 // A picture held the way the capture holds one.
