@@ -27,6 +27,8 @@ LinuxDesktop::LinuxDesktop(std::unique_ptr<x11::Connection> connection)
                 hotkeys_,  updates_, input_,         panels_, capture_,     alerts_, statusItem_, shell_},
       notifier_(connection_->fd(), QSocketNotifier::Read) {
     QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { pump(false); });
+    // While the button is held the X events are read at the drag's ticks instead.
+    input_.onTick([this] { pump(false); });
     // Replies to our own requests may bring events along; they wait in xcb's queue,
     // where the socket notifier cannot see them.
     beforeBlocking_ = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
@@ -52,7 +54,14 @@ void LinuxDesktop::sync(bool delayedWork, std::function<void()> done) {
 }
 
 void LinuxDesktop::pump(bool queuedOnly) {
-    if (lost_ || connection_->dispatchEvents(queuedOnly)) return;
+    if (lost_) return;
+    if (connection_->dispatchEvents(queuedOnly)) {
+        // A dragged window's frame moves at every step of the drag, each step one
+        // more event: they wait for the drag's next tick, so a drag wakes the program
+        // at the sampling's pace however fast it goes.
+        notifier_.setEnabled(!input_.sampling());
+        return;
+    }
     lost_ = true;
     notifier_.setEnabled(false);
     qCDebug(tessadexDiagnostics, "the X server has gone away");

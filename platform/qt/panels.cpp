@@ -225,7 +225,7 @@ public:
         owner_.keepShownPanelsOnTop();
         refresh();
         widget_->show();
-        owner_.stackShownPanels();
+        owner_.stackShownPanels(qtConnection());
     }
 
     // Paints again only when the drawing, the size or the compositor has changed.
@@ -249,7 +249,7 @@ public:
         }
         if (visible_ && !widget_->isVisible()) {
             widget_->show();
-            owner_.stackShownPanels();
+            owner_.stackShownPanels(qtConnection());
         }
     }
 
@@ -460,7 +460,8 @@ QtPanels::QtPanels(x11::Connection* connection) : connection_(connection) {
     watchCompositor();
     // A managed window raised over the shown panels goes back below them at the next tick.
     raising_.setInterval(raiseInterval);
-    QObject::connect(&raising_, &QTimer::timeout, &raising_, [this] { stackShownPanels(); });
+    // On our own connection: an answer on Qt's would wake its reader thread as well.
+    QObject::connect(&raising_, &QTimer::timeout, &raising_, [this] { stackShownPanels(connection_->get()); });
 }
 
 Size QtPanels::measure(const std::string& text, const platform::Font& font) const {
@@ -520,9 +521,7 @@ bool QtPanels::askCompositing() const {
     return reply && reply->owner != XCB_WINDOW_NONE;
 }
 
-void QtPanels::stackShownPanels() const {
-    // On Qt's connection, after its own requests that mapped the panels.
-    xcb_connection_t* c = qtConnection();
+void QtPanels::stackShownPanels(xcb_connection_t* c) const {
     if (!connection_ || !c) return;
     std::vector<xcb_window_t> shown;
     for (const QtPanel* panel : panels_)

@@ -69,8 +69,9 @@ private:
     void watchCompositor();
     // Runs the restacking exactly while a panel is shown.
     void keepShownPanelsOnTop();
-    // Puts the shown panels above the managed windows, below the popups.
-    void stackShownPanels() const;
+    // Puts the shown panels above the managed windows, below the popups, asking on
+    // the connection given: Qt's right after it mapped a panel, so its requests go first.
+    void stackShownPanels(xcb_connection_t* c) const;
     // What the window manager says it will put around the window, not shown yet.
     std::optional<QMargins> frameExtentsBeforeShowing(xcb_window_t window) const;
 

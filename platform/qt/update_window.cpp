@@ -11,28 +11,33 @@ namespace tessadex::qt {
 
 using platform::UpdateChoice;
 
-UpdateWindow::UpdateWindow()
-    : widget_(std::make_unique<QWidget>()), heading_(new QLabel), message_(new QLabel), notes_(new QPlainTextEdit),
-      progress_(new QProgressBar), buttons_(new QHBoxLayout) {
-    widget_->setWindowTitle(QStringLiteral("Software Update"));
-    widget_->setObjectName(QStringLiteral("updateWindow"));
-    QFont bold = heading_->font();
+UpdateWindow::UpdateWindow() = default;
+
+UpdateWindow::Parts& UpdateWindow::parts() {
+    if (parts_) return *parts_;
+    parts_ = std::make_unique<Parts>(Parts{std::make_unique<QWidget>(), new QLabel, new QLabel, new QPlainTextEdit,
+                                           new QProgressBar, new QHBoxLayout});
+    Parts& p = *parts_;
+    p.widget->setWindowTitle(QStringLiteral("Software Update"));
+    p.widget->setObjectName(QStringLiteral("updateWindow"));
+    QFont bold = p.heading->font();
     bold.setBold(true);
-    heading_->setFont(bold);
+    p.heading->setFont(bold);
     // What a feed says is shown as text, never interpreted.
-    heading_->setTextFormat(Qt::PlainText);
-    message_->setTextFormat(Qt::PlainText);
-    message_->setWordWrap(true);
-    notes_->setReadOnly(true);
-    notes_->setObjectName(QStringLiteral("releaseNotes"));
-    progress_->setRange(0, 0);
-    auto* layout = new QVBoxLayout(widget_.get());
-    layout->addWidget(heading_);
-    layout->addWidget(message_);
-    layout->addWidget(notes_);
-    layout->addWidget(progress_);
-    layout->addLayout(buttons_);
-    widget_->resize(440, 300);
+    p.heading->setTextFormat(Qt::PlainText);
+    p.message->setTextFormat(Qt::PlainText);
+    p.message->setWordWrap(true);
+    p.notes->setReadOnly(true);
+    p.notes->setObjectName(QStringLiteral("releaseNotes"));
+    p.progress->setRange(0, 0);
+    auto* layout = new QVBoxLayout(p.widget.get());
+    layout->addWidget(p.heading);
+    layout->addWidget(p.message);
+    layout->addWidget(p.notes);
+    layout->addWidget(p.progress);
+    layout->addLayout(p.buttons);
+    p.widget->resize(440, 300);
+    return p;
 }
 
 UpdateWindow::~UpdateWindow() = default;
@@ -54,33 +59,37 @@ QString UpdateWindow::label(UpdateChoice choice) {
 }
 
 void UpdateWindow::show(const platform::UpdatePrompt& prompt, std::function<void(UpdateChoice)> chosen) {
-    heading_->setText(QString::fromStdString(prompt.heading));
-    message_->setText(QString::fromStdString(prompt.message));
-    message_->setVisible(!prompt.message.empty());
-    notes_->setPlainText(QString::fromStdString(prompt.notes));
-    notes_->setVisible(!prompt.notes.empty());
-    progress_->setVisible(prompt.busy);
-    while (QLayoutItem* item = buttons_->takeAt(0)) {
+    Parts& p = parts();
+    p.heading->setText(QString::fromStdString(prompt.heading));
+    p.message->setText(QString::fromStdString(prompt.message));
+    p.message->setVisible(!prompt.message.empty());
+    p.notes->setPlainText(QString::fromStdString(prompt.notes));
+    p.notes->setVisible(!prompt.notes.empty());
+    p.progress->setVisible(prompt.busy);
+    while (QLayoutItem* item = p.buttons->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    buttons_->addStretch();
+    p.buttons->addStretch();
     auto shared = std::make_shared<std::function<void(UpdateChoice)>>(std::move(chosen));
+    QWidget* window = p.widget.get();
     for (const UpdateChoice choice : prompt.choices) {
         auto* button = new QPushButton(label(choice));
         // The buttons go with the next prompt; the choice runs after this click is handled.
-        QObject::connect(button, &QPushButton::clicked, widget_.get(), [this, shared, choice] {
+        QObject::connect(button, &QPushButton::clicked, window, [window, shared, choice] {
             QMetaObject::invokeMethod(
-                widget_.get(), [shared, choice] { (*shared)(choice); }, Qt::QueuedConnection);
+                window, [shared, choice] { (*shared)(choice); }, Qt::QueuedConnection);
         });
         button->setDefault(choice == prompt.choices.front());
-        buttons_->addWidget(button);
+        p.buttons->addWidget(button);
     }
-    widget_->show();
-    widget_->raise();
-    widget_->activateWindow();
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
-void UpdateWindow::hide() { widget_->hide(); }
+void UpdateWindow::hide() {
+    if (parts_) parts_->widget->hide();
+}
 
 } // namespace tessadex::qt

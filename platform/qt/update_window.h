@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
@@ -21,17 +23,24 @@ public:
     void hide() override;
 
     // The window, for tests.
-    QWidget& widget() { return *widget_; }
+    QWidget& widget() { return *parts().widget; }
     // A button's text.
     static QString label(platform::UpdateChoice choice);
 
 private:
-    std::unique_ptr<QWidget> widget_;
-    QLabel* heading_;
-    QLabel* message_;
-    QPlainTextEdit* notes_;
-    QProgressBar* progress_;
-    QHBoxLayout* buttons_;
+    // The widgets, made when the window is first needed: most runs never show it,
+    // and its text view would cost the start more than anything else of ours.
+    struct Parts {
+        std::unique_ptr<QWidget> widget;
+        QLabel* heading;
+        QLabel* message;
+        QPlainTextEdit* notes;
+        QProgressBar* progress;
+        QHBoxLayout* buttons;
+    };
+    Parts& parts();
+
+    std::unique_ptr<Parts> parts_;
 };
 
 } // namespace tessadex::qt

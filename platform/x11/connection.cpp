@@ -83,13 +83,20 @@ bool Connection::dispatchEvents(bool queuedOnly) {
     // with the events being handed out.
     if (dispatching_) return !broken();
     dispatching_ = true;
+    // The socket is read once, when the queue has run dry: what arrives later wakes
+    // the loop again, and a read that would find nothing costs a system call.
+    bool read = queuedOnly;
     for (;;) {
         Reply<xcb_generic_event_t> event;
         if (!awaited_.empty()) {
             event = std::move(awaited_.front());
             awaited_.pop_front();
         } else {
-            event.reset(queuedOnly ? xcb_poll_for_queued_event(connection_) : xcb_poll_for_event(connection_));
+            event.reset(xcb_poll_for_queued_event(connection_));
+            if (!event && !read) {
+                event.reset(xcb_poll_for_event(connection_));
+                read = true;
+            }
         }
         if (!event) break;
         for (const auto& handler : handlers_) handler(*event);

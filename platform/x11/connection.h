@@ -59,9 +59,10 @@ public:
 
     using EventHandler = std::function<void(const xcb_generic_event_t&)>;
     void addEventHandler(EventHandler handler) { handlers_.push_back(std::move(handler)); }
-    // Reads every event that has arrived and hands each to the handlers. With
-    // `queuedOnly` nothing is read from the socket: only events that replies brought
-    // along are handled. False once the connection is broken.
+    // Reads every event that has arrived and hands each to the handlers: those in
+    // xcb's queue, then what one read of the socket brings. With `queuedOnly` nothing
+    // is read from the socket: only events that replies brought along are handled.
+    // False once the connection is broken.
     bool dispatchEvents(bool queuedOnly);
 
     // Waits until an event the predicate accepts arrives, or the deadline passes.

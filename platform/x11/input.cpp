@@ -190,6 +190,7 @@ void Input::keyChanged(std::uint32_t keycode, bool down) {
 }
 
 void Input::sample() {
+    if (tick_) tick_();
     if (!sampler_) {
         dragTo(queryPointer());
         return;

@@ -44,6 +44,13 @@ public:
     // caller that syncs with the program knows the drag has seen the latest move.
     void catchUp();
 
+    // Whether the drag is being sampled: the left button is held.
+    bool sampling() const { return sampling_ != nullptr; }
+    // Runs at each tick of the sampling before the pointer is asked. The X events can
+    // be read there rather than as they arrive: each step of a dragged window moves
+    // its frame, and waking for each step would cost more than the drag itself.
+    void onTick(std::function<void()> tick) { tick_ = std::move(tick); }
+
 private:
     struct Pointer {
         Point root;
@@ -92,6 +99,7 @@ private:
     std::map<std::uint32_t, std::uint16_t> modifierOfKey_; // keycode → its modifier bit
     std::set<std::uint32_t> heldKeys_;                     // pressed since the server's report
     platform::TaskHandle sampling_;
+    std::function<void()> tick_;
     KeyboardMappingWatch mappingWatch_{connection_, queue_, [this] { mappingChanged(); }};
     // The raw events are handled as tasks of their own, whether anyone listens or not
     // (the button and modifier state must stay true): they must not reach an Input
