@@ -47,6 +47,7 @@ add_custom_target(tessadex_packaging ALL DEPENDS ${packaging_files})
 
 install(TARGETS tessadex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS tessadex_program RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tessadex)
+install(FILES ${PROJECT_SOURCE_DIR}/platform/wayland/kwin/agent.js DESTINATION ${CMAKE_INSTALL_DATADIR}/tessadex/kwin)
 install(FILES ${packaging}/tessadex.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${packaging}/tessadex.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${generated}/tessadex.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -22,8 +22,8 @@ struct SimCommands {
         : windows(system.desktop.platform, store, system.windows, system.displays, system.coords, system.permission),
           displaysTab(store, system.desktop.displays, system.desktop.notifications),
           executor({windows, store, zoneShare, ruleEngine, displaysTab, system.displays, system.coords,
-                    system.desktop.displays,
-                    [this](std::optional<SettingsTab> tab) { settingsShown.push_back(tab); }}) {}
+                    system.desktop.displays, [this](std::optional<SettingsTab> tab) { settingsShown.push_back(tab); },
+                    "sim"}) {}
     SimCommands(const SimCommands&) = delete;
     SimCommands& operator=(const SimCommands&) = delete;
 

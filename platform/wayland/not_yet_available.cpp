@@ -1,0 +1,37 @@
+#include "platform/wayland/not_yet_available.h"
+
+namespace tessadex::wayland {
+
+namespace {
+
+class NoStream : public platform::CaptureStream {
+public:
+    explicit NoStream(platform::MainQueue& queue) : queue_(queue) {}
+    void stop(platform::CaptureCompletion done) override {
+        if (done) queue_.post([done = std::move(done)] { done(std::nullopt); });
+    }
+
+private:
+    platform::MainQueue& queue_;
+};
+
+} // namespace
+
+void HotKeysNotYetAvailable::registerHotKeys(const std::vector<platform::HotKeyRegistration>& wanted,
+                                             std::function<void(std::vector<std::uint32_t> taken)> answered) {
+    std::vector<std::uint32_t> taken;
+    for (const auto& registration : wanted) taken.push_back(registration.id);
+    queue_.post([answered = std::move(answered), taken = std::move(taken)] { answered(taken); });
+}
+
+std::shared_ptr<platform::CaptureStream>
+CaptureNotYetAvailable::stream(const platform::CaptureRequest&, std::function<void(const platform::CapturedFrame&)>,
+                               platform::CaptureCompletion started,
+                               std::function<void(const platform::CaptureError& error)>) {
+    queue_.post([started = std::move(started)] {
+        started(platform::CaptureError("sharing a zone is not available on KDE Plasma on Wayland yet"));
+    });
+    return std::make_shared<NoStream>(queue_);
+}
+
+} // namespace tessadex::wayland
