@@ -29,6 +29,9 @@ public:
     virtual platform::Platform& platform() = 0;
     // What `tessadex status` calls this desktop: x11, kwin.
     virtual std::string name() const = 0;
+    // Runs `ready` once the desktop has told what the system starts from (its
+    // displays and windows), or `failed` with why it never did.
+    virtual void whenReady(std::function<void()> ready, std::function<void(const std::string&)> failed) = 0;
     // Runs once, as soon as the loss of the display server (or compositor) is noticed.
     virtual void onServerLost(std::function<void()> handler) = 0;
     // Runs `done` once the program has caught up with the desktop: what the desktop

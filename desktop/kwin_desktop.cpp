@@ -1,17 +1,17 @@
 #include "desktop/kwin_desktop.h"
 
 #include "platform/qt/diagnostics.h"
+#include "platform/wayland/deadline.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
 
 #include <unistd.h>
 
+#include <utility>
 #include <variant>
 
 namespace tessadex::desktop {
@@ -22,7 +22,7 @@ namespace {
 // for one that is lost.
 constexpr double pingWait = 5.0;
 // KWin runs a loaded script at once; a slow machine with sanitizers needs a moment.
-constexpr int helloWaitMs = 10000;
+constexpr double helloWait = 10.0;
 // Long enough for a rule's placement passes, the debounced save and the arrange
 // after a display change.
 constexpr double delayedWorkHorizon = 5.0;
@@ -50,19 +50,13 @@ KWinDesktop::KWinDesktop()
                                                                   hotkeys_,     updates_, input_,         panels_,
                                                                   capture_,     alerts_,  statusItem_,    shell_} {}
 
-bool KWinDesktop::start(const std::string& script, std::string& error) {
-    if (!agent_.start(script, error)) return false;
-    // The system starts from what the agent tells first: the displays and windows.
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    deadline.start(helloWaitMs);
-    started_ = [&loop] { loop.quit(); };
-    loop.exec();
-    started_ = nullptr;
-    if (!greeted_) error = "the agent script did not report to Tessadex";
-    return greeted_;
+bool KWinDesktop::start(const std::string& script, std::string& error) { return agent_.start(script, error); }
+
+void KWinDesktop::whenReady(std::function<void()> ready, std::function<void(const std::string&)> failed) {
+    ready_ = std::move(ready);
+    helloDeadline_ = wayland::deadline(timers_, helloWait, [this, failed = std::move(failed)] {
+        if (std::exchange(ready_, nullptr)) failed("the agent script in KWin did not report to Tessadex");
+    });
 }
 
 void KWinDesktop::onServerLost(std::function<void()> handler) {
@@ -78,13 +72,14 @@ void KWinDesktop::handle(const wayland::AgentMessage& message) {
     displays_.handle(message);
     windows_.handle(message);
     if (std::holds_alternative<wayland::Hello>(message)) {
-        greeted_ = true;
-        if (started_) started_();
+        if (helloDeadline_) helloDeadline_->cancel();
+        if (auto ready = std::exchange(ready_, nullptr)) ready();
     }
     if (const auto* pong = std::get_if<wayland::Pong>(&message)) {
         if (const auto found = pings_.find(pong->seq); found != pings_.end()) {
-            auto done = std::move(found->second);
+            auto [done, deadline] = std::move(found->second);
             pings_.erase(found);
+            deadline->cancel();
             done();
         }
     }
@@ -92,16 +87,16 @@ void KWinDesktop::handle(const wayland::AgentMessage& message) {
 
 void KWinDesktop::roundTrip(std::function<void()> done) {
     const std::uint64_t seq = nextPing_++;
-    pings_.emplace(seq, std::move(done));
-    agent_.send(wayland::pingCommand(seq));
-    queue_.postAfter(pingWait, [this, seq] {
+    auto late = wayland::deadline(timers_, pingWait, [this, seq] {
         const auto found = pings_.find(seq);
         if (found == pings_.end()) return;
         qCDebug(tessadexDiagnostics, "the KWin agent did not answer a ping in time");
-        auto late = std::move(found->second);
+        auto unanswered = std::move(found->second.first);
         pings_.erase(found);
-        late();
+        unanswered();
     });
+    pings_.emplace(seq, std::make_pair(std::move(done), std::move(late)));
+    agent_.send(wayland::pingCommand(seq));
 }
 
 void KWinDesktop::sync(bool delayedWork, std::function<void()> done) {

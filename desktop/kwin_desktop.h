@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace tessadex::desktop {
 
@@ -31,6 +32,8 @@ public:
 
     platform::Platform& platform() override { return platform_; }
     std::string name() const override { return "kwin"; }
+    // Once the agent has told the displays and windows.
+    void whenReady(std::function<void()> ready, std::function<void(const std::string&)> failed) override;
     void onServerLost(std::function<void()> handler) override;
     // The agent has handled what KWin told before this call and, with
     // `delayedWork`, the delayed work that falls due within a few seconds has run and
@@ -54,11 +57,14 @@ private:
     platform::Platform platform_;
 
     std::unique_ptr<QDBusServiceWatcher> kwinWatcher_;
-    // Whether the agent has told its first state; `started_` ends the wait for it.
-    bool greeted_ = false;
-    std::function<void()> started_;
+    // The pings' deadlines run in its context.
+    QObject timers_;
+    // Runs once the agent has told its first state.
+    std::function<void()> ready_;
+    platform::TaskHandle helloDeadline_;
     std::uint64_t nextPing_ = 1;
-    std::map<std::uint64_t, std::function<void()>> pings_;
+    // Each ping's completion and its deadline, by number.
+    std::map<std::uint64_t, std::pair<std::function<void()>, platform::TaskHandle>> pings_;
 };
 
 } // namespace tessadex::desktop

@@ -26,6 +26,8 @@ public:
 
     platform::Platform& platform() override { return platform_; }
     std::string name() const override { return "x11"; }
+    // At once: the X server answers every question when it is asked.
+    void whenReady(std::function<void()> ready, std::function<void(const std::string&)>) override { ready(); }
     void onServerLost(std::function<void()> handler) override { serverLost_ = std::move(handler); }
     // The X events sent before this call are handled, a drag has seen where the
     // pointer is, with `delayedWork` also the delayed work they started that falls

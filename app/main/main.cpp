@@ -245,7 +245,11 @@ int main(int argc, char** argv) {
     desktop.onServerLost([&] { terminate(1); });
     Debug::log([] { return std::string("system tray: ") + (qt::StatusIcon::trayAvailable() ? "present" : "absent"); });
 
-    program.applicationDidFinishLaunching();
+    desktop.whenReady([&] { program.applicationDidFinishLaunching(); },
+                      [&](const std::string& why) {
+                          std::fprintf(stderr, "tessadex: %s\n", why.c_str());
+                          terminate(1);
+                      });
 
     const int status = QApplication::exec();
     // The platform the store saves through ends with this function.

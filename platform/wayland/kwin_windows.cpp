@@ -1,10 +1,12 @@
 #include "platform/wayland/kwin_windows.h"
 
 #include "diagnostics/debug.h"
+#include "platform/wayland/deadline.h"
 
 #include <QEventLoop>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <variant>
 
@@ -29,6 +31,7 @@ struct KWinWindows::Batch {
     std::vector<std::optional<bool>> answers;
     std::function<void(std::vector<bool>)> done;
     platform::TaskHandle deadline;
+    std::chrono::steady_clock::time_point sent = std::chrono::steady_clock::now();
     bool finished = false;
 };
 
@@ -167,7 +170,7 @@ void KWinWindows::setFrames(std::vector<platform::FrameRequest> requests, std::f
         inFlight_.emplace(seq, std::make_pair(batch, index));
         send_(frameCommand(seq, found->second.agentId, request.frame));
     }
-    batch->deadline = queue_.postAfter(frameWait, [this, weak = std::weak_ptr<Batch>(batch)] {
+    batch->deadline = deadline(timers_, frameWait, [this, weak = std::weak_ptr<Batch>(batch)] {
         const auto late = weak.lock();
         if (!late || late->finished) return;
         Debug::log([] { return std::string("KWin did not report a frame written within the deadline"); });
@@ -192,6 +195,11 @@ void KWinWindows::finish(const std::shared_ptr<Batch>& batch) {
     if (batch->finished) return;
     batch->finished = true;
     if (batch->deadline) batch->deadline->cancel();
+    Debug::log([&] {
+        const auto elapsed = std::chrono::steady_clock::now() - batch->sent;
+        return "KWin answered " + std::to_string(batch->requests.size()) + " frame write(s) in " +
+               std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()) + " ms";
+    });
     std::vector<bool> answers;
     for (std::size_t index = 0; index < batch->requests.size(); ++index)
         answers.push_back(

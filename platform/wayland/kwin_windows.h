@@ -8,6 +8,8 @@
 #include "platform/wayland/agent_messages.h"
 #include "platform/windows.h"
 
+#include <QObject>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -70,6 +72,8 @@ private:
     void settle();
 
     platform::MainQueue& queue_;
+    // The frame writes' deadlines run in its context.
+    QObject timers_;
     std::function<void(std::string)> send_;
     platform::Pid ownProcess_;
     std::map<std::string, platform::WindowId> ids_;

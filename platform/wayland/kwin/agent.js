@@ -81,7 +81,9 @@ function reportScreens() { report({event: "screens", screens: screens()}); }
 
 // Frames asked for and not yet reported, by window id: each is reported once the
 // window's frame changes after the write (a Wayland client's new frame shows only
-// once it has acknowledged it), or at once when the window is there already.
+// once it has drawn it at its new size), or at once when the write changed the frame
+// right away (an X11 client's, which KWin fits to the client's size steps) or the
+// window is there already.
 var pendingFrames = {};
 
 function follow(window) {
@@ -122,8 +124,16 @@ function setFrame(command) {
         report({event: "applied", seq: command.seq});
         return;
     }
+    var before = rect(window.frameGeometry);
     (pendingFrames[command.id] = pendingFrames[command.id] || []).push(command.seq);
     window.frameGeometry = frame;
+    var pending = pendingFrames[command.id];
+    if (pending && !same(window.frameGeometry, before)) {
+        // Changed at once, without a frameGeometryChanged of its own.
+        delete pendingFrames[command.id];
+        reportWindow(window);
+        pending.forEach(function (seq) { report({event: "applied", seq: seq}); });
+    }
 }
 
 function run(command) {
@@ -170,11 +180,16 @@ if (workspace.screenResized) workspace.screenResized.connect(reportScreens);
 if (workspace.virtualScreenGeometryChanged) workspace.virtualScreenGeometryChanged.connect(reportScreens);
 
 // The state at start, in one message, then the first poll.
-var windows = allWindows().filter(reported);
-windows.forEach(follow);
+var described = [];
+var windows = allWindows();
+for (var i = 0; i < windows.length; ++i) {
+    if (!reported(windows[i])) continue;
+    follow(windows[i]);
+    described.push(describe(windows[i]));
+}
 report({
     event: "hello",
-    windows: windows.map(describe),
+    windows: described,
     active: reported(activeWindow()) ? String(activeWindow().internalId) : "",
     screens: screens()
 });
