@@ -44,7 +44,11 @@ KWinDesktop::KWinDesktop()
     : agent_(QDBusConnection::sessionBus(), [this](const wayland::AgentMessage& message) { handle(message); }),
       displays_(notifications_, qtOutputs),
       windows_(
-          queue_, [this](std::string command) { agent_.send(std::move(command)); }, ::getpid()),
+          queue_,
+          [this](double seconds, std::function<void()> work) {
+              return wayland::deadline(timers_, seconds, std::move(work));
+          },
+          [this](std::string command) { agent_.send(std::move(command)); }, ::getpid()),
       workspace_(windows_, queue_, activateOwnWindows), platform_{displays_,    queue_,   notifications_, files_,
                                                                   preferences_, clock_,   windows_,       workspace_,
                                                                   hotkeys_,     updates_, input_,         panels_,

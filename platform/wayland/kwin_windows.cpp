@@ -1,7 +1,6 @@
 #include "platform/wayland/kwin_windows.h"
 
 #include "diagnostics/debug.h"
-#include "platform/wayland/deadline.h"
 
 #include <QEventLoop>
 
@@ -35,8 +34,9 @@ struct KWinWindows::Batch {
     bool finished = false;
 };
 
-KWinWindows::KWinWindows(platform::MainQueue& queue, std::function<void(std::string)> send, platform::Pid ownProcess)
-    : queue_(queue), send_(std::move(send)), ownProcess_(ownProcess) {}
+KWinWindows::KWinWindows(platform::MainQueue& queue, Deadline deadline, std::function<void(std::string)> send,
+                         platform::Pid ownProcess)
+    : queue_(queue), deadline_(std::move(deadline)), send_(std::move(send)), ownProcess_(ownProcess) {}
 
 void KWinWindows::handle(const AgentMessage& message) {
     if (const auto* hello = std::get_if<Hello>(&message))
@@ -170,7 +170,7 @@ void KWinWindows::setFrames(std::vector<platform::FrameRequest> requests, std::f
         inFlight_.emplace(seq, std::make_pair(batch, index));
         send_(frameCommand(seq, found->second.agentId, request.frame));
     }
-    batch->deadline = deadline(timers_, frameWait, [this, weak = std::weak_ptr<Batch>(batch)] {
+    batch->deadline = deadline_(frameWait, [this, weak = std::weak_ptr<Batch>(batch)] {
         const auto late = weak.lock();
         if (!late || late->finished) return;
         Debug::log([] { return std::string("KWin did not report a frame written within the deadline"); });

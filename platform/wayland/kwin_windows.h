@@ -8,8 +8,6 @@
 #include "platform/wayland/agent_messages.h"
 #include "platform/windows.h"
 
-#include <QObject>
-
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,8 +27,12 @@ public:
         std::uint64_t opened = 0; // the order windows opened in
     };
 
+    // Runs work after a number of seconds unless cancelled first (wayland/deadline.h).
+    using Deadline = std::function<platform::TaskHandle(double seconds, std::function<void()> work)>;
+
     // `send` hands a command to the agent; `ownProcess`'s windows are left out.
-    KWinWindows(platform::MainQueue& queue, std::function<void(std::string)> send, platform::Pid ownProcess);
+    KWinWindows(platform::MainQueue& queue, Deadline deadline, std::function<void(std::string)> send,
+                platform::Pid ownProcess);
 
     // The agent's reports about windows; others are ignored.
     void handle(const AgentMessage& message);
@@ -72,8 +74,7 @@ private:
     void settle();
 
     platform::MainQueue& queue_;
-    // The frame writes' deadlines run in its context.
-    QObject timers_;
+    Deadline deadline_;
     std::function<void(std::string)> send_;
     platform::Pid ownProcess_;
     std::map<std::string, platform::WindowId> ids_;

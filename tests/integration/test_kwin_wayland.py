@@ -11,6 +11,7 @@ layout on disk, the gap and KWin's work area.
 Skipped (exit status 77) where kwin_wayland is not installed.
 """
 
+import subprocess
 import sys
 import unittest
 
@@ -20,7 +21,7 @@ if not KWIN:
     print("skipped: kwin_wayland is not installed", file=sys.stderr)
     sys.exit(77)
 
-from desktop import BINARY, Tessadex, ultrawide_layout, wait_until, zone_frame  # noqa: E402
+from desktop import START_TIMEOUT, BINARY, Desktop, Tessadex, ultrawide_layout, wait_until, zone_frame  # noqa: E402
 from kwin_desktop import KWinDesktop, own_size  # noqa: E402
 
 WIDTH, HEIGHT = 3840, 1080
@@ -116,6 +117,15 @@ class OnKWin(unittest.TestCase):
                 self.assertIn("AccessDenied", answer.stderr)
         program.sync()
         self.assertIn("display Virtual-0 (name:Virtual-0) 3840x1080+0+0: layout ", self.run_ok("status"))
+
+    def test_a_wayland_session_without_kwin_is_refused_with_the_desktops_it_works_on(self):
+        # Another session bus, on which KWin is not; the Wayland display is still KWin's.
+        bus = Desktop._start_session_bus(desktop)
+        result = subprocess.run([BINARY], env={**desktop.env, "DBUS_SESSION_BUS_ADDRESS": bus}, capture_output=True,
+                                text=True, timeout=START_TIMEOUT)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("tessadex: this Wayland desktop is not supported; Tessadex works on KDE Plasma (KWin) on "
+                      "Wayland and on X11 desktops with an EWMH window manager\n", result.stderr)
 
     def test_one_agent_runs_whatever_the_starts_and_none_after_exit(self):
         global program
