@@ -28,7 +28,7 @@ function reported(window) {
 function describe(window) {
     return {
         id: String(window.internalId),
-        pid: window.pid,
+        pid: typeof window.pid === "number" ? window.pid : 0,
         type: window.normalWindow ? "normal" : window.dialog ? "dialog" : "utility",
         transient: !!window.transient,
         frame: rect(window.frameGeometry),
@@ -152,21 +152,23 @@ function poll() {
     var number = ++polls;
     watchdog.start();
     callDBus(service, path, iface, "poll", function (answer) {
-        if (number !== polls) return; // a later poll has taken over
         var commands = [];
         try { commands = JSON.parse(answer); } catch (error) { commands = []; }
         if (Array.isArray(commands)) commands.forEach(run);
-        poll();
+        if (number === polls) poll(); // else a later poll has taken over
     });
 }
 watchdog.timeout.connect(poll);
 
 windowAdded.connect(function (window) {
+    // A panel takes its strip from the displays' work areas.
+    if (window.dock) reportScreens();
     if (!reported(window)) return;
     follow(window);
     reportWindow(window);
 });
 windowRemoved.connect(function (window) {
+    if (window.dock) reportScreens();
     var id = String(window.internalId);
     var pending = pendingFrames[id];
     delete pendingFrames[id];
