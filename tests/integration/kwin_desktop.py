@@ -16,9 +16,8 @@ import os
 import re
 import shutil
 import subprocess
-import tempfile
 
-from desktop import ACTION_TIMEOUT, GTK_WINDOW, LEAK_SUPPRESSIONS, START_TIMEOUT, Desktop, end_process, wait_until
+from desktop import ACTION_TIMEOUT, GTK_WINDOW, START_TIMEOUT, Desktop, private_session, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 KWIN = shutil.which("kwin_wayland")
@@ -39,22 +38,9 @@ class KWinDesktop:
         self.kwin = None
 
     def start(self):
-        self.folder = tempfile.mkdtemp(prefix="tessadex-kwin-")
-        for sub in ("config", "home", "runtime"):
-            os.mkdir(os.path.join(self.folder, sub), 0o700)
+        self.folder, self.env = private_session("tessadex-kwin-")
         self.display = "tessadex-wayland"
-        self.env = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "HOME": os.path.join(self.folder, "home"),
-            "XDG_CONFIG_HOME": os.path.join(self.folder, "config"),
-            "XDG_RUNTIME_DIR": os.path.join(self.folder, "runtime"),
-            "LANG": "C.UTF-8",
-            "NO_AT_BRIDGE": "1",
-            "LSAN_OPTIONS": "suppressions=" + LEAK_SUPPRESSIONS,
-        }
-        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
-            if name in os.environ:
-                self.env[name] = os.environ[name]
+        self.env["NO_AT_BRIDGE"] = "1"
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self._start_session_bus()
         kwin = os.path.join(self.folder, "kwin_wayland")
         shutil.copy(KWIN, kwin)
@@ -67,23 +53,9 @@ class KWinDesktop:
         self.env["WAYLAND_DISPLAY"] = self.display
         self.env["XDG_SESSION_TYPE"] = "wayland"
 
-    def stop(self):
-        """Ends every process started here, newest first, then removes the folder."""
-        for process in reversed(self.processes):
-            end_process(process)
-        self.processes.clear()
-        if self.folder:
-            shutil.rmtree(self.folder, ignore_errors=True)
-
-    def spawn(self, args, env=None, **kwargs):
-        """Starts a process on this desktop; it is ended by stop() unless ended before."""
-        kwargs.setdefault("stdout", subprocess.DEVNULL)
-        kwargs.setdefault("stderr", subprocess.DEVNULL)
-        process = subprocess.Popen(args, env={**self.env, **(env or {})}, **kwargs)
-        self.processes.append(process)
-        return process
-
-    # A private session bus, started as the X11 desktop starts its own.
+    # Processes, their end and a private session bus, as on the X11 desktop.
+    stop = Desktop.stop
+    spawn = Desktop.spawn
     _start_session_bus = Desktop._start_session_bus
 
     def _xwayland_display(self):

@@ -21,7 +21,8 @@ if not KWIN:
     print("skipped: kwin_wayland is not installed", file=sys.stderr)
     sys.exit(77)
 
-from desktop import START_TIMEOUT, BINARY, Desktop, Tessadex, ultrawide_layout, wait_until, zone_frame  # noqa: E402
+from desktop import (BINARY, START_TIMEOUT, Desktop, Tessadex, stop_tessadex, ultrawide_layout,  # noqa: E402
+                     wait_until, zone_frame)
 from kwin_desktop import KWinDesktop, own_size  # noqa: E402
 
 WIDTH, HEIGHT = 3840, 1080
@@ -43,12 +44,7 @@ def setUpModule():
 
 
 def tearDownModule():
-    try:
-        if program:
-            status = program.terminate()
-            assert status == 0, f"tessadex exited with {status} on SIGTERM"
-    finally:
-        desktop.stop()
+    stop_tessadex(desktop, program)
 
 
 class OnKWin(unittest.TestCase):
