@@ -23,8 +23,7 @@ tessadex_warnings(tessadex_qt)
 # what it reports (KDE Plasma's KWin today).
 file(GLOB TESSADEX_WAYLAND_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/wayland/*.cpp)
 add_library(tessadex_wayland STATIC ${TESSADEX_WAYLAND_SOURCES})
-target_link_libraries(tessadex_wayland PUBLIC tessadex_posix tessadex_diagnostics Qt6::DBus
-                      PRIVATE tessadex_qt nlohmann_json::nlohmann_json)
+target_link_libraries(tessadex_wayland PUBLIC tessadex_posix tessadex_qt PRIVATE nlohmann_json::nlohmann_json)
 tessadex_warnings(tessadex_wayland)
 # KWin's agent script: in the build tree where the program run from it finds it, as
 # installed (share/tessadex/kwin beside libexec/tessadex).

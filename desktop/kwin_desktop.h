@@ -5,7 +5,6 @@
 // platform/wayland/not_yet_available.h). Needs a QApplication on Qt's Wayland platform.
 
 #include "desktop/desktop.h"
-#include "platform/qt/panels.h"
 #include "platform/wayland/kwin_agent.h"
 #include "platform/wayland/kwin_displays.h"
 #include "platform/wayland/kwin_windows.h"
@@ -51,8 +50,7 @@ private:
     wayland::KWinWorkspace workspace_;
     wayland::HotKeysNotYetAvailable hotkeys_{queue_};
     wayland::InputNotYetAvailable input_;
-    // Our own windows are Qt's; KWin places them as it places any window.
-    qt::QtPanels panels_;
+    wayland::PanelsNotYetAvailable panels_;
     wayland::CaptureNotYetAvailable capture_{queue_};
     platform::Platform platform_;
 
