@@ -48,7 +48,8 @@ function screens() {
             var output = outputs[i];
             list.push({
                 name: text(output.name), manufacturer: text(output.manufacturer), model: text(output.model),
-                serial: text(output.serialNumber), frame: rect(output.geometry),
+                serial: text(output.serialNumber),
+                frame: rect(workspace.clientArea(KWin.ScreenArea, output, workspace.currentDesktop)),
                 workArea: rect(workspace.clientArea(KWin.MaximizeArea, output, workspace.currentDesktop))
             });
         }
