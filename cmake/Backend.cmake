@@ -19,12 +19,25 @@ target_link_libraries(tessadex_qt PUBLIC tessadex_x11 tessadex_diagnostics Qt6::
                       PRIVATE PkgConfig::GLIB)
 tessadex_warnings(tessadex_qt)
 
+# The Wayland desktops: the agent inside the compositor and the services kept from
+# what it reports (KDE Plasma's KWin today).
+file(GLOB TESSADEX_WAYLAND_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/wayland/*.cpp)
+add_library(tessadex_wayland STATIC ${TESSADEX_WAYLAND_SOURCES})
+target_link_libraries(tessadex_wayland PUBLIC tessadex_posix tessadex_qt PRIVATE nlohmann_json::nlohmann_json)
+tessadex_warnings(tessadex_wayland)
+# KWin's agent script: in the build tree where the program run from it finds it, as
+# installed (share/tessadex/kwin beside libexec/tessadex).
+set(TESSADEX_KWIN_AGENT ${CMAKE_INSTALL_DATADIR}/tessadex/kwin/agent.js)
+configure_file(${PROJECT_SOURCE_DIR}/platform/wayland/kwin/agent.js ${PROJECT_BINARY_DIR}/${TESSADEX_KWIN_AGENT} COPYONLY)
+file(RELATIVE_PATH kwin_agent_from_program /${CMAKE_INSTALL_LIBEXECDIR}/tessadex /${TESSADEX_KWIN_AGENT})
+target_compile_definitions(tessadex_program PRIVATE TESSADEX_KWIN_AGENT_FROM_PROGRAM="${kwin_agent_from_program}")
+
 # The real desktop assembled: the X11 and Qt services behind the facade, with the
 # update component made of the updater and the desktop's network, package tool and
 # window. The program's entry point chooses it.
 file(GLOB TESSADEX_DESKTOP_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/desktop/*.cpp)
 add_library(tessadex_desktop STATIC ${TESSADEX_DESKTOP_SOURCES})
-target_link_libraries(tessadex_desktop PUBLIC tessadex_qt tessadex_system)
+target_link_libraries(tessadex_desktop PUBLIC tessadex_qt tessadex_wayland tessadex_system)
 tessadex_warnings(tessadex_desktop)
 # Where updates come from, set by whoever publishes releases; empty: nothing is checked.
 set(TESSADEX_UPDATE_FEED_URL "" CACHE STRING "HTTPS address of the signed update feed")

@@ -114,7 +114,8 @@ std::string CommandExecutor::run(const Command& command) {
         parts_.showSettings(command.tab);
         return "the settings window is open";
     case Command::Kind::status: {
-        const auto status = collectStatus(parts_.store, parts_.screens.screens(), parts_.zoneShare.session());
+        auto status = collectStatus(parts_.store, parts_.screens.screens(), parts_.zoneShare.session());
+        status.desktop = parts_.desktop;
         return command.json ? statusJson(status) : statusText(status);
     }
     }

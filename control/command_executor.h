@@ -37,6 +37,8 @@ public:
         const Displays& displays;
         const platform::DisplayService& screens;
         std::function<void(std::optional<SettingsTab>)> showSettings;
+        // The desktop the program works on, as the status names it.
+        std::string desktop;
     };
 
     explicit CommandExecutor(Parts parts) : parts_(std::move(parts)) {}

@@ -38,8 +38,11 @@ std::string ruleText(const AppRule& rule) {
 Status collectStatus(const ConfigStore& store, const std::vector<platform::Screen>& screens,
                      const std::optional<Session>& share) {
     const TessadexConfig& config = store.config();
-    Status status{
-        .rules = config.rules, .dragEnabled = config.dragEnabled, .dragModifier = config.dragModifier, .share = share};
+    Status status{.desktop = {},
+                  .rules = config.rules,
+                  .dragEnabled = config.dragEnabled,
+                  .dragModifier = config.dragModifier,
+                  .share = share};
     for (const auto& screen : screens) {
         DisplayStatus display{.key = Displays::key(screen),
                               .name = screen.localizedName,
@@ -55,7 +58,7 @@ Status collectStatus(const ConfigStore& store, const std::vector<platform::Scree
 }
 
 std::string statusText(const Status& status) {
-    std::string text;
+    std::string text = "desktop " + status.desktop + "; ";
     for (const auto& display : status.displays) {
         text += "display " + display.name + " (" + display.key + ") " + geometry(display.frame) + ": ";
         if (!display.layout) {
@@ -109,6 +112,7 @@ std::string statusJson(const Status& status) {
         share["display"] = status.share->displayKey;
     }
     const json document = {
+        {"desktop", status.desktop},
         {"displays", displays},
         {"rules", rules},
         {"drag", {{"enabled", status.dragEnabled}, {"modifier", DragModifiers::title(status.dragModifier)}}},

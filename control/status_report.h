@@ -1,6 +1,7 @@
 #pragma once
 // What `tessadex status` reports: each display with its key, name, frame, layout and
-// zone frames, the application rules, and the drag and share state. Collected as a
+// zone frames, the application rules, and the drag and share state, after the desktop
+// the program works on. Collected as a
 // value first, then written as one line of text or one line of JSON. Frames are in
 // pixels from the top left of the primary display, y down, as x, y, width, height.
 
@@ -28,6 +29,7 @@ struct DisplayStatus {
 };
 
 struct Status {
+    std::string desktop; // the desktop the program works on: x11, kwin
     std::vector<DisplayStatus> displays{};
     std::vector<AppRule> rules;
     bool dragEnabled = true;

@@ -8,9 +8,6 @@
 
 namespace tessadex::desktop {
 
-namespace {
-
-// Brings this program's visible windows to the front.
 void activateOwnWindows() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (!widget->isVisible()) continue;
@@ -18,8 +15,6 @@ void activateOwnWindows() {
         widget->activateWindow();
     }
 }
-
-} // namespace
 
 LinuxDesktop::LinuxDesktop(std::unique_ptr<x11::Connection> connection)
     : connection_(std::move(connection)), workspace_(*connection_, properties_, clients_, queue_, activateOwnWindows),

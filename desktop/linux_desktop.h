@@ -1,17 +1,8 @@
 #pragma once
-// The real desktop: an X11 session (through xcb) with Qt's event loop as the main
-// queue. Needs a QApplication.
+// The real desktop in an X11 session, through xcb. Needs a QApplication.
 
-#include "desktop/update_service.h"
-#include "platform/platform.h"
-#include "platform/posix/json_preferences.h"
-#include "platform/posix/posix_files.h"
-#include "platform/posix/system_clock.h"
-#include "platform/qt/application_shell.h"
+#include "desktop/desktop.h"
 #include "platform/qt/panels.h"
-#include "platform/qt/qt_alerts.h"
-#include "platform/qt/qt_main_queue.h"
-#include "platform/qt/status_icon.h"
 #include "platform/x11/capture.h"
 #include "platform/x11/client_list.h"
 #include "platform/x11/displays.h"
@@ -28,38 +19,27 @@
 
 namespace tessadex::desktop {
 
-class LinuxDesktop {
+class LinuxDesktop : public Desktop {
 public:
     explicit LinuxDesktop(std::unique_ptr<x11::Connection> connection);
-    ~LinuxDesktop();
-    LinuxDesktop(const LinuxDesktop&) = delete;
-    LinuxDesktop& operator=(const LinuxDesktop&) = delete;
+    ~LinuxDesktop() override;
 
-    platform::Platform& platform() { return platform_; }
-    // Runs once, as soon as the loss of the X server is noticed.
-    void onServerLost(std::function<void()> handler) { serverLost_ = std::move(handler); }
-    // The settings window's pages, made when the window is first made.
-    void setSettingsPages(qt::PageFactory pages) { shell_.setPageFactory(std::move(pages)); }
-    // Runs when the user quits from the main menu.
-    void onTerminate(std::function<void()> handler) { shell_.onTerminate(std::move(handler)); }
-    // Runs when the user restarts after an update is installed.
-    void onRestart(std::function<void()> handler) { updates_.onRestart(std::move(handler)); }
-    // Runs `done` once the program has caught up: the X events sent before this call
-    // are handled, a drag has seen where the pointer is, with `delayedWork` also the
-    // delayed work they started that falls due within a few seconds has run, and the
-    // server has taken the requests that work made.
-    void sync(bool delayedWork, std::function<void()> done);
+    platform::Platform& platform() override { return platform_; }
+    std::string name() const override { return "x11"; }
+    // At once: the X server answers every question when it is asked.
+    void whenReady(std::function<void()> ready, std::function<void(const std::string&)>) override { ready(); }
+    void onServerLost(std::function<void()> handler) override { serverLost_ = std::move(handler); }
+    // The X events sent before this call are handled, a drag has seen where the
+    // pointer is, with `delayedWork` also the delayed work they started that falls
+    // due within a few seconds has run, and the server has taken the requests that
+    // work made.
+    void sync(bool delayedWork, std::function<void()> done) override;
 
 private:
     // Hands the X events that have arrived to the services.
     void pump(bool queuedOnly);
 
     std::unique_ptr<x11::Connection> connection_;
-    qt::QtMainQueue queue_;
-    platform::NotificationCenter notifications_;
-    platform::PosixFileService files_;
-    platform::JsonPreferencesService preferences_{files_};
-    platform::SystemClock clock_;
     x11::Properties properties_{*connection_};
     x11::ClientList clients_{*connection_, properties_};
     x11::Displays displays_{*connection_, properties_, clients_, queue_, notifications_};
@@ -68,13 +48,9 @@ private:
     x11::Workspace workspace_;
     x11::Windows windows_{*connection_, properties_, clients_, queue_};
     x11::HotKeys hotkeys_{*connection_, queue_};
-    UpdateService updates_{files_, queue_, clock_};
     x11::Input input_{*connection_, queue_};
     qt::QtPanels panels_{connection_.get()};
     x11::Capture capture_{*connection_, queue_};
-    qt::QtAlerts alerts_;
-    qt::StatusIcon statusItem_;
-    qt::QtApplicationShell shell_;
     platform::Platform platform_;
 
     QSocketNotifier notifier_;

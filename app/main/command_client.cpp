@@ -30,11 +30,12 @@ int sendCommand(const std::vector<std::string>& words, const char* usage) {
         std::fprintf(stderr, "tessadex: the command is longer than %zu bytes\n", platform::requestLimit);
         return commandMisused;
     }
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
+    const auto session = platform::sessionDisplay();
+    if (!session) {
         std::fputs("tessadex: DISPLAY is not set, so there is no X display to send the command to\n", stderr);
         return commandFailed;
     }
+    const char* display = session->c_str();
     std::string error;
     const auto folder = platform::privateRuntimeFolder(error);
     if (!folder) {

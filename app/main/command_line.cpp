@@ -46,7 +46,8 @@ Commands, sent to the Tessadex running on this display; each prints one line:
   status [--json]         the displays, their layouts and zones, the rules, drag and share
 A command exits 0 when it was done, 1 when it failed or no Tessadex runs, 2 on a usage error.
 
-It works on the X display named by DISPLAY, with an EWMH window manager, and keeps
+It works on the X display named by DISPLAY, with an EWMH window manager, or in a
+Wayland session of KDE Plasma (KWin) on the display named by WAYLAND_DISPLAY, and keeps
 its configuration in $XDG_CONFIG_HOME/Tessadex/config.json (~/.config by default).
 Starting it again while it runs on the same display opens its settings window.
 Set TESSADEX_DEBUG to any value to write diagnostics to standard error.

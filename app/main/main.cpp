@@ -1,14 +1,15 @@
 // The program behind the tessadex command, which starts it without arguments:
-// connects to the X server, hands over to
+// connects to the X server (or, in a Wayland session, finds KWin), hands over to
 // a program already running on that display if there is one, builds the real desktop
 // and every object of the system, handing each what it uses, runs the launch
 // sequence and then Qt's event loop until a Quit, SIGTERM or SIGINT, or the loss of
-// the X server. Every way out saves the configuration at once.
+// the X server or KWin. Every way out saves the configuration at once.
 
 #include "app/application.h"
 #include "config/config_store.h"
 #include "config/displays.h"
 #include "control/command_executor.h"
+#include "desktop/kwin_desktop.h"
 #include "desktop/linux_desktop.h"
 #include "diagnostics/debug.h"
 #include "platform/posix/local_socket.h"
@@ -36,6 +37,7 @@
 #include "windows/windows.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QProcess>
 #include <QWidget>
 
@@ -45,6 +47,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -79,6 +82,14 @@ std::filesystem::path commandPath(const char* argv0) {
     return error ? std::filesystem::absolute(argv0, error) : path;
 }
 
+// KWin's agent script, found from this program's own place: the same relative path
+// in the build tree as where it is installed.
+std::string kwinAgentScript() {
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return (program.parent_path() / TESSADEX_KWIN_AGENT_FROM_PROGRAM).lexically_normal().string();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -89,20 +100,32 @@ int main(int argc, char** argv) {
     }
 
     qt::routeDiagnostics();
-    // Tessadex moves X11 windows: Qt must use the same X server, whatever the session prefers.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
-    // Asked before Qt is, so a missing X server gives a clear message instead of an abort.
+    // A Wayland session also sets DISPLAY, for XWayland: there Tessadex works through
+    // the compositor, and Qt on Wayland; otherwise Qt must use the X server whose
+    // windows Tessadex moves, whatever the session prefers.
+    const bool wayland = platform::waylandSession();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", wayland ? "wayland" : "xcb");
     std::string error;
-    auto connection = x11::Connection::open("", error);
-    if (!connection) {
-        std::fprintf(stderr, "tessadex: %s\n", error.c_str());
-        return 1;
+    std::unique_ptr<x11::Connection> connection;
+    if (!wayland) {
+        // Asked before Qt is, so a missing X server gives a clear message instead of an abort.
+        connection = x11::Connection::open("", error);
+        if (!connection) {
+            std::fprintf(stderr, "tessadex: %s\n", error.c_str());
+            return 1;
+        }
     }
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessadex"));
     QApplication::setApplicationVersion(QStringLiteral(TESSADEX_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+    if (wayland && !wayland::KWinAgent::kwinPresent(QDBusConnection::sessionBus())) {
+        std::fputs("tessadex: this Wayland desktop is not supported; Tessadex works on KDE Plasma (KWin) on Wayland "
+                   "and on X11 desktops with an EWMH window manager\n",
+                   stderr);
+        return 1;
+    }
 
     // Before anything is grabbed or written: a program already running on this
     // display opens its settings window instead.
@@ -114,7 +137,7 @@ int main(int argc, char** argv) {
                      instanceError.c_str());
         return 1;
     }
-    instance.emplace(*folder, qEnvironmentVariable("DISPLAY").toStdString());
+    instance.emplace(*folder, platform::sessionDisplay().value_or(""));
     switch (instance->claim(instanceError)) {
     case qt::InstanceGuard::Claim::reopenedRunning:
         std::puts("tessadex: already running on this display; its settings window is opening");
@@ -135,7 +158,18 @@ int main(int argc, char** argv) {
         break;
     }
 
-    desktop::LinuxDesktop desktop(std::move(connection));
+    std::unique_ptr<desktop::Desktop> session;
+    if (wayland) {
+        auto kwin = std::make_unique<desktop::KWinDesktop>();
+        if (!kwin->start(kwinAgentScript(), error)) {
+            std::fprintf(stderr, "tessadex: cannot start its agent in KWin (%s)\n", error.c_str());
+            return 1;
+        }
+        session = std::move(kwin);
+    } else {
+        session = std::make_unique<desktop::LinuxDesktop>(std::move(connection));
+    }
+    desktop::Desktop& desktop = *session;
     platform::Platform& platform = desktop.platform();
 
     // The system, built once and connected here; each object lives for the whole run.
@@ -178,8 +212,8 @@ int main(int argc, char** argv) {
     const auto showSettings = [&](std::optional<SettingsTab> tab) { settingsWindow.show(tab); };
     WindowCommands windowCommands(platform, store, windows, displays, permission);
     // Every command, from a shortcut, the tray menu or the socket, runs here.
-    control::CommandExecutor commands(
-        {windowCommands, store, zoneShare, ruleEngine, displaysTab, displays, platform.displays, showSettings});
+    control::CommandExecutor commands({windowCommands, store, zoneShare, ruleEngine, displaysTab, displays,
+                                       platform.displays, showSettings, desktop.name()});
     // The termination path: stop sharing, write what waits for its delayed save, leave.
     std::function<void(int)> terminate;
     Application program(
@@ -204,11 +238,15 @@ int main(int argc, char** argv) {
     storeToSaveAtExit = &store;
     std::atexit(saveAtExit);
     qt::TerminationSignals termination([&] { terminate(0); });
-    // Losing the X server is a failure of the session, reported as such.
+    // Losing the X server or KWin is a failure of the session, reported as such.
     desktop.onServerLost([&] { terminate(1); });
     Debug::log([] { return std::string("system tray: ") + (qt::StatusIcon::trayAvailable() ? "present" : "absent"); });
 
-    program.applicationDidFinishLaunching();
+    desktop.whenReady([&] { program.applicationDidFinishLaunching(); },
+                      [&](const std::string& why) {
+                          std::fprintf(stderr, "tessadex: %s\n", why.c_str());
+                          terminate(1);
+                      });
 
     const int status = QApplication::exec();
     // The platform the store saves through ends with this function.

@@ -108,6 +108,18 @@ std::optional<std::string> privateRuntimeFolder(std::string& error) {
     return std::nullopt;
 }
 
+bool waylandSession() {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* type = std::getenv("XDG_SESSION_TYPE");
+    return wayland && *wayland && type && std::string_view(type) == "wayland";
+}
+
+std::optional<std::string> sessionDisplay() {
+    const char* display = std::getenv(waylandSession() ? "WAYLAND_DISPLAY" : "DISPLAY");
+    if (!display || !*display) return std::nullopt;
+    return std::string(display);
+}
+
 std::string socketFileName(std::string_view display) { return displayPart(display) + ".socket"; }
 
 std::string lockFileName(std::string_view display) { return displayPart(display) + ".lock"; }

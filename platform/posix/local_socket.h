@@ -43,6 +43,13 @@ std::optional<std::string> privateRuntimeFolder(std::string& error);
 // The longest request line the program reads, its newline not counted.
 inline constexpr std::size_t requestLimit = 4096;
 
+// Whether this is a Wayland session: WAYLAND_DISPLAY set and XDG_SESSION_TYPE
+// wayland. DISPLAY is set there as well, for XWayland, and does not make it X11.
+bool waylandSession();
+// The display the program serves in this session, by which its lock and socket are
+// named: WAYLAND_DISPLAY in a Wayland session, else DISPLAY; none when unset.
+std::optional<std::string> sessionDisplay();
+
 // The file names for an X display name (":1", "host:10.0"): the screen number is left
 // out, as every screen belongs to the same display.
 std::string socketFileName(std::string_view display);

@@ -1,31 +1,18 @@
 #include "platform/x11/workspace.h"
 
-#include "diagnostics/debug.h"
+#include "platform/posix/open_location.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
-#include <thread>
-
-extern char** environ;
 
 namespace tessadex::x11 {
 
 namespace {
 
 using platform::RunningApplication;
-
-// How long `open` waits to learn whether xdg-open succeeded; most hand the location
-// on and exit well within it.
-constexpr auto openVerdictWait = std::chrono::milliseconds(500);
-constexpr double reapInterval = 1.0;
 
 std::string processName(platform::Pid pid) {
     std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
@@ -112,42 +99,7 @@ void Workspace::clientsChanged(const std::vector<Client>& added, const std::vect
         if (!contains(now, app.processIdentifier)) terminateObservers_.post(queue_, app);
 }
 
-bool Workspace::open(const std::string& location) {
-    // A missing file fails at once instead of keeping the main thread waiting for
-    // xdg-open's verdict.
-    if (location.starts_with("/") && ::access(location.c_str(), F_OK) != 0) return false;
-    std::string program = "xdg-open";
-    std::string argument = location;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    pid_t child = 0;
-    const int failure = posix_spawnp(&child, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failure != 0) {
-        Debug::log([&] { return "cannot start xdg-open: " + std::string(std::strerror(failure)); });
-        return false;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + openVerdictWait;
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (::waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    // Still running, for instance a browser started in the foreground: it started.
-    reapLater(child);
-    return true;
-}
-
-void Workspace::reapLater(int child) {
-    auto task = std::make_shared<platform::TaskHandle>();
-    *task = queue_.repeatEvery(reapInterval, [child, task] {
-        int status = 0;
-        const pid_t result = ::waitpid(child, &status, WNOHANG);
-        if (result == child || result < 0) (*task)->cancel();
-    });
-}
+bool Workspace::open(const std::string& location) { return platform::openLocation(location, queue_); }
 
 std::optional<std::string> Workspace::windowManagerName() const {
     const auto check = properties_.window(connection_.root(), "_NET_SUPPORTING_WM_CHECK");

@@ -22,8 +22,7 @@ public:
     std::optional<platform::RunningApplication> runningApplication(platform::Pid pid) const override;
     platform::Subscription observeLaunch(std::function<void(const platform::RunningApplication&)> handler) override;
     platform::Subscription observeTerminate(std::function<void(const platform::RunningApplication&)> handler) override;
-    // Runs xdg-open with the location as its one argument (no shell). True when it
-    // exits successfully within a moment, or is still busy handing the location on.
+    // Opens it with xdg-open (platform/posix/open_location.h).
     bool open(const std::string& location) override;
     // _NET_WM_NAME of the window manager's _NET_SUPPORTING_WM_CHECK window.
     std::optional<std::string> windowManagerName() const override;
@@ -33,8 +32,6 @@ public:
 
 private:
     void clientsChanged(const std::vector<Client>& added, const std::vector<Client>& removed);
-    // Collects the exit status of a child that outlived the wait in `open`.
-    void reapLater(int child);
 
     Connection& connection_;
     Properties& properties_;

@@ -47,7 +47,9 @@ protected:
     }
 
     Status collect(std::optional<Session> share = std::nullopt) {
-        return collectStatus(*store, desktop.displays.screens(), share);
+        auto status = collectStatus(*store, desktop.displays.screens(), share);
+        status.desktop = "x11";
+        return status;
     }
 };
 
@@ -84,7 +86,7 @@ TEST_F(StatusReportTest, JsonIsOneLineWhateverTheNamesHold) {
 
 TEST_F(StatusReportTest, TextNamesLayoutsZonesRulesDragAndShare) {
     EXPECT_EQ(statusText(collect()),
-              "display Main (" + Displays::key(mainDisplay) +
+              "desktop x11; display Main (" + Displays::key(mainDisplay) +
                   ") 1920x1080+0+0: layout Halves, zones 1=948x1039+8+33 2=948x1039+964+33; display Side\nTwo (" +
                   Displays::key(sideDisplay) + ") 1280x1024+1920+56: no layout; rules: XTerm to zone 2 of " +
                   Displays::key(sideDisplay) + " (off); drag snapping on with Alt; not sharing");

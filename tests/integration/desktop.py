@@ -62,6 +62,26 @@ def end_process(process, timeout=10.0):
     return process.returncode
 
 
+def private_session(prefix):
+    """A new temporary folder with private config, home and runtime folders (0700),
+    and the environment that points children at them, with the sanitizers' options."""
+    folder = tempfile.mkdtemp(prefix=prefix)
+    for sub in ("config", "home", "runtime"):
+        os.mkdir(os.path.join(folder, sub), 0o700)
+    env = {
+        "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+        "HOME": os.path.join(folder, "home"),
+        "XDG_CONFIG_HOME": os.path.join(folder, "config"),
+        "XDG_RUNTIME_DIR": os.path.join(folder, "runtime"),
+        "LANG": "C.UTF-8",
+    }
+    for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+        if name in os.environ:
+            env[name] = os.environ[name]
+    env["LSAN_OPTIONS"] = "suppressions=" + LEAK_SUPPRESSIONS
+    return folder, env
+
+
 def round_half_away(value):
     return math.floor(value + 0.5) if value >= 0 else -math.floor(-value + 0.5)
 
@@ -137,24 +157,11 @@ class Desktop:
     # --- lifecycle ---
 
     def start(self):
-        self.folder = tempfile.mkdtemp(prefix="tessadex-e2e-")
-        for sub in ("config", "home", "runtime"):
-            os.mkdir(os.path.join(self.folder, sub), 0o700)
+        self.folder, self.env = private_session("tessadex-e2e-")
         self.display = self._start_server()
         if self.display == os.environ.get("DISPLAY"):
             raise RuntimeError("refusing to run on the user's own display " + self.display)
-        self.env = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "DISPLAY": self.display,
-            "HOME": os.path.join(self.folder, "home"),
-            "XDG_CONFIG_HOME": os.path.join(self.folder, "config"),
-            "XDG_RUNTIME_DIR": os.path.join(self.folder, "runtime"),
-            "LANG": "C.UTF-8",
-        }
-        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
-            if name in os.environ:
-                self.env[name] = os.environ[name]
-        self.env["LSAN_OPTIONS"] = "suppressions=" + LEAK_SUPPRESSIONS
+        self.env["DISPLAY"] = self.display
         if self.accessibility:
             self.start_accessibility_bus()
         if self.window_manager:

@@ -1,9 +1,12 @@
-"""A GTK 3 window for end-to-end tests: python3 gtk_window.py TITLE [--header-bar] [--dialog].
+"""A GTK 3 window for end-to-end tests: python3 gtk_window.py TITLE [--header-bar] [--dialog]
+[--size-file PATH].
 
 With --header-bar it draws its own title bar (client-side decorations) and an
 invisible shadow around itself, announced in _GTK_FRAME_EXTENTS; without, the
-window manager decorates it. With --dialog it is a dialog (_NET_WM_WINDOW_TYPE_DIALOG)."""
+window manager decorates it. With --dialog it is a dialog (_NET_WM_WINDOW_TYPE_DIALOG).
+With --size-file it writes its own size, "WIDTH HEIGHT", to PATH each time it changes."""
 
+import os
 import sys
 
 import gi
@@ -18,6 +21,17 @@ if "--header-bar" in sys.argv[2:]:
 window.set_default_size(400, 300)
 if "--dialog" in sys.argv[2:]:
     window.set_type_hint(Gdk.WindowTypeHint.DIALOG)
+if "--size-file" in sys.argv[2:]:
+    size_file = sys.argv[sys.argv.index("--size-file") + 1]
+
+    def report_size(_, event):
+        # Written whole and then renamed, so a reader never sees half a line.
+        with open(size_file + ".new", "w") as f:
+            f.write(f"{event.width} {event.height}\n")
+        os.replace(size_file + ".new", size_file)
+        return False
+
+    window.connect("configure-event", report_size)
 window.connect("destroy", Gtk.main_quit)
 window.show_all()
 Gtk.main()

@@ -67,7 +67,7 @@ class Installed(unittest.TestCase):
     def test_every_file_is_in_its_place(self):
         files = ["usr/bin/tessadex", "usr/libexec/tessadex/tessadex-app", ENTRY, MAN_PAGE, "usr/share/icons/hicolor/scalable/apps/tessadex.svg",
                  "usr/share/doc/tessadex/README.md", "usr/share/doc/tessadex/copyright",
-                 "usr/share/doc/tessadex/changelog.gz"]
+                 "usr/share/doc/tessadex/changelog.gz", "usr/share/tessadex/kwin/agent.js"]
         files += [f"usr/share/icons/hicolor/{size}x{size}/apps/tessadex.png" for size in ICON_SIZES]
         for path in files:
             with self.subTest(path=path):

@@ -22,7 +22,7 @@ struct SimCommands {
         : windows(system.desktop.platform, store, system.windows, system.displays, system.permission),
           displaysTab(store, system.desktop.displays, system.desktop.notifications),
           executor({windows, store, zoneShare, ruleEngine, displaysTab, system.displays, system.desktop.displays,
-                    [this](std::optional<SettingsTab> tab) { settingsShown.push_back(tab); }}) {}
+                    [this](std::optional<SettingsTab> tab) { settingsShown.push_back(tab); }, "sim"}) {}
     SimCommands(const SimCommands&) = delete;
     SimCommands& operator=(const SimCommands&) = delete;
 

@@ -1,0 +1,88 @@
+#pragma once
+// What the agent inside the compositor tells Tessadex, and what Tessadex asks of it,
+// as JSON text. The agent runs another program's code in another process: each
+// message is checked whole (its size, every field's type and range) and one that
+// fails any check is dropped, never half used.
+
+#include "platform/types.h"
+#include "platform/windows.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tessadex::wayland {
+
+// Bounds on what one message may hold.
+inline constexpr std::size_t messageLimit = 4 * 1024 * 1024;
+inline constexpr std::size_t windowLimit = 4096;
+inline constexpr std::size_t screenLimit = 64;
+inline constexpr std::size_t idLimit = 64;
+inline constexpr std::size_t textLimit = 256;
+
+struct AgentWindow {
+    std::string id; // the compositor's own id of the window
+    platform::Pid pid = 0;
+    platform::WindowType type = platform::WindowType::normal;
+    bool transient = false;
+    Rect frame;
+    bool minimized = false;
+    bool fullScreen = false;
+    std::string application; // desktop-entry name or window class; may be empty
+    bool operator==(const AgentWindow&) const = default;
+};
+
+struct AgentScreen {
+    std::string name; // the output's connector name; empty where the agent has none
+    std::string manufacturer;
+    std::string model;
+    std::string serial;
+    Rect frame;
+    Rect workArea;
+    bool operator==(const AgentScreen&) const = default;
+};
+
+// The state when the agent starts.
+struct Hello {
+    std::vector<AgentWindow> windows;
+    std::string active; // empty: no window of an application has the focus
+    std::vector<AgentScreen> screens;
+};
+// A window has opened or changed.
+struct WindowChanged {
+    AgentWindow window;
+};
+struct WindowClosed {
+    std::string id;
+};
+struct ActiveChanged {
+    std::string id;
+};
+struct ScreensChanged {
+    std::vector<AgentScreen> screens;
+};
+// The frame write numbered `seq` is done with: the window's frame has changed since
+// it was written, or it was there already, or the window is gone.
+struct FrameApplied {
+    std::uint64_t seq = 0;
+};
+// The agent has handled every command sent before the ping numbered `seq`.
+struct Pong {
+    std::uint64_t seq = 0;
+};
+
+using AgentMessage =
+    std::variant<Hello, WindowChanged, WindowClosed, ActiveChanged, ScreensChanged, FrameApplied, Pong>;
+
+// None for anything that is not one whole, valid message.
+std::optional<AgentMessage> parseAgentMessage(std::string_view text);
+
+// Commands, each one JSON object; a poll is answered with a JSON array of them.
+std::string frameCommand(std::uint64_t seq, const std::string& window, const Rect& frame);
+std::string pingCommand(std::uint64_t seq);
+std::string commandList(const std::vector<std::string>& commands);
+
+} // namespace tessadex::wayland

@@ -1,0 +1,199 @@
+// Tessadex's agent inside KWin: it reports windows, focus and displays to Tessadex
+// and applies the frames Tessadex sends. A KWin script can call D-Bus but not serve
+// it, so it asks Tessadex for work by long polling: Tessadex answers `poll` once it
+// has something to do (or after a while with nothing). The same script runs on KWin
+// 5.27 (clientList, activeClient, clientAdded) and KWin 6 (windowList, activeWindow,
+// windowAdded): it takes whichever names exist.
+
+var service = "org.tessadex.Tessadex";
+var path = "/KWinAgent";
+var iface = "org.tessadex.KWinAgent";
+
+var plasma6 = typeof workspace.windowList === "function";
+function allWindows() { return plasma6 ? workspace.windowList() : workspace.clientList(); }
+function activeWindow() { return plasma6 ? workspace.activeWindow : workspace.activeClient; }
+var windowAdded = plasma6 ? workspace.windowAdded : workspace.clientAdded;
+var windowRemoved = plasma6 ? workspace.windowRemoved : workspace.clientRemoved;
+var windowActivated = plasma6 ? workspace.windowActivated : workspace.clientActivated;
+
+function rect(r) { return {x: r.x, y: r.y, width: r.width, height: r.height}; }
+function text(value) { return typeof value === "string" ? value : ""; }
+
+// Windows of applications: not the desktop, panels, menus, tooltips or notifications.
+function reported(window) {
+    return window && !window.deleted && !window.specialWindow && !window.popupWindow &&
+        (window.normalWindow || window.dialog || window.utility);
+}
+
+function describe(window) {
+    return {
+        id: String(window.internalId),
+        pid: typeof window.pid === "number" ? window.pid : 0,
+        type: window.normalWindow ? "normal" : window.dialog ? "dialog" : "utility",
+        transient: !!window.transient,
+        frame: rect(window.frameGeometry),
+        minimized: !!window.minimized,
+        fullScreen: !!window.fullScreen,
+        application: text(window.desktopFileName) || text(window.resourceClass)
+    };
+}
+
+// Each display with its whole frame and the part windows may use (panels left out);
+// KWin 6 names its outputs and gives their identity, KWin 5.27 numbers them.
+function screens() {
+    var list = [];
+    if (plasma6) {
+        var outputs = workspace.screens;
+        for (var i = 0; i < outputs.length; ++i) {
+            var output = outputs[i];
+            list.push({
+                name: text(output.name), manufacturer: text(output.manufacturer), model: text(output.model),
+                serial: text(output.serialNumber),
+                frame: rect(workspace.clientArea(KWin.ScreenArea, output, workspace.currentDesktop)),
+                workArea: rect(workspace.clientArea(KWin.MaximizeArea, output, workspace.currentDesktop))
+            });
+        }
+    } else {
+        for (var n = 0; n < workspace.numScreens; ++n) {
+            list.push({
+                name: "", manufacturer: "", model: "", serial: "",
+                frame: rect(workspace.clientArea(KWin.ScreenArea, n, workspace.currentDesktop)),
+                workArea: rect(workspace.clientArea(KWin.MaximizeArea, n, workspace.currentDesktop))
+            });
+        }
+    }
+    return list;
+}
+
+function report(message) {
+    callDBus(service, path, iface, "report", JSON.stringify(message));
+}
+
+function reportWindow(window) {
+    if (reported(window)) report({event: "window", window: describe(window)});
+}
+
+function reportActive() {
+    var window = activeWindow();
+    report({event: "active", id: reported(window) ? String(window.internalId) : ""});
+}
+
+function reportScreens() { report({event: "screens", screens: screens()}); }
+
+// Frames asked for and not yet reported, by window id: each is reported once the
+// window's frame changes after the write (a Wayland client's new frame shows only
+// once it has drawn it at its new size), or at once when the write changed the frame
+// right away (an X11 client's, which KWin fits to the client's size steps) or the
+// window is there already.
+var pendingFrames = {};
+
+function follow(window) {
+    var changed = function () {
+        reportWindow(window);
+        var id = String(window.internalId);
+        var pending = pendingFrames[id];
+        if (pending) {
+            delete pendingFrames[id];
+            for (var i = 0; i < pending.length; ++i) report({event: "applied", seq: pending[i]});
+        }
+    };
+    window.frameGeometryChanged.connect(changed);
+    if (window.minimizedChanged) window.minimizedChanged.connect(changed);
+    if (window.fullScreenChanged) window.fullScreenChanged.connect(changed);
+}
+
+function findWindow(id) {
+    var windows = allWindows();
+    for (var i = 0; i < windows.length; ++i) {
+        if (String(windows[i].internalId) === id) return windows[i];
+    }
+    return null;
+}
+
+function same(a, b) {
+    return a.x === b.x && a.y === b.y && a.width === b.width && a.height === b.height;
+}
+
+function setFrame(command) {
+    var window = findWindow(command.id);
+    if (!reported(window)) {
+        report({event: "applied", seq: command.seq});
+        return;
+    }
+    var frame = {x: command.x, y: command.y, width: command.width, height: command.height};
+    if (same(window.frameGeometry, frame)) {
+        report({event: "applied", seq: command.seq});
+        return;
+    }
+    var before = rect(window.frameGeometry);
+    (pendingFrames[command.id] = pendingFrames[command.id] || []).push(command.seq);
+    window.frameGeometry = frame;
+    var pending = pendingFrames[command.id];
+    if (pending && !same(window.frameGeometry, before)) {
+        // Changed at once, without a frameGeometryChanged of its own.
+        delete pendingFrames[command.id];
+        reportWindow(window);
+        pending.forEach(function (seq) { report({event: "applied", seq: seq}); });
+    }
+}
+
+function run(command) {
+    if (command.op === "frame") setFrame(command);
+    else if (command.op === "ping") report({event: "pong", seq: command.seq});
+}
+
+// The poll: one call at a time. A call that fails (Tessadex gone, a reply lost)
+// drops its callback without a word, so a watchdog asks again when no answer came.
+var watchdog = new QTimer();
+watchdog.interval = 30000;
+watchdog.singleShot = true;
+var polls = 0;
+
+function poll() {
+    var number = ++polls;
+    watchdog.start();
+    callDBus(service, path, iface, "poll", function (answer) {
+        var commands = [];
+        try { commands = JSON.parse(answer); } catch (error) { commands = []; }
+        if (Array.isArray(commands)) commands.forEach(run);
+        if (number === polls) poll(); // else a later poll has taken over
+    });
+}
+watchdog.timeout.connect(poll);
+
+windowAdded.connect(function (window) {
+    // A panel takes its strip from the displays' work areas.
+    if (window.dock) reportScreens();
+    if (!reported(window)) return;
+    follow(window);
+    reportWindow(window);
+});
+windowRemoved.connect(function (window) {
+    if (window.dock) reportScreens();
+    var id = String(window.internalId);
+    var pending = pendingFrames[id];
+    delete pendingFrames[id];
+    report({event: "closed", id: id});
+    if (pending) pending.forEach(function (seq) { report({event: "applied", seq: seq}); });
+});
+windowActivated.connect(reportActive);
+if (plasma6) workspace.screensChanged.connect(reportScreens);
+else workspace.numberScreensChanged.connect(reportScreens);
+if (workspace.screenResized) workspace.screenResized.connect(reportScreens);
+if (workspace.virtualScreenGeometryChanged) workspace.virtualScreenGeometryChanged.connect(reportScreens);
+
+// The state at start, in one message, then the first poll.
+var described = [];
+var windows = allWindows();
+for (var i = 0; i < windows.length; ++i) {
+    if (!reported(windows[i])) continue;
+    follow(windows[i]);
+    described.push(describe(windows[i]));
+}
+report({
+    event: "hello",
+    windows: described,
+    active: reported(activeWindow()) ? String(activeWindow().internalId) : "",
+    screens: screens()
+});
+poll();

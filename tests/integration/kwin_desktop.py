@@ -1,0 +1,158 @@
+"""A private KDE Plasma Wayland desktop for end-to-end tests: headless KWin.
+
+KWin 5.27 (or 6) runs with a virtual output and software compositing on a private
+session bus, in its own runtime folder (0700) and configuration folder, with
+XWayland for X11 clients. /usr/bin/kwin_wayland carries a file capability
+(cap_sys_resource) that makes exec fail where such capabilities are not allowed, so
+a plain copy of it runs (a copy drops the capability). Every process is started
+here and ended by its process id, newest first, each with a deadline.
+
+What KWin shows is asked of KWin itself (kwin_query.py loads a script of its own),
+never of Tessadex. Nothing here sleeps for a fixed time to decide an outcome.
+"""
+
+import json
+import os
+import re
+import shutil
+import subprocess
+
+from desktop import ACTION_TIMEOUT, GTK_WINDOW, START_TIMEOUT, Desktop, private_session, wait_until
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+KWIN = shutil.which("kwin_wayland")
+QT_WINDOW = os.environ.get("TESSADEX_QT_WINDOW", "")
+KWIN_QUERY = os.path.join(HERE, "kwin_query.py")
+AGENT_SCRIPT = "tessadex-agent"
+
+
+class KWinDesktop:
+    """Headless KWin on a Wayland socket of its own, one output of width x height."""
+
+    def __init__(self, width, height):
+        self.size = (width, height)
+        self.processes = []
+        self.folder = None
+        self.display = None  # the Wayland socket's name: Tessadex names its socket after it
+        self.env = None
+        self.kwin = None
+
+    def start(self):
+        self.folder, self.env = private_session("tessadex-kwin-")
+        self.display = "tessadex-wayland"
+        self.env["NO_AT_BRIDGE"] = "1"
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self._start_session_bus()
+        kwin = os.path.join(self.folder, "kwin_wayland")
+        shutil.copy(KWIN, kwin)
+        width, height = self.size
+        self.kwin = self.spawn([kwin, "--virtual", "--width", str(width), "--height", str(height), "--xwayland",
+                                "--socket", self.display, "--no-lockscreen"], env={"KWIN_COMPOSE": "Q"})
+        wait_until(self._scripting_answers, "KWin to serve its scripting interface", START_TIMEOUT)
+        self.env["DISPLAY"] = wait_until(self._xwayland_display, "KWin to start XWayland", START_TIMEOUT)
+        # What a Plasma session on Wayland sets for its programs.
+        self.env["WAYLAND_DISPLAY"] = self.display
+        self.env["XDG_SESSION_TYPE"] = "wayland"
+
+    # Processes, their end and a private session bus, as on the X11 desktop.
+    stop = Desktop.stop
+    spawn = Desktop.spawn
+    _start_session_bus = Desktop._start_session_bus
+
+    def _xwayland_display(self):
+        """The X display of KWin's XWayland (":N"), once it runs."""
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    stat = f.read()
+                with open(f"/proc/{entry}/cmdline", "rb") as f:
+                    args = f.read().split(b"\0")
+            except OSError:
+                continue
+            parent = int(stat.rsplit(")", 1)[1].split()[1])
+            if parent == self.kwin.pid and os.path.basename(args[0]) == b"Xwayland" and len(args) > 1:
+                return args[1].decode()
+        return None
+
+    # --- KWin's own view ---
+
+    def bus_call(self, destination, path, method, *args):
+        """dbus-send on the private session bus: the finished process, output as text."""
+        return subprocess.run(["dbus-send", "--session", "--print-reply", f"--dest={destination}", path, method,
+                               *args], env=self.env, capture_output=True, text=True, timeout=ACTION_TIMEOUT)
+
+    def _scripting_answers(self):
+        return self.bus_call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.isScriptLoaded",
+                             "string:none").returncode == 0
+
+    def agent_loaded(self):
+        """Whether KWin has Tessadex's agent script loaded."""
+        reply = self.bus_call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.isScriptLoaded",
+                              f"string:{AGENT_SCRIPT}")
+        assert reply.returncode == 0, reply.stderr
+        return "boolean true" in reply.stdout
+
+    def script_objects(self):
+        """The scripts KWin serves on the bus: /N in KWin 5.27, /Scripting/ScriptN in KWin 6."""
+        found = set()
+        for path, pattern in (("/", r'<node name="(\d+)"'), ("/Scripting", r'<node name="(Script\d+)"')):
+            reply = self.bus_call("org.kde.KWin", path, "org.freedesktop.DBus.Introspectable.Introspect")
+            found |= {f"{path.rstrip('/')}/{name}" for name in re.findall(pattern, reply.stdout)}
+        return found
+
+    def query(self):
+        """KWin's windows and work areas, as its own script reads them."""
+        result = subprocess.run(["/usr/bin/python3", KWIN_QUERY], env=self.env, capture_output=True, text=True,
+                                timeout=ACTION_TIMEOUT + 5)
+        assert result.returncode == 0, result.stderr
+        return json.loads(result.stdout)
+
+    def window(self, caption):
+        """KWin's record of the window with that caption, or None."""
+        return next((w for w in self.query()["windows"] if w["caption"] == caption), None)
+
+    def frame(self, caption):
+        window = self.window(caption)
+        return window and tuple(window["frame"][key] for key in ("x", "y", "width", "height"))
+
+    def work_area(self):
+        area = self.query()["workAreas"][0]
+        return tuple(area[key] for key in ("x", "y", "width", "height"))
+
+    # --- clients ---
+
+    def _shown(self, caption):
+        """Waits until KWin shows the window and has given it the focus, as it does a new window."""
+        return wait_until(lambda: (self.window(caption) or {}).get("active"),
+                          f"KWin to show and focus {caption!r}", START_TIMEOUT)
+
+    def qt_window(self, caption):
+        """A Qt 6 window on Wayland; answers the file where it writes its own size."""
+        size_file = os.path.join(self.folder, caption.replace(" ", "-") + ".size")
+        self.spawn([QT_WINDOW, caption, size_file], env={"QT_QPA_PLATFORM": "wayland"})
+        self._shown(caption)
+        return size_file
+
+    def gtk_window(self, caption):
+        """A GTK 3 window on Wayland; answers the file where it writes its own size."""
+        size_file = os.path.join(self.folder, caption.replace(" ", "-") + ".size")
+        # Debian's own interpreter: the GTK bindings are a Debian package.
+        self.spawn(["/usr/bin/python3", GTK_WINDOW, caption, "--size-file", size_file], env={"GDK_BACKEND": "wayland"})
+        self._shown(caption)
+        return size_file
+
+    def xterm(self, caption):
+        """An xterm on XWayland; it does not report its size."""
+        self.spawn(["xterm", "-title", caption, "-geometry", "80x24+40+40"])
+        self._shown(caption)
+        return None
+
+
+def own_size(size_file):
+    """The size a client last wrote for itself, or None before it has."""
+    try:
+        with open(size_file) as f:
+            return tuple(int(v) for v in f.read().split())
+    except (FileNotFoundError, ValueError):
+        return None

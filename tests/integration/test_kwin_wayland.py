@@ -1,0 +1,150 @@
+"""Tessadex on KDE Plasma's Wayland session: headless KWin with real clients.
+
+A Qt 6 window and a GTK 3 window on Wayland and an xterm on XWayland are moved into
+zones, to the next zone and back by command; KWin's own script reports where each
+window is, and the Qt and GTK windows report the size they were given. The agent
+script is loaded once, replaced after a run that was killed, and unloaded at exit;
+calls from anyone but KWin are refused. The output is one ultrawide display, 3840 x
+1080, so it has the default layout. Expected frames are worked out here from the
+layout on disk, the gap and KWin's work area.
+
+Skipped (exit status 77) where kwin_wayland is not installed.
+"""
+
+import subprocess
+import sys
+import unittest
+
+from kwin_desktop import KWIN
+
+if not KWIN:
+    print("skipped: kwin_wayland is not installed", file=sys.stderr)
+    sys.exit(77)
+
+from desktop import (BINARY, START_TIMEOUT, Desktop, Tessadex, stop_tessadex, ultrawide_layout,  # noqa: E402
+                     wait_until, zone_frame)
+from kwin_desktop import KWinDesktop, own_size  # noqa: E402
+
+WIDTH, HEIGHT = 3840, 1080
+
+desktop = KWinDesktop(WIDTH, HEIGHT)
+program = None
+
+
+def start_program():
+    started = Tessadex(desktop)
+    started.wait_ready()
+    return started
+
+
+def setUpModule():
+    global program
+    desktop.start()
+    program = start_program()
+
+
+def tearDownModule():
+    stop_tessadex(desktop, program)
+
+
+class OnKWin(unittest.TestCase):
+    def zone(self, number):
+        config = program.config()
+        unit = ultrawide_layout(config)["zones"][number - 1]["rect"]
+        return zone_frame(unit, desktop.work_area(), config["gap"], HEIGHT)
+
+    def run_ok(self, *words):
+        result = program.command(*words)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout
+
+    def assert_at(self, caption, expected):
+        """KWin shows the window at the frame: the position exactly, the size too, or
+        short of it by less than one of the application's size steps (xterm's
+        character cell), its own choice."""
+        window = desktop.window(caption)
+        frame = tuple(window["frame"][key] for key in ("x", "y", "width", "height"))
+        step = window["step"]
+        self.assertTrue(frame[:2] == tuple(expected[:2]) and expected[2] - step["width"] < frame[2] <= expected[2]
+                        and expected[3] - step["height"] < frame[3] <= expected[3],
+                        f"{caption!r} is at {frame}, expected {tuple(expected)}")
+        return frame
+
+    def test_status_names_kwin(self):
+        self.assertTrue(self.run_ok("status").startswith("desktop kwin; display "))
+        status = program.command("status", "--json")
+        self.assertIn('"desktop":"kwin"', status.stdout)
+
+    def test_each_client_moves_into_zones_by_command_and_back(self):
+        rows = [
+            ("a Qt window on Wayland", desktop.qt_window, "Qt window"),
+            ("a GTK 3 window on Wayland", desktop.gtk_window, "GTK window"),
+            ("an xterm on XWayland", desktop.xterm, "xterm"),
+        ]
+        for name, open_window, caption in rows:
+            with self.subTest(name):
+                size_file = open_window(caption)
+                program.sync()
+                before = desktop.frame(caption)
+                if size_file:
+                    own = wait_until(lambda: own_size(size_file), f"{caption!r} to report its size")
+                    decoration = (before[2] - own[0], before[3] - own[1])
+                steps = [(("move", "1"), "moved the focused window to zone 1", self.zone(1)),
+                         (("next-zone",), "moved the focused window to the next zone", self.zone(2)),
+                         (("move", "3"), "moved the focused window to zone 3", self.zone(3)),
+                         (("restore",), "the focused window is back where it was", before)]
+                for words, answer, expected in steps:
+                    self.assertEqual(self.run_ok(*words), answer + "\n")
+                    program.sync()
+                    frame = self.assert_at(caption, expected)
+                    if size_file:
+                        wanted = (frame[2] - decoration[0], frame[3] - decoration[1])
+                        wait_until(lambda: own_size(size_file) == wanted,
+                                   lambda: f"{caption!r} to be {wanted}, it says {own_size(size_file)}")
+
+    def test_a_call_from_another_connection_is_refused(self):
+        # A hello with no displays and no windows would empty the model, were it taken.
+        for method, args in (("report", ['string:{"event":"hello","windows":[],"active":"","screens":[]}']),
+                             ("poll", [])):
+            with self.subTest(method):
+                answer = desktop.bus_call("org.tessadex.Tessadex", "/KWinAgent", f"org.tessadex.KWinAgent.{method}",
+                                          *args)
+                self.assertNotEqual(answer.returncode, 0, answer.stdout)
+                self.assertIn("AccessDenied", answer.stderr)
+        program.sync()
+        self.assertIn("display Virtual-0 (name:Virtual-0) 3840x1080+0+0: layout ", self.run_ok("status"))
+
+    def test_a_wayland_session_without_kwin_is_refused_with_the_desktops_it_works_on(self):
+        # Another session bus, on which KWin is not; the Wayland display is still KWin's.
+        bus = Desktop._start_session_bus(desktop)
+        result = subprocess.run([BINARY], env={**desktop.env, "DBUS_SESSION_BUS_ADDRESS": bus}, capture_output=True,
+                                text=True, timeout=START_TIMEOUT)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("tessadex: this Wayland desktop is not supported; Tessadex works on KDE Plasma (KWin) on "
+                      "Wayland and on X11 desktops with an EWMH window manager\n", result.stderr)
+
+    def test_one_agent_runs_whatever_the_starts_and_none_after_exit(self):
+        global program
+        with_agent = desktop.script_objects()
+        self.assertTrue(desktop.agent_loaded())
+        # A second start hands over to the program running.
+        second = program.command()
+        self.assertEqual(second.returncode, 0, second.stderr)
+        self.assertIn("already running", second.stdout)
+        self.assertEqual(desktop.script_objects(), with_agent)
+        # A run killed leaves its agent in KWin; the next start replaces it.
+        program.process.kill()
+        program.__exit__(None, None, None)
+        self.assertTrue(desktop.agent_loaded())
+        program = start_program()
+        self.assertEqual(len(desktop.script_objects()), len(with_agent))
+        self.assertTrue(desktop.agent_loaded())
+        # An exit unloads it.
+        self.assertEqual(program.terminate(), 0)
+        self.assertFalse(desktop.agent_loaded())
+        self.assertEqual(len(desktop.script_objects()), len(with_agent) - 1)
+        program = start_program()
+
+
+if __name__ == "__main__":
+    unittest.main()
