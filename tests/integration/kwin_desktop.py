@@ -26,6 +26,16 @@ KWIN_QUERY = os.path.join(HERE, "kwin_query.py")
 AGENT_SCRIPT = "tessadex-agent"
 
 
+def _x11_socket_folder():
+    """XWayland's socket goes in /tmp/.X11-unix, which a machine that has never run an
+    X server lacks: KWin then starts without XWayland."""
+    try:
+        os.mkdir("/tmp/.X11-unix")
+        os.chmod("/tmp/.X11-unix", 0o1777)
+    except FileExistsError:
+        pass
+
+
 class KWinDesktop:
     """Headless KWin on a Wayland socket of its own, one output of width x height."""
 
@@ -38,6 +48,7 @@ class KWinDesktop:
         self.kwin = None
 
     def start(self):
+        _x11_socket_folder()
         self.folder, self.env = private_session("tessadex-kwin-")
         self.display = "tessadex-wayland"
         self.env["NO_AT_BRIDGE"] = "1"
