@@ -96,10 +96,10 @@ void DragSnapper::up(const platform::PointerEvent& event) {
     const TessadexConfig& config = store_.config();
     const bool held = modifierHeld(config, event);
     if (const auto snap = drag::onRelease(phase_, config.dragEnabled, held, config.gap)) {
-        const Rect frame = snap->frame;
-        Debug::log([&] { return "snapping to zones " + describe(snap->zones.indices, 1) + " → " + describe(frame); });
+        Debug::log(
+            [&] { return "snapping to zones " + describe(snap->zones.indices, 1) + " → " + describe(snap->frame); });
         // Holds the windows, not the snapper: the write happens whatever becomes of it.
-        platform_.mainQueue.postAfter(snapDelay, [&windows = windows_, id = snap->window, frame] {
+        platform_.mainQueue.postAfter(snapDelay, [&windows = windows_, id = snap->window, frame = snap->frame] {
             const auto window = windows.window(id);
             if (!window || !windows.setFrame(*window, frame))
                 Debug::log([] { return std::string("the snap did not take: the window manager kept the window"); });

@@ -19,10 +19,6 @@ constexpr double frameWait = 2.0;
 // Rounding apart, a window at the frame asked for is there.
 constexpr double frameTolerance = 1;
 
-bool holds(const Rect& frame, Point point) {
-    return point.x >= frame.minX() && point.x < frame.maxX() && point.y >= frame.minY() && point.y < frame.maxY();
-}
-
 } // namespace
 
 struct KWinWindows::Batch {
@@ -114,11 +110,11 @@ std::optional<platform::Window> KWinWindows::focused() {
 std::optional<platform::Window> KWinWindows::windowAt(Point point) {
     // The agent does not report the stacking order yet: the focused window, when it
     // holds the point, is on top; otherwise the newest window holding it.
-    if (const auto active = focused(); active && !active->minimized && holds(active->frame, point)) return active;
+    if (const auto active = focused(); active && !active->minimized && mouseInRect(point, active->frame)) return active;
     const auto known = all();
     for (auto it = known.rbegin(); it != known.rend(); ++it) {
         const auto& window = (*it)->window;
-        if (!window.minimized && holds(window.frame, point)) return window;
+        if (!window.minimized && mouseInRect(point, window.frame)) return window;
     }
     return std::nullopt;
 }
