@@ -3,18 +3,8 @@
 #include "platform/qt/diagnostics.h"
 
 #include <QAbstractEventDispatcher>
-#include <QApplication>
-#include <QWidget>
 
 namespace tessadex::desktop {
-
-void activateOwnWindows() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (!widget->isVisible()) continue;
-        widget->raise();
-        widget->activateWindow();
-    }
-}
 
 LinuxDesktop::LinuxDesktop(std::unique_ptr<x11::Connection> connection)
     : connection_(std::move(connection)), workspace_(*connection_, properties_, clients_, queue_, activateOwnWindows),
