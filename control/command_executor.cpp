@@ -57,24 +57,48 @@ std::string outcome(CommandOutcome result, const std::string& done, int zone = 0
 
 } // namespace
 
-std::string CommandExecutor::answer(std::string_view requestLine) {
-    if (requestLine.empty() || requestLine.front() != requestLineStart) return failure("unknown request");
+void CommandExecutor::answer(std::string_view requestLine, Reply reply) {
+    if (requestLine.empty() || requestLine.front() != requestLineStart) return reply(failure("unknown request"));
     const auto words = requestWords(requestLine);
-    if (!words) return failure("malformed request");
+    if (!words) return reply(failure("malformed request"));
     auto parsed = parse(*words);
-    if (auto* problem = std::get_if<std::string>(&parsed)) return oneLine(failure(*problem));
-    return oneLine(run(std::get<Command>(parsed)));
+    if (auto* problem = std::get_if<std::string>(&parsed)) return reply(oneLine(failure(*problem)));
+    run(std::get<Command>(parsed), [reply = std::move(reply)](std::string text) { reply(oneLine(std::move(text))); });
 }
 
-std::string CommandExecutor::run(const Command& command) {
+void CommandExecutor::run(const Command& command, Reply reply) {
+    if (!reply) reply = [](const std::string&) {};
+    // A window command's answer, once the desktop has told.
+    const auto told = [&reply](std::string done, int zone = 0) {
+        return [reply, done = std::move(done), zone](CommandOutcome result) { reply(outcome(result, done, zone)); };
+    };
     WindowCommands& windows = parts_.windows;
-    const std::string zone = std::to_string(command.zone);
     switch (command.kind) {
     case Command::Kind::move:
-        return outcome(windows.moveFocusedWindow(command.zone), "moved the focused window to zone " + zone,
-                       command.zone);
+        return windows.moveFocusedWindow(
+            command.zone, told("moved the focused window to zone " + std::to_string(command.zone), command.zone));
     case Command::Kind::fill:
-        return outcome(windows.fillDisplay(), "the focused window fills its display");
+        return windows.fillDisplay(told("the focused window fills its display"));
+    case Command::Kind::restore:
+        return windows.restoreFocusedWindow(told("the focused window is back where it was"));
+    case Command::Kind::nextZone:
+        return windows.moveToNextZone(told("moved the focused window to the next zone"));
+    case Command::Kind::previousZone:
+        return windows.moveToPreviousZone(told("moved the focused window to the previous zone"));
+    case Command::Kind::snapAll:
+        return windows.snapAll([reply](CommandOutcome result) {
+            if (result == CommandOutcome::noZones) return reply(failure("the active display's layout has no zones"));
+            if (result == CommandOutcome::notMoved)
+                return reply(failure("the window manager kept some windows out of their zones"));
+            reply(outcome(result, "snapped the windows of the active display into its zones"));
+        });
+    default:
+        return reply(runAtOnce(command));
+    }
+}
+
+std::string CommandExecutor::runAtOnce(const Command& command) {
+    switch (command.kind) {
     case Command::Kind::arrange:
         parts_.ruleEngine.arrangeAll();
         return "arranged the windows of the applications that have rules";
@@ -85,23 +109,10 @@ std::string CommandExecutor::run(const Command& command) {
         parts_.zoneShare.stop();
         return wasSharing ? "stopped sharing" : "nothing was shared";
     }
-    case Command::Kind::restore:
-        return outcome(windows.restoreFocusedWindow(), "the focused window is back where it was");
-    case Command::Kind::nextZone:
-        return outcome(windows.moveToNextZone(), "moved the focused window to the next zone");
-    case Command::Kind::previousZone:
-        return outcome(windows.moveToPreviousZone(), "moved the focused window to the previous zone");
-    case Command::Kind::snapAll: {
-        const auto result = windows.snapAll();
-        if (result == CommandOutcome::noZones) return failure("the active display's layout has no zones");
-        if (result == CommandOutcome::notMoved)
-            return failure("the window manager kept some windows out of their zones");
-        return outcome(result, "snapped the windows of the active display into its zones");
-    }
     case Command::Kind::layout:
         return chooseLayout(command);
     case Command::Kind::layoutFromWindows:
-        return outcome(windows.layoutFromWindows(command.layout),
+        return outcome(parts_.windows.layoutFromWindows(command.layout),
                        "made layout " + command.layout + " from the windows of the active display, which uses it now");
     case Command::Kind::drag:
         parts_.store.update([&](TessadexConfig& c) { c.dragEnabled = command.on; });
@@ -118,6 +129,13 @@ std::string CommandExecutor::run(const Command& command) {
         status.desktop = parts_.desktop;
         return command.json ? statusJson(status) : statusText(status);
     }
+    case Command::Kind::move:
+    case Command::Kind::fill:
+    case Command::Kind::restore:
+    case Command::Kind::nextZone:
+    case Command::Kind::previousZone:
+    case Command::Kind::snapAll:
+        break; // window commands answer once the desktop has told (run)
     }
     return failure("unknown command");
 }

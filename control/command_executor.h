@@ -43,11 +43,18 @@ public:
 
     explicit CommandExecutor(Parts parts) : parts_(std::move(parts)) {}
 
+    // Told the one-line answer once the command is done (a window command, once the
+    // desktop has told whether the window moved), on the main queue, perhaps before the
+    // call returns; an empty one is not called.
+    using Reply = std::function<void(std::string)>;
+
     // The answer to a request line (see command.h), without its newline.
-    std::string answer(std::string_view requestLine);
-    std::string run(const Command& command);
+    void answer(std::string_view requestLine, Reply reply);
+    void run(const Command& command, Reply reply = {});
 
 private:
+    // What a command that needs no window moved answers.
+    std::string runAtOnce(const Command& command);
     std::string share(const Command& command);
     std::string chooseLayout(const Command& command);
 

@@ -101,8 +101,13 @@ void DragSnapper::up(const platform::PointerEvent& event) {
         // Holds the windows, not the snapper: the write happens whatever becomes of it.
         platform_.mainQueue.postAfter(snapDelay, [&windows = windows_, id = snap->window, frame = snap->frame] {
             const auto window = windows.window(id);
-            if (!window || !windows.setFrame(*window, frame))
+            const auto kept = [] {
                 Debug::log([] { return std::string("the snap did not take: the window manager kept the window"); });
+            };
+            if (!window) return kept();
+            windows.setFrame(*window, frame, [kept](bool placed) {
+                if (!placed) kept();
+            });
         });
     } else if (!std::holds_alternative<drag::Idle>(phase_) && !std::holds_alternative<drag::Pressed>(phase_)) {
         Debug::log([&] {

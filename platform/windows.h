@@ -59,10 +59,12 @@ public:
     // The application's windows on the workspace shown (or on all of them), in the
     // order they opened.
     virtual std::vector<Window> windows(Pid pid) = 0;
-    // Gives each window its frame, every request sent before any is waited for. One
-    // answer per request, in order: whether the window is there at the end (false for
-    // one that closed or that the window manager kept where it is).
-    virtual std::vector<bool> setFrames(const std::vector<FrameRequest>& requests) = 0;
+    // Gives each window its frame, every request sent before any is waited for.
+    // `done` runs once on the main queue (perhaps before this returns, when the
+    // desktop answers at once) with one answer per request, in order: whether the
+    // window is there at the end (false for one that closed or that the window manager
+    // kept where it is).
+    virtual void setFrames(std::vector<FrameRequest> requests, std::function<void(std::vector<bool>)> done) = 0;
     // A window of another application has opened, or closed; told on the main queue
     // until the subscription ends.
     virtual Subscription observeWindowCreated(std::function<void(const Window&)> handler) = 0;

@@ -94,7 +94,9 @@ std::optional<std::pair<platform::Screen, ZoneLayout>> RuleEngine::destination(c
 
 bool RuleEngine::apply(const AppRule& rule, const platform::Window& window) {
     const auto frame = placement(rule, window);
-    return frame && windows_.setFrame(window, *frame);
+    if (!frame || !windows_.window(window.id)) return false;
+    windows_.setFrame(window, *frame);
+    return true;
 }
 
 std::optional<Rect> RuleEngine::placement(const AppRule& rule, const platform::Window& window) const {

@@ -50,7 +50,7 @@ public:
     // display or its layout has no zones.
     std::optional<std::pair<platform::Screen, ZoneLayout>> destination(const AppRule& rule) const;
     // Places one window by the rule now, whether or not it was placed before; true
-    // when its frame was set.
+    // when a frame was asked for it (it is open and the rule has a zone for it).
     bool apply(const AppRule& rule, const platform::Window& window);
 
 private:

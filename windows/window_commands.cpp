@@ -13,6 +13,10 @@ namespace tessadex {
 
 namespace {
 
+void tell(const WindowCommands::Reply& reply, CommandOutcome outcome) {
+    if (reply) reply(outcome);
+}
+
 bool isZoneNumber(const ZoneLayout& layout, int number) {
     return number >= 1 && static_cast<std::size_t>(number) <= layout.zones.size();
 }
@@ -33,25 +37,25 @@ WindowCommands::zonedDestination(const platform::Window& window) const {
     return displays_.firstZonedScreen(store_);
 }
 
-CommandOutcome WindowCommands::moveFocusedWindow(int toZone) {
-    if (!windows_.isTrusted(false)) return requestPermission();
+void WindowCommands::moveFocusedWindow(int toZone, Reply reply) {
+    if (!windows_.isTrusted(false)) return tell(reply, requestPermission());
     const auto window = windows_.focused();
-    if (!window) return fail(CommandOutcome::noWindow);
+    if (!window) return tell(reply, fail(CommandOutcome::noWindow));
     const auto destination = zonedDestination(*window);
-    if (!destination) return fail(CommandOutcome::noZones);
+    if (!destination) return tell(reply, fail(CommandOutcome::noZones));
     const auto& [screen, layout] = *destination;
-    if (!isZoneNumber(layout, toZone)) return fail(CommandOutcome::noSuchZone);
-    return placed(place(*window, layout.zones[static_cast<std::size_t>(toZone - 1)].rect, screen));
+    if (!isZoneNumber(layout, toZone)) return tell(reply, fail(CommandOutcome::noSuchZone));
+    place(*window, layout.zones[static_cast<std::size_t>(toZone - 1)].rect, screen, std::move(reply));
 }
 
-CommandOutcome WindowCommands::fillDisplay() {
-    if (!windows_.isTrusted(false)) return requestPermission();
+void WindowCommands::fillDisplay(Reply reply) {
+    if (!windows_.isTrusted(false)) return tell(reply, requestPermission());
     const auto window = windows_.focused();
-    if (!window) return fail(CommandOutcome::noWindow);
+    if (!window) return tell(reply, fail(CommandOutcome::noWindow));
     // No fallback here, and the display needs no layout: filling is about the display.
     const auto screen = displays_.screen(window->frame);
-    if (!screen) return fail(CommandOutcome::noWindow);
-    return placed(place(*window, Geometry::fullScreen, *screen));
+    if (!screen) return tell(reply, fail(CommandOutcome::noWindow));
+    place(*window, Geometry::fullScreen, *screen, std::move(reply));
 }
 
 std::variant<platform::Screen, CommandOutcome>
@@ -73,29 +77,29 @@ WindowCommands::shareDisplay(int zone, const std::optional<std::string>& display
     return std::move(destination->first);
 }
 
-CommandOutcome WindowCommands::restoreFocusedWindow() {
-    if (!windows_.isTrusted(false)) return requestPermission();
+void WindowCommands::restoreFocusedWindow(Reply reply) {
+    if (!windows_.isTrusted(false)) return tell(reply, requestPermission());
     const auto window = windows_.focused();
-    if (!window) return fail(CommandOutcome::noWindow);
-    if (!windows_.remembers(window->id)) return fail(CommandOutcome::nothingToRestore);
-    return placed(windows_.restoreFrame(*window));
+    if (!window) return tell(reply, fail(CommandOutcome::noWindow));
+    if (!windows_.remembers(window->id)) return tell(reply, fail(CommandOutcome::nothingToRestore));
+    windows_.restoreFrame(*window, placed(std::move(reply)));
 }
 
-CommandOutcome WindowCommands::moveToNextZone() { return moveToNeighbourZone(1); }
+void WindowCommands::moveToNextZone(Reply reply) { moveToNeighbourZone(1, std::move(reply)); }
 
-CommandOutcome WindowCommands::moveToPreviousZone() { return moveToNeighbourZone(-1); }
+void WindowCommands::moveToPreviousZone(Reply reply) { moveToNeighbourZone(-1, std::move(reply)); }
 
-CommandOutcome WindowCommands::moveToNeighbourZone(int step) {
-    if (!windows_.isTrusted(false)) return requestPermission();
+void WindowCommands::moveToNeighbourZone(int step, Reply reply) {
+    if (!windows_.isTrusted(false)) return tell(reply, requestPermission());
     const auto window = windows_.focused();
-    if (!window) return fail(CommandOutcome::noWindow);
+    if (!window) return tell(reply, fail(CommandOutcome::noWindow));
     const auto destination = zonedDestination(*window);
-    if (!destination) return fail(CommandOutcome::noZones);
+    if (!destination) return tell(reply, fail(CommandOutcome::noZones));
     const auto zoned = zonedScreens();
     const std::string key = Displays::key(destination->first);
     const auto at =
         std::find_if(zoned.begin(), zoned.end(), [&](const auto& entry) { return Displays::key(entry.first) == key; });
-    if (at == zoned.end()) return fail(CommandOutcome::noZones);
+    if (at == zoned.end()) return tell(reply, fail(CommandOutcome::noZones));
 
     const std::size_t count = zoned.size();
     std::size_t display = static_cast<std::size_t>(at - zoned.begin());
@@ -118,21 +122,21 @@ CommandOutcome WindowCommands::moveToNeighbourZone(int step) {
         display = (display + count - 1) % count;
         zone = zoned[display].second.zones.size() - 1;
     }
-    return placed(place(*window, zoned[display].second.zones[zone].rect, zoned[display].first));
+    place(*window, zoned[display].second.zones[zone].rect, zoned[display].first, std::move(reply));
 }
 
-CommandOutcome WindowCommands::snapAll() {
-    if (!windows_.isTrusted(false)) return requestPermission();
+void WindowCommands::snapAll(Reply reply) {
+    if (!windows_.isTrusted(false)) return tell(reply, requestPermission());
     const auto screen = activeScreen();
-    if (!screen) return fail(CommandOutcome::noZones);
+    if (!screen) return tell(reply, fail(CommandOutcome::noZones));
     const auto layout = store_.layout(*screen);
-    if (!layout || layout->zones.empty()) return fail(CommandOutcome::noZones);
+    if (!layout || layout->zones.empty()) return tell(reply, fail(CommandOutcome::noZones));
     const auto windows = normalWindows(*screen);
     if (windows.empty()) {
         const bool dialogs = !windowsOn(*screen, [](const platform::Window& window) {
                                   return window.type == platform::WindowType::dialog && !window.minimized;
                               }).empty();
-        return fail(dialogs ? CommandOutcome::onlyDialogs : CommandOutcome::noWindow);
+        return tell(reply, fail(dialogs ? CommandOutcome::onlyDialogs : CommandOutcome::noWindow));
     }
     // Every frame first, from the windows as they are, then the moves.
     const double gap = store_.config().gap;
@@ -142,7 +146,7 @@ CommandOutcome WindowCommands::snapAll() {
         if (const auto zone = Geometry::occupiedZone(window.frame, *screen, *layout, gap))
             moves.push_back({window, zoneFrame(layout->zones[*zone].rect, *screen)});
     }
-    return placed(windows_.setFrames(moves));
+    windows_.setFrames(moves, placed(std::move(reply)));
 }
 
 CommandOutcome WindowCommands::layoutFromWindows(const std::string& name) {
@@ -208,12 +212,15 @@ Rect WindowCommands::zoneFrame(const Rect& normalized, const platform::Screen& s
     return Geometry::frame(normalized, screen, store_.config().gap);
 }
 
-bool WindowCommands::place(const platform::Window& window, const Rect& normalized, const platform::Screen& screen) {
-    return windows_.setFrame(window, zoneFrame(normalized, screen));
+void WindowCommands::place(const platform::Window& window, const Rect& normalized, const platform::Screen& screen,
+                           Reply reply) {
+    windows_.setFrame(window, zoneFrame(normalized, screen), placed(std::move(reply)));
 }
 
-CommandOutcome WindowCommands::placed(bool moved) {
-    return moved ? CommandOutcome::done : fail(CommandOutcome::notMoved);
+Windows::Placed WindowCommands::placed(Reply reply) {
+    return [this, reply = std::move(reply)](bool moved) {
+        tell(reply, moved ? CommandOutcome::done : fail(CommandOutcome::notMoved));
+    };
 }
 
 CommandOutcome WindowCommands::fail(CommandOutcome outcome) {

@@ -1,12 +1,14 @@
 #pragma once
 // The window commands: the focused window (or every window of the active display) into
 // a zone, to fill its display, back where it was; and a layout made from the windows.
-// Each answers what it did; one that cannot act beeps and changes nothing.
+// Each answers what it did, once the desktop has told whether the window moved; one
+// that cannot act beeps and changes nothing.
 
 #include "config/model.h"
 #include "platform/displays.h"
 #include "platform/platform.h"
 #include "platform/windows.h"
+#include "windows/windows.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,7 +23,6 @@ namespace tessadex {
 class ConfigStore;
 class Displays;
 class Permission;
-class Windows;
 
 // What a window command did. Every failure still beeps, as the shortcuts always have.
 enum class CommandOutcome {
@@ -43,19 +44,23 @@ public:
     WindowCommands(const WindowCommands&) = delete;
     WindowCommands& operator=(const WindowCommands&) = delete;
 
+    // Told once what a command did, on the main queue, perhaps before the command's
+    // call returns; an empty one is not called.
+    using Reply = std::function<void(CommandOutcome)>;
+
     // Window commands. One that cannot act beeps and changes nothing; without the
     // permission it asks for it instead.
-    CommandOutcome moveFocusedWindow(int toZone); // zone number, from 1
-    CommandOutcome fillDisplay();
+    void moveFocusedWindow(int toZone, Reply reply = {}); // zone number, from 1
+    void fillDisplay(Reply reply = {});
     // Back to where the window was before this program first moved it.
-    CommandOutcome restoreFocusedWindow();
+    void restoreFocusedWindow(Reply reply = {});
     // To the zone after (before) the one the focused window occupies, on through the
     // displays with zones in their order, round from the last to the first.
-    CommandOutcome moveToNextZone();
-    CommandOutcome moveToPreviousZone();
+    void moveToNextZone(Reply reply = {});
+    void moveToPreviousZone(Reply reply = {});
     // Every normal window of the active display into the zone it overlaps most. Dialogs
     // stay where their application put them, beside the window they belong to.
-    CommandOutcome snapAll();
+    void snapAll(Reply reply = {});
     // A new layout named so, made of the active display's normal windows, assigned to
     // that display.
     CommandOutcome layoutFromWindows(const std::string& name);
@@ -74,13 +79,13 @@ public:
 private:
     // The frame of a unit rectangle on the display, with the gap.
     Rect zoneFrame(const Rect& normalized, const platform::Screen& screen) const;
-    // The window gets the unit rectangle's frame on the display, with the gap; answers
-    // whether it is there.
-    bool place(const platform::Window& window, const Rect& normalized, const platform::Screen& screen);
-    // Done when the window took its frame, else the failure.
-    CommandOutcome placed(bool moved);
+    // The window gets the unit rectangle's frame on the display, with the gap; the
+    // reply tells whether it is there.
+    void place(const platform::Window& window, const Rect& normalized, const platform::Screen& screen, Reply reply);
+    // Replies done when the windows took their frames, else beeps and replies the failure.
+    Windows::Placed placed(Reply reply);
     // One zone on (step 1) or back (step -1) from the focused window's.
-    CommandOutcome moveToNeighbourZone(int step);
+    void moveToNeighbourZone(int step, Reply reply);
     // The displays whose layouts have zones, in the displays' order.
     std::vector<std::pair<platform::Screen, ZoneLayout>> zonedScreens() const;
     // The windows of other applications that the display holds most of and that

@@ -16,9 +16,11 @@ bool Windows::isStandard(const platform::Window& window) {
     return window.type == platform::WindowType::normal && !window.transient && !window.minimized && !window.fullScreen;
 }
 
-bool Windows::setFrame(const platform::Window& window, const Rect& frame) const { return setFrames({{window, frame}}); }
+void Windows::setFrame(const platform::Window& window, const Rect& frame, Placed placed) const {
+    setFrames({{window, frame}}, std::move(placed));
+}
 
-bool Windows::setFrames(const std::vector<WindowMove>& moves) const {
+void Windows::setFrames(const std::vector<WindowMove>& moves, Placed placed) const {
     std::vector<platform::FrameRequest> requests;
     std::vector<bool> first;
     for (const auto& [window, frame] : moves) {
@@ -26,28 +28,35 @@ bool Windows::setFrames(const std::vector<WindowMove>& moves) const {
         memory_.remember(window.id, window.frame);
         requests.push_back({window.id, frame});
     }
-    const auto there = service_.setFrames(requests);
-    bool all = true;
-    for (std::size_t i = 0; i < moves.size(); ++i) {
-        if (i < there.size() && there[i]) continue;
-        all = false;
-        // A window that never moved has nothing to go back to; one the window manager
-        // moved after all, too late to be told, has.
-        const auto now = service_.window(moves[i].window.id);
-        if (first[i] && (!now || now->frame == moves[i].window.frame)) memory_.take(moves[i].window.id);
-    }
-    return all;
+    service_.setFrames(std::move(requests), [this, moves, first = std::move(first),
+                                             placed = std::move(placed)](const std::vector<bool>& there) {
+        bool all = true;
+        for (std::size_t i = 0; i < moves.size(); ++i) {
+            if (i < there.size() && there[i]) continue;
+            all = false;
+            // A window that never moved has nothing to go back to; one the window
+            // manager moved after all, too late to be told, has.
+            const auto now = service_.window(moves[i].window.id);
+            if (first[i] && (!now || now->frame == moves[i].window.frame)) memory_.take(moves[i].window.id);
+        }
+        if (placed) placed(all);
+    });
 }
 
 bool Windows::remembers(platform::WindowId window) const { return memory_.remembers(window); }
 
-bool Windows::restoreFrame(const platform::Window& window) const {
+void Windows::restoreFrame(const platform::Window& window, Placed placed) const {
     const auto before = memory_.take(window.id);
-    if (!before) return false;
-    const auto there = service_.setFrames({{window.id, *before}});
-    if (!there.empty() && there.front()) return true;
-    memory_.remember(window.id, *before);
-    return false;
+    if (!before) {
+        if (placed) placed(false);
+        return;
+    }
+    service_.setFrames({{window.id, *before}}, [this, id = window.id, before = *before,
+                                                placed = std::move(placed)](const std::vector<bool>& there) {
+        const bool back = !there.empty() && there.front();
+        if (!back) memory_.remember(id, before);
+        if (placed) placed(back);
+    });
 }
 
 } // namespace tessadex

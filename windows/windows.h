@@ -7,6 +7,7 @@
 #include "platform/windows.h"
 #include "windows/frame_memory.h"
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -36,17 +37,21 @@ public:
     // A normal window of its own, shown and not full screen: what zones are for.
     static bool isStandard(const platform::Window& window);
 
-    // Moves and resizes the window; true once it is there, false when it was kept
-    // where it is or is gone.
-    bool setFrame(const platform::Window& window, const Rect& frame) const;
-    // Every move asked at once; true when every window is there.
-    bool setFrames(const std::vector<WindowMove>& moves) const;
+    // Called once with whether the move took: every window there (true), or a window
+    // kept where it is or gone (false). Runs on the main queue, perhaps before the
+    // move's call returns; an empty one is not called.
+    using Placed = std::function<void(bool)>;
+
+    // Moves and resizes the window.
+    void setFrame(const platform::Window& window, const Rect& frame, Placed placed = {}) const;
+    // Every move asked at once.
+    void setFrames(const std::vector<WindowMove>& moves, Placed placed = {}) const;
     // Whether a place from before the window's first move is remembered.
     bool remembers(platform::WindowId window) const;
     // Puts the window back where it was before its first move and forgets that place;
-    // false when nothing is remembered for it or the window was kept where it is (the
-    // place is then kept).
-    bool restoreFrame(const platform::Window& window) const;
+    // tells false when nothing is remembered for it or the window was kept where it is
+    // (the place is then kept).
+    void restoreFrame(const platform::Window& window, Placed placed = {}) const;
 
 private:
     platform::WindowService& service_;

@@ -231,7 +231,9 @@ int main(int argc, char** argv) {
         terminate(0);
     });
     instance->onReopen([&] { program.applicationShouldHandleReopen(hasVisibleWindows()); });
-    instance->onCommand([&](std::string_view request) { return commands.answer(request); });
+    instance->onCommand([&](std::string_view request, std::function<void(std::string)> answer) {
+        commands.answer(request, std::move(answer));
+    });
     instance->onSync([&](qt::InstanceGuard::SyncDepth depth, std::function<void()> done) {
         desktop.sync(depth == qt::InstanceGuard::SyncDepth::delayedWork, std::move(done));
     });

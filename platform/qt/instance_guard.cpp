@@ -45,7 +45,7 @@ void InstanceGuard::serve(std::string_view request, LocalServer::Answer answer) 
     } else if ((request == "sync" || request == "sync events") && sync_) {
         sync_(request == "sync" ? SyncDepth::delayedWork : SyncDepth::events, [answer] { answer("synced"); });
     } else if (command_) {
-        answer(command_(request));
+        command_(request, [answer](std::string text) { answer(std::move(text)); });
     } else {
         answer("error: unknown request");
     }

@@ -52,8 +52,8 @@ public:
     enum class SyncDepth { events, delayedWork };
     using SyncHandler = std::function<void(SyncDepth depth, std::function<void()> done)>;
     void onSync(SyncHandler handler) { sync_ = std::move(handler); }
-    // Answers every other request.
-    using CommandHandler = std::function<std::string(std::string_view request)>;
+    // Answers every other request: the answer goes once the handler calls `answer`.
+    using CommandHandler = std::function<void(std::string_view request, std::function<void(std::string)> answer)>;
     void onCommand(CommandHandler handler) { command_ = std::move(handler); }
 
 private:

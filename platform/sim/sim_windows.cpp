@@ -41,7 +41,7 @@ std::vector<Window> SimWindows::windows(platform::Pid pid) {
     return found;
 }
 
-std::vector<bool> SimWindows::setFrames(const std::vector<platform::FrameRequest>& requests) {
+void SimWindows::setFrames(std::vector<platform::FrameRequest> requests, std::function<void(std::vector<bool>)> done) {
     std::vector<bool> there;
     for (const auto& request : requests) {
         frameRequests.push_back(request);
@@ -54,7 +54,10 @@ std::vector<bool> SimWindows::setFrames(const std::vector<platform::FrameRequest
         if (!refusesFrames.contains(window.pid)) window.frame = request.frame;
         there.push_back(window.frame == request.frame && !confirmsLate.contains(window.pid));
     }
-    return there;
+    if (answersLater)
+        queue_.post([done = std::move(done), there = std::move(there)] { done(there); });
+    else
+        done(there);
 }
 
 platform::Subscription SimWindows::observeWindowCreated(std::function<void(const Window&)> handler) {

@@ -26,8 +26,9 @@ public:
     std::optional<platform::Window> windowAt(Point point) override;
     std::vector<platform::Window> windows(platform::Pid pid) override;
     // Each request is logged in `frameRequests`; a window takes its frame unless its
-    // application refuses frames.
-    std::vector<bool> setFrames(const std::vector<platform::FrameRequest>& requests) override;
+    // application refuses frames. Answers at once, or on the main queue with
+    // `answersLater`, as a desktop that waits for a compositor does.
+    void setFrames(std::vector<platform::FrameRequest> requests, std::function<void(std::vector<bool>)> done) override;
     platform::Subscription observeWindowCreated(std::function<void(const platform::Window&)> handler) override;
     platform::Subscription observeWindowClosed(std::function<void(platform::WindowId)> handler) override;
 
@@ -58,6 +59,7 @@ public:
     // frame too late for the move to be told so.
     std::set<platform::Pid> refusesFrames;
     std::set<platform::Pid> confirmsLate;
+    bool answersLater = false;
     // Every frame asked, in order.
     std::vector<platform::FrameRequest> frameRequests;
     // The frames asked of one window, in order.

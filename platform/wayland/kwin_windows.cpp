@@ -2,8 +2,6 @@
 
 #include "diagnostics/debug.h"
 
-#include <QEventLoop>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -137,17 +135,6 @@ std::optional<KWinWindows::Known> KWinWindows::known(platform::WindowId id) cons
     const auto found = windows_.find(id);
     if (found == windows_.end()) return std::nullopt;
     return found->second;
-}
-
-std::vector<bool> KWinWindows::setFrames(const std::vector<platform::FrameRequest>& requests) {
-    std::optional<std::vector<bool>> answers;
-    QEventLoop loop;
-    setFrames(requests, [&](std::vector<bool> placed) {
-        answers = std::move(placed);
-        loop.quit();
-    });
-    if (!answers) loop.exec();
-    return *answers;
 }
 
 void KWinWindows::setFrames(std::vector<platform::FrameRequest> requests, std::function<void(std::vector<bool>)> done) {

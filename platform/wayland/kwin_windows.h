@@ -42,14 +42,11 @@ public:
     std::optional<platform::Window> focused() override;
     std::optional<platform::Window> windowAt(Point point) override;
     std::vector<platform::Window> windows(platform::Pid pid) override;
-    // TEMPORARY bridge to the facade's synchronous setFrames: waits in a local event
-    // loop for the asynchronous write below. Goes once the facade takes `done`.
-    std::vector<bool> setFrames(const std::vector<platform::FrameRequest>& requests) override;
     // Gives each window its frame; `done` runs on the main queue with one answer per
     // request, in order: whether the window is at the frame's position once KWin has
     // changed it (its size is the application's choice within KWin's limits), false
     // for a window that closed, is full screen or that KWin left where it was.
-    void setFrames(std::vector<platform::FrameRequest> requests, std::function<void(std::vector<bool>)> done);
+    void setFrames(std::vector<platform::FrameRequest> requests, std::function<void(std::vector<bool>)> done) override;
     // Runs `done` on the main queue once no frame write is waiting for its answer.
     void whenWritten(std::function<void()> done);
     platform::Subscription observeWindowCreated(std::function<void(const platform::Window&)> handler) override;

@@ -368,7 +368,12 @@ void Windows::handle(const xcb_generic_event_t& event) {
     if (toPixels(current->request(*frame)) != released->second.sent) moveResize(notify.window, *current, *frame);
 }
 
-std::vector<bool> Windows::setFrames(const std::vector<FrameRequest>& requests) {
+void Windows::setFrames(std::vector<FrameRequest> requests, std::function<void(std::vector<bool>)> done) {
+    // The X server answers within the call: what is there is known before it returns.
+    done(place(requests));
+}
+
+std::vector<bool> Windows::place(const std::vector<FrameRequest>& requests) {
     std::vector<bool> placed(requests.size(), false);
     struct Sent {
         std::size_t index;

@@ -43,8 +43,8 @@ public:
     // waits, within a deadline for each, until each window is there: the window manager
     // may refuse (i3 keeps tiled windows where they are). A window kept exactly where
     // it was is maximised, released and asked once more, which frees it from a tiling
-    // of the window manager's own (KWin's).
-    std::vector<bool> setFrames(const std::vector<platform::FrameRequest>& requests) override;
+    // of the window manager's own (KWin's). Answers before it returns.
+    void setFrames(std::vector<platform::FrameRequest> requests, std::function<void(std::vector<bool>)> done) override;
     platform::Subscription observeWindowCreated(std::function<void(const platform::Window&)> handler) override;
     // A client that leaves the window manager's list has closed.
     platform::Subscription observeWindowClosed(std::function<void(platform::WindowId)> handler) override;
@@ -125,6 +125,8 @@ private:
     void release(xcb_window_t window, std::chrono::steady_clock::time_point deadline);
     // Releases a maximised or full-screen window and asks for the frame; answers the
     // request sent, none when the window has gone.
+    // What setFrames does, answered as its result.
+    std::vector<bool> place(const std::vector<platform::FrameRequest>& requests);
     std::optional<Rect> requestFrame(xcb_window_t window, const Rect& frame);
     // Asks the window manager to maximise a window horizontally and waits until it is
     // maximised; false for a window maximised or full screen already, or not

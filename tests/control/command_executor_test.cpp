@@ -38,7 +38,6 @@ protected:
     ZoneShare zoneShare{desktop.platform, store, system.displays};
     testing_support::SimCommands chain{system, store, ruleEngine, zoneShare};
     std::vector<std::optional<SettingsTab>>& settingsShown = chain.settingsShown;
-    CommandExecutor& commands = chain.executor;
 
     void SetUp() override {
         desktop.displays.set({mainDisplay, sideDisplay});
@@ -50,7 +49,7 @@ protected:
         });
     }
 
-    std::string ask(const std::vector<std::string>& words) { return commands.answer(requestLine(words)); }
+    std::string ask(const std::vector<std::string>& words) { return chain.answer(requestLine(words)); }
 
     platform::WindowId focusedWindow(Rect frame) {
         const auto window = desktop.windows.open(editorPid, frame);
@@ -65,9 +64,9 @@ protected:
 };
 
 TEST_F(CommandExecutorTest, RequestsThatAreNoCommandGetAnError) {
-    EXPECT_EQ(commands.answer("quit"), "error: unknown request");
-    EXPECT_EQ(commands.answer(R"(["move", 2])"), "error: malformed request");
-    EXPECT_EQ(commands.answer(R"(["move")"), "error: malformed request");
+    EXPECT_EQ(chain.answer("quit"), "error: unknown request");
+    EXPECT_EQ(chain.answer(R"(["move", 2])"), "error: malformed request");
+    EXPECT_EQ(chain.answer(R"(["move")"), "error: malformed request");
     EXPECT_EQ(ask({"move", "x"}), "error: move: x is not a zone number from 1 to 1000");
 }
 
@@ -80,6 +79,28 @@ TEST_F(CommandExecutorTest, WindowCommandsSayWhatTheyDidOrWhyNot) {
     EXPECT_NE(desktop.windows.frameOf(window), (Rect{300, 200, 800, 600}));
     EXPECT_EQ(ask({"restore"}), "the focused window is back where it was");
     EXPECT_EQ(desktop.windows.frameOf(window), (Rect{300, 200, 800, 600}));
+}
+
+TEST_F(CommandExecutorTest, AWindowCommandAnswersOnceTheDesktopHasToldAndOnlyThen) {
+    desktop.windows.answersLater = true;
+    const auto window = focusedWindow({300, 200, 800, 600});
+    std::vector<std::string> answers;
+    const auto keep = [&answers](std::string text) { answers.push_back(std::move(text)); };
+
+    chain.executor.answer(requestLine({"move", "2"}), keep);
+    EXPECT_TRUE(answers.empty()) << "answered before the desktop told";
+    desktop.queue.runPending();
+    EXPECT_EQ(answers, std::vector<std::string>{"moved the focused window to zone 2"});
+
+    // A window the desktop keeps where it is: the failure, and its beep, come with the desktop's answer.
+    desktop.windows.refusesFrames.insert(editorPid);
+    chain.executor.answer(requestLine({"move", "3"}), keep);
+    EXPECT_EQ(desktop.workspace.beeps, 0);
+    desktop.queue.runPending();
+    EXPECT_EQ(answers.back(), "error: the window manager did not move the focused window there");
+    EXPECT_EQ(desktop.workspace.beeps, 1);
+    EXPECT_EQ(answers.size(), 2u);
+    EXPECT_NE(desktop.windows.frameOf(window), (Rect{300, 200, 800, 600}));
 }
 
 TEST_F(CommandExecutorTest, LayoutChoosesByNameForTheActiveDisplayOrTheOneNamed) {
@@ -128,16 +149,16 @@ TEST_F(CommandExecutorTest, AScriptKeepsAZoneSharedWhileTheKeysAndTheMenuToggleI
     EXPECT_EQ(zoneShare.session(), (Session{mainKey, 1}));
 
     // A shortcut's command: the same zone again ends the share.
-    EXPECT_EQ(commands.run({.kind = Command::Kind::share, .zone = 2, .toggle = true}), "stopped sharing zone 2");
+    EXPECT_EQ(chain.run({.kind = Command::Kind::share, .zone = 2, .toggle = true}), "stopped sharing zone 2");
     EXPECT_FALSE(zoneShare.isSharing());
     EXPECT_EQ(ask({"stop-share"}), "nothing was shared");
 
     // The menu's: a zone of the display it lists, which must have that zone.
-    EXPECT_EQ(commands.run({.kind = Command::Kind::share, .zone = 3, .displayKey = mainKey, .toggle = true}),
+    EXPECT_EQ(chain.run({.kind = Command::Kind::share, .zone = 3, .displayKey = mainKey, .toggle = true}),
               "sharing zone 3");
     desktop.queue.advance(1);
     EXPECT_EQ(zoneShare.session(), (Session{mainKey, 2}));
-    EXPECT_EQ(commands.run({.kind = Command::Kind::share, .zone = 1, .displayKey = sideKey, .toggle = true}),
+    EXPECT_EQ(chain.run({.kind = Command::Kind::share, .zone = 1, .displayKey = sideKey, .toggle = true}),
               "error: no display has a layout with zones");
     EXPECT_EQ(ask({"stop-share"}), "stopped sharing");
     EXPECT_FALSE(zoneShare.isSharing());
@@ -158,9 +179,8 @@ TEST_F(CommandExecutorTest, TheMenuChoosesALayoutByItsIdWhenNamesRepeat) {
         c.layouts.push_back(LayoutTemplates::layout(*LayoutTemplates::named("Thirds"), std::string("Same")));
     });
     const std::string second = store.config().layouts.back().id.string();
-    EXPECT_EQ(
-        commands.run({.kind = Command::Kind::layout, .displayKey = sideKey, .layout = "Same", .layoutId = second}),
-        "display " + sideKey + " uses layout Same");
+    EXPECT_EQ(chain.run({.kind = Command::Kind::layout, .displayKey = sideKey, .layout = "Same", .layoutId = second}),
+              "display " + sideKey + " uses layout Same");
     EXPECT_EQ(store.config().displayAssignments.at(sideKey), second);
     EXPECT_EQ(ask({"layout", "--display", sideKey, "Same"}), "display " + sideKey + " uses layout Same");
     EXPECT_NE(store.config().displayAssignments.at(sideKey), second) << "a name takes the first of that name";

@@ -14,6 +14,8 @@
 #include "edid_block.h"
 #include "private_server.h"
 
+#include "support/frames_answered.h"
+
 #include <gtest/gtest.h>
 
 #include <xcb/randr.h>
@@ -35,6 +37,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -442,7 +445,7 @@ TEST_F(X11Services, TheModelFollowsMovesMadeBySomeoneElseWithNoQuestionAsked) {
     std::vector<xcb_window_t> requested;
     {
         const AnsweringWindowManager answering(requested);
-        EXPECT_EQ(windows->setFrames({{bare, {40, 50, 300, 200}}}), std::vector<bool>{true});
+        EXPECT_EQ(testing_support::framesAnswered(*windows, {{bare, {40, 50, 300, 200}}}), std::vector<bool>{true});
     }
     EXPECT_EQ(requested, std::vector<xcb_window_t>{bare});
     EXPECT_EQ(frame(bare), (Rect{40, 50, 300, 200}));
@@ -603,7 +606,7 @@ TEST_F(X11Services, AWindowMoveIsOneMessageWithTheWholeFrame) {
     wm.clientList({w});
     wm.redirectRoot();
     settle();
-    windows->setFrames({{w, Rect{-40, 12, 800, 600}}});
+    testing_support::framesAnswered(*windows, {{w, Rect{-40, 12, 800, 600}}});
     const auto messages = wm.clientMessages("_NET_MOVERESIZE_WINDOW");
     ASSERT_EQ(messages.size(), 1u) << "one _NET_MOVERESIZE_WINDOW for one move";
     EXPECT_EQ(messages[0].window, w);
@@ -621,13 +624,13 @@ TEST_F(X11Services, SeveralWindowsAreAskedForTogetherThenAwaited) {
     const xcb_window_t held = wm.app({800, 0, 300, 200});
     wm.clientList({a, b, held});
     settle();
-    std::vector<bool> placed;
+    std::optional<std::vector<bool>> placed;
     std::vector<xcb_window_t> requested;
     {
         const AnsweringWindowManager answering(requested);
-        placed = windows->setFrames({{a, {10, 500, 400, 300}},
-                                     {0xFFFFFFF0, {0, 0, 100, 100}}, // no such window
-                                     {b, {420, 500, 400, 300}}});
+        placed = testing_support::framesAnswered(*windows, {{a, {10, 500, 400, 300}},
+                                                            {0xFFFFFFF0, {0, 0, 100, 100}}, // no such window
+                                                            {b, {420, 500, 400, 300}}});
     }
     EXPECT_EQ(requested, (std::vector<xcb_window_t>{a, b}));
     EXPECT_EQ(placed, (std::vector<bool>{true, false, true}));
@@ -637,7 +640,8 @@ TEST_F(X11Services, SeveralWindowsAreAskedForTogetherThenAwaited) {
     // This window manager answers nothing: both requests go out before the first
     // window is waited for, and each window kept where it is is then maximised once.
     wm.redirectRoot();
-    EXPECT_EQ(windows->setFrames({{held, {0, 0, 300, 300}}, {a, {0, 0, 300, 300}}}), (std::vector<bool>{false, false}));
+    EXPECT_EQ(testing_support::framesAnswered(*windows, {{held, {0, 0, 300, 300}}, {a, {0, 0, 300, 300}}}),
+              (std::vector<bool>{false, false}));
     const auto messages = wm.clientMessages();
     std::vector<std::pair<std::string, xcb_window_t>> sent;
     for (const auto& message : messages)
@@ -666,7 +670,7 @@ TEST_F(X11Services, FrameWritesLeaveTheShadowOutAndPutTheBorderAround) {
         xcb_configure_window(wm.get(), w, XCB_CONFIG_WINDOW_BORDER_WIDTH, &row.border);
         wm.clientList({w});
         settle();
-        windows->setFrames({{w, Rect{-40, 12, 800, 600}}});
+        testing_support::framesAnswered(*windows, {{w, Rect{-40, 12, 800, 600}}});
         const auto messages = wm.clientMessages("_NET_MOVERESIZE_WINDOW");
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(std::int32_t(messages[0].data.data32[1]), row.x);
@@ -688,7 +692,7 @@ TEST_F(X11Services, WithoutFrameExtentsTheWindowManagersFrameWindowIsTheFrame) {
     settle();
     EXPECT_EQ(frame(client), (Rect{200, 100, 490, 338}));
     // Such a window manager places the client's border corner at the point, its frame around.
-    EXPECT_EQ(windows->setFrames({{client, Rect{10, 20, 800, 600}}}), std::vector<bool>{false});
+    EXPECT_EQ(testing_support::framesAnswered(*windows, {{client, Rect{10, 20, 800, 600}}}), std::vector<bool>{false});
     const auto messages = wm.clientMessages("_NET_MOVERESIZE_WINDOW");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(std::int32_t(messages[0].data.data32[1]), 12);
@@ -705,7 +709,7 @@ TEST_F(X11Services, AMaximisedWindowIsReleasedBeforeItMoves) {
     settle();
     // This window manager never answers: the move goes out after a short wait all the
     // same, and the window is found where it was.
-    EXPECT_EQ(windows->setFrames({{w, Rect{10, 10, 300, 200}}}), std::vector<bool>{false});
+    EXPECT_EQ(testing_support::framesAnswered(*windows, {{w, Rect{10, 10, 300, 200}}}), std::vector<bool>{false});
     const auto messages = wm.clientMessages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].type, wm.atom("_NET_WM_STATE"));
@@ -718,7 +722,7 @@ TEST_F(X11Services, AMaximisedWindowIsReleasedBeforeItMoves) {
     // A full-screen window is let go of too.
     wm.atoms(w, "_NET_WM_STATE", {"_NET_WM_STATE_FULLSCREEN"});
     settle();
-    windows->setFrames({{w, Rect{10, 10, 300, 200}}});
+    testing_support::framesAnswered(*windows, {{w, Rect{10, 10, 300, 200}}});
     const auto fullScreen = wm.clientMessages();
     ASSERT_GE(fullScreen.size(), 2u);
     EXPECT_EQ(fullScreen[0].data.data32[1], wm.atom("_NET_WM_STATE_FULLSCREEN"));
@@ -733,7 +737,7 @@ TEST_F(X11Services, AWindowKeptWhereItIsIsMaximisedToBeFreedOnce) {
     // This window manager never answers: the window stays where it is, is asked to
     // maximise (which frees it from a tiling of the window manager's own), and is
     // left alone when it does not.
-    EXPECT_EQ(windows->setFrames({{w, Rect{10, 10, 300, 200}}}), std::vector<bool>{false});
+    EXPECT_EQ(testing_support::framesAnswered(*windows, {{w, Rect{10, 10, 300, 200}}}), std::vector<bool>{false});
     const auto messages = wm.clientMessages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].type, wm.atom("_NET_MOVERESIZE_WINDOW"));
@@ -749,10 +753,10 @@ TEST_F(X11Services, WritesToWindowsNotManagedOrOursAreIgnored) {
     wm.clientList({ours});
     wm.redirectRoot();
     settle();
-    EXPECT_EQ(windows->setFrames({{unmanaged, {10, 10, 300, 200}},
-                                  {0, {10, 10, 300, 200}},
-                                  {WindowId{1} << 40, {10, 10, 300, 200}},
-                                  {ours, {10, 10, 300, 200}}}),
+    EXPECT_EQ(testing_support::framesAnswered(*windows, {{unmanaged, {10, 10, 300, 200}},
+                                                         {0, {10, 10, 300, 200}},
+                                                         {WindowId{1} << 40, {10, 10, 300, 200}},
+                                                         {ours, {10, 10, 300, 200}}}),
               (std::vector<bool>{false, false, false, false}));
     EXPECT_TRUE(wm.clientMessages().empty());
     EXPECT_FALSE(windows->window(ours)) << "our own windows are no other application's";
@@ -769,7 +773,7 @@ TEST_F(X11Services, AVanishedWindowIsAbsent) {
     // Gone before its destruction is told: the move finds it gone.
     xcb_destroy_window(wm.get(), w);
     wm.sync();
-    EXPECT_EQ(windows->setFrames({{w, Rect{1, 1, 10, 10}}}), std::vector<bool>{false});
+    EXPECT_EQ(testing_support::framesAnswered(*windows, {{w, Rect{1, 1, 10, 10}}}), std::vector<bool>{false});
     // Told, while the window manager still lists it: absent everywhere.
     settle();
     EXPECT_FALSE(windows->window(w));

@@ -3,6 +3,8 @@
 
 #include "platform/sim/sim_desktop.h"
 
+#include "support/frames_answered.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,7 +52,7 @@ TEST_F(SimWindowsTest, ANewWindowMayGetAClosedOnesId) {
 TEST_F(SimWindowsTest, RefusedFramesAreLoggedButChangeNothing) {
     const WindowId window = windows.open(appPid, {0, 0, 500, 500});
     windows.refusesFrames.insert(appPid);
-    EXPECT_EQ(std::vector<bool>{false}, windows.setFrames({{window, {10, 10, 500, 500}}}));
+    EXPECT_EQ(std::vector<bool>{false}, testing_support::framesAnswered(windows, {{window, {10, 10, 500, 500}}}));
     EXPECT_EQ((std::vector<Rect>{Rect{10, 10, 500, 500}}), windows.framesAskedOf(window));
     EXPECT_EQ(std::optional<Rect>(Rect{0, 0, 500, 500}), windows.frameOf(window));
 }
@@ -58,7 +60,7 @@ TEST_F(SimWindowsTest, RefusedFramesAreLoggedButChangeNothing) {
 TEST_F(SimWindowsTest, ALateFrameIsTakenButNotToldSo) {
     const WindowId window = windows.open(appPid, {0, 0, 500, 500});
     windows.confirmsLate.insert(appPid);
-    EXPECT_EQ(std::vector<bool>{false}, windows.setFrames({{window, {10, 10, 500, 500}}}));
+    EXPECT_EQ(std::vector<bool>{false}, testing_support::framesAnswered(windows, {{window, {10, 10, 500, 500}}}));
     EXPECT_EQ(std::optional<Rect>(Rect{10, 10, 500, 500}), windows.frameOf(window));
 }
 

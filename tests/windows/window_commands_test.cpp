@@ -104,6 +104,17 @@ protected:
         });
     }
 
+    // What the command replied, once the work due now has run; none (and a failure)
+    // unless it replied exactly once.
+    template <typename Command, typename... Args> std::optional<CommandOutcome> replied(Command command, Args... args) {
+        std::vector<CommandOutcome> replies;
+        std::invoke(command, commands, args..., [&replies](CommandOutcome outcome) { replies.push_back(outcome); });
+        desktop.queue.runPending();
+        if (replies.size() == 1) return replies.front();
+        ADD_FAILURE() << "replied " << replies.size() << " times";
+        return std::nullopt;
+    }
+
     std::string frameOf(platform::WindowId window) const { return text(desktop.windows.frameOf(window)); }
     int beeps() const { return desktop.workspace.beeps; }
 
@@ -300,18 +311,18 @@ TEST_F(WindowCommandsTest, RestoreReturnsToTheFrameFromBeforeTheFirstMoveAndForg
     commands.fillDisplay(); // a second move keeps the first memory
     ASSERT_EQ(text(mainFilled), frameOf(window));
 
-    EXPECT_EQ(CommandOutcome::done, commands.restoreFocusedWindow());
+    EXPECT_EQ(CommandOutcome::done, replied(&WindowCommands::restoreFocusedWindow));
     EXPECT_EQ(text(onMain), frameOf(window));
     EXPECT_EQ(0, beeps());
 
-    EXPECT_EQ(CommandOutcome::nothingToRestore, commands.restoreFocusedWindow());
+    EXPECT_EQ(CommandOutcome::nothingToRestore, replied(&WindowCommands::restoreFocusedWindow));
     EXPECT_EQ(1, beeps());
     EXPECT_EQ(text(onMain), frameOf(window));
 
     // Moved by the user meanwhile: the next move remembers afresh.
     desktop.windows.move(window, {100, 150, 800, 600});
     commands.moveFocusedWindow(3);
-    EXPECT_EQ(CommandOutcome::done, commands.restoreFocusedWindow());
+    EXPECT_EQ(CommandOutcome::done, replied(&WindowCommands::restoreFocusedWindow));
     EXPECT_EQ(text(Rect{100, 150, 800, 600}), frameOf(window));
 }
 
@@ -321,7 +332,7 @@ TEST_F(WindowCommandsTest, RestoreUndoesAnArrangementByRule) {
     ruleEngine.arrangeAll();
     ASSERT_EQ(text(mainThird3), frameOf(window));
 
-    EXPECT_EQ(CommandOutcome::done, commands.restoreFocusedWindow());
+    EXPECT_EQ(CommandOutcome::done, replied(&WindowCommands::restoreFocusedWindow));
     EXPECT_EQ(text(onSide), frameOf(window));
 }
 
@@ -333,7 +344,7 @@ TEST_F(WindowCommandsTest, AClosedWindowsMemoryEndsWithIt) {
     desktop.queue.runPending();
     ASSERT_EQ(window, focusedWindow(mainThird1));
 
-    EXPECT_EQ(CommandOutcome::nothingToRestore, commands.restoreFocusedWindow());
+    EXPECT_EQ(CommandOutcome::nothingToRestore, replied(&WindowCommands::restoreFocusedWindow));
     EXPECT_EQ(text(mainThird1), frameOf(window));
 }
 
@@ -341,12 +352,12 @@ TEST_F(WindowCommandsTest, RestoreWithoutFocusedWindowOrPermission) {
     const auto window = focusedWindow(onMain);
     commands.moveFocusedWindow(1);
     desktop.windows.focus(std::nullopt);
-    EXPECT_EQ(CommandOutcome::noWindow, commands.restoreFocusedWindow());
+    EXPECT_EQ(CommandOutcome::noWindow, replied(&WindowCommands::restoreFocusedWindow));
     EXPECT_EQ(1, beeps());
 
     desktop.windows.focus(window);
     desktop.windows.trusted = false;
-    EXPECT_EQ(CommandOutcome::notTrusted, commands.restoreFocusedWindow());
+    EXPECT_EQ(CommandOutcome::notTrusted, replied(&WindowCommands::restoreFocusedWindow));
     EXPECT_EQ(1, desktop.windows.prompts);
     EXPECT_EQ(text(mainThird1), frameOf(window));
 }
@@ -380,7 +391,8 @@ TEST_P(NeighbourZone, MovesOnThroughTheZonedDisplays) {
     }
     const auto window = focusedWindow(row.start);
 
-    const auto outcome = row.step > 0 ? commands.moveToNextZone() : commands.moveToPreviousZone();
+    const auto outcome =
+        row.step > 0 ? replied(&WindowCommands::moveToNextZone) : replied(&WindowCommands::moveToPreviousZone);
 
     EXPECT_EQ(CommandOutcome::done, outcome);
     EXPECT_EQ(text(row.expected), frameOf(window));
@@ -412,10 +424,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WindowCommandsTest, NeighbourZoneWithoutWindowOrZonesBeeps) {
     desktop.windows.focus(std::nullopt);
-    EXPECT_EQ(CommandOutcome::noWindow, commands.moveToNextZone());
+    EXPECT_EQ(CommandOutcome::noWindow, replied(&WindowCommands::moveToNextZone));
     const auto window = focusedWindow(onMain);
     assign(mainDisplay, std::nullopt);
-    EXPECT_EQ(CommandOutcome::noZones, commands.moveToPreviousZone());
+    EXPECT_EQ(CommandOutcome::noZones, replied(&WindowCommands::moveToPreviousZone));
     EXPECT_EQ(2, beeps());
     EXPECT_EQ(text(onMain), frameOf(window));
 }
@@ -425,12 +437,12 @@ TEST_F(WindowCommandsTest, NeighbourZoneWithoutWindowOrZonesBeeps) {
 TEST_F(WindowCommandsTest, AWindowKeptWhereItIsFailsEveryMoveAndLeavesNothingToRestore) {
     const auto window = focusedWindow(onMain);
     desktop.windows.refusesFrames.insert(editorPid);
-    const std::pair<const char*, std::function<CommandOutcome()>> tried[] = {
-        {"move", [&] { return commands.moveFocusedWindow(2); }},
-        {"fill", [&] { return commands.fillDisplay(); }},
-        {"next zone", [&] { return commands.moveToNextZone(); }},
-        {"previous zone", [&] { return commands.moveToPreviousZone(); }},
-        {"snap all", [&] { return commands.snapAll(); }},
+    const std::pair<const char*, std::function<std::optional<CommandOutcome>()>> tried[] = {
+        {"move", [&] { return replied(&WindowCommands::moveFocusedWindow, 2); }},
+        {"fill", [&] { return replied(&WindowCommands::fillDisplay); }},
+        {"next zone", [&] { return replied(&WindowCommands::moveToNextZone); }},
+        {"previous zone", [&] { return replied(&WindowCommands::moveToPreviousZone); }},
+        {"snap all", [&] { return replied(&WindowCommands::snapAll); }},
     };
     for (const auto& [name, command] : tried) {
         SCOPED_TRACE(name);
@@ -438,28 +450,45 @@ TEST_F(WindowCommandsTest, AWindowKeptWhereItIsFailsEveryMoveAndLeavesNothingToR
     }
     EXPECT_EQ(5, beeps());
     EXPECT_EQ(text(onMain), frameOf(window));
-    EXPECT_EQ(CommandOutcome::nothingToRestore, commands.restoreFocusedWindow()) << "it never moved";
+    EXPECT_EQ(CommandOutcome::nothingToRestore, replied(&WindowCommands::restoreFocusedWindow)) << "it never moved";
 }
 
 TEST_F(WindowCommandsTest, ARestoreThatDoesNotTakeKeepsThePlaceForTheNextTry) {
     const auto window = focusedWindow(onMain);
-    ASSERT_EQ(CommandOutcome::done, commands.moveFocusedWindow(1));
+    ASSERT_EQ(CommandOutcome::done, replied(&WindowCommands::moveFocusedWindow, 1));
     desktop.windows.refusesFrames.insert(editorPid);
-    EXPECT_EQ(CommandOutcome::notMoved, commands.restoreFocusedWindow());
+    EXPECT_EQ(CommandOutcome::notMoved, replied(&WindowCommands::restoreFocusedWindow));
     EXPECT_EQ(text(mainThird1), frameOf(window));
     desktop.windows.refusesFrames.clear();
-    EXPECT_EQ(CommandOutcome::done, commands.restoreFocusedWindow());
+    EXPECT_EQ(CommandOutcome::done, replied(&WindowCommands::restoreFocusedWindow));
+    EXPECT_EQ(text(onMain), frameOf(window));
+}
+
+TEST_F(WindowCommandsTest, ADesktopThatAnswersLaterGetsTheSameRepliesAndMemory) {
+    desktop.windows.answersLater = true;
+    const auto window = focusedWindow(onMain);
+    std::optional<CommandOutcome> early;
+    commands.moveFocusedWindow(1, [&early](CommandOutcome outcome) { early = outcome; });
+    EXPECT_FALSE(early) << "replied before the desktop answered";
+    desktop.queue.runPending();
+    EXPECT_EQ(CommandOutcome::done, early);
+
+    desktop.windows.refusesFrames.insert(editorPid);
+    EXPECT_EQ(CommandOutcome::notMoved, replied(&WindowCommands::restoreFocusedWindow));
+    EXPECT_EQ(1, beeps());
+    desktop.windows.refusesFrames.clear();
+    EXPECT_EQ(CommandOutcome::done, replied(&WindowCommands::restoreFocusedWindow));
     EXPECT_EQ(text(onMain), frameOf(window));
 }
 
 TEST_F(WindowCommandsTest, AWindowMovedTooLateToBeToldStillGoesBackToWhereItWas) {
     const auto window = focusedWindow(onMain);
     desktop.windows.confirmsLate.insert(editorPid);
-    EXPECT_EQ(CommandOutcome::notMoved, commands.moveFocusedWindow(1));
+    EXPECT_EQ(CommandOutcome::notMoved, replied(&WindowCommands::moveFocusedWindow, 1));
     ASSERT_EQ(text(mainThird1), frameOf(window));
     desktop.windows.confirmsLate.clear();
-    ASSERT_EQ(CommandOutcome::done, commands.moveFocusedWindow(2));
-    EXPECT_EQ(CommandOutcome::done, commands.restoreFocusedWindow());
+    ASSERT_EQ(CommandOutcome::done, replied(&WindowCommands::moveFocusedWindow, 2));
+    EXPECT_EQ(CommandOutcome::done, replied(&WindowCommands::restoreFocusedWindow));
     EXPECT_EQ(text(onMain), frameOf(window));
 }
 
@@ -490,7 +519,7 @@ TEST_F(WindowCommandsTest, SnapAllPutsEachWindowOfTheActiveDisplayIntoTheZoneItO
     desktop.workspace.addRunning({"tessadex", "Tessadex", desktop.workspace.ownPid});
     const auto own = desktop.windows.open(desktop.workspace.ownPid, mostlyRight);
 
-    EXPECT_EQ(CommandOutcome::done, commands.snapAll());
+    EXPECT_EQ(CommandOutcome::done, replied(&WindowCommands::snapAll));
 
     EXPECT_EQ(text(apart1), frameOf(focused));
     EXPECT_EQ(text(between), frameOf(inBetween));
@@ -506,34 +535,34 @@ TEST_F(WindowCommandsTest, SnapAllWorksOnTheFocusedWindowsDisplayOrElseThePrimar
     assign(sideDisplay, "Halves");
     const auto onMainWindow = desktop.windows.open(editorPid, onMain);
     const auto onSideWindow = focusedWindow({2000, 300, 400, 300});
-    EXPECT_EQ(CommandOutcome::done, commands.snapAll());
+    EXPECT_EQ(CommandOutcome::done, replied(&WindowCommands::snapAll));
     EXPECT_EQ(text(sideHalf1), frameOf(onSideWindow));
     EXPECT_EQ(text(onMain), frameOf(onMainWindow));
 
     desktop.windows.focus(std::nullopt);
-    EXPECT_EQ(CommandOutcome::done, commands.snapAll());
+    EXPECT_EQ(CommandOutcome::done, replied(&WindowCommands::snapAll));
     EXPECT_EQ(text(mainThird2), frameOf(onMainWindow));
     EXPECT_EQ(0, beeps());
 }
 
 TEST_F(WindowCommandsTest, SnapAllNeedsZonesAndWindowsOnTheActiveDisplay) {
     focusedWindow(onSide); // Side has no layout
-    EXPECT_EQ(CommandOutcome::noZones, commands.snapAll());
+    EXPECT_EQ(CommandOutcome::noZones, replied(&WindowCommands::snapAll));
     desktop.windows.focus(std::nullopt);
-    EXPECT_EQ(CommandOutcome::noWindow, commands.snapAll()); // Main has zones, but no window
+    EXPECT_EQ(CommandOutcome::noWindow, replied(&WindowCommands::snapAll)); // Main has zones, but no window
     EXPECT_EQ(2, beeps());
 }
 
 TEST_F(WindowCommandsTest, SnapAllLeavesADialogAloneAndSaysSo) {
     const auto dialog = desktop.windows.open(editorPid, onMain, platform::WindowType::dialog);
     desktop.windows.focus(dialog);
-    EXPECT_EQ(CommandOutcome::onlyDialogs, commands.snapAll());
+    EXPECT_EQ(CommandOutcome::onlyDialogs, replied(&WindowCommands::snapAll));
     EXPECT_EQ(text(onMain), frameOf(dialog));
     EXPECT_EQ(1, beeps());
     // A dialog on another display is none of the active display's.
     desktop.windows.move(dialog, {onSide.x, onSide.y, onMain.width, onMain.height});
     desktop.windows.focus(std::nullopt);
-    EXPECT_EQ(CommandOutcome::noWindow, commands.snapAll());
+    EXPECT_EQ(CommandOutcome::noWindow, replied(&WindowCommands::snapAll));
 }
 
 // ---- a layout from the windows -------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,20 @@ struct WindowsTest : ::testing::Test {
     std::optional<WindowId> idAt(Point point) const {
         const auto found = windows.at(point);
         return found ? std::optional(found->id) : std::nullopt;
+    }
+
+    // What a move told, once the work due now has run; none when it told nothing.
+    std::optional<bool> told(const std::function<void(Windows::Placed)>& move) {
+        std::optional<bool> placed;
+        move([&placed](bool there) { placed = there; });
+        desktop.queue.runPending();
+        return placed;
+    }
+    std::optional<bool> setFrame(WindowId id, const Rect& frame) {
+        return told([&](Windows::Placed placed) { windows.setFrame(*windows.window(id), frame, std::move(placed)); });
+    }
+    std::optional<bool> restoreFrame(WindowId id) {
+        return told([&](Windows::Placed placed) { windows.restoreFrame(*windows.window(id), std::move(placed)); });
     }
 };
 
@@ -74,15 +89,15 @@ TEST_F(WindowsTest, AStandardWindowIsANormalOneOfItsOwnShownAndNotFullScreen) {
 
 TEST_F(WindowsTest, AMoveAsksOnlyTheFrameAndRestoringPutsBackTheFrameFromBeforeTheFirstMoveOnce) {
     const WindowId id = sim.open(appPid, windowFrame);
-    EXPECT_TRUE(windows.setFrame(*windows.window(id), {0, 25, 720, 850}));
-    EXPECT_TRUE(windows.setFrame(*windows.window(id), {720, 25, 720, 850}));
+    EXPECT_EQ(true, setFrame(id, {0, 25, 720, 850}));
+    EXPECT_EQ(true, setFrame(id, {720, 25, 720, 850}));
     EXPECT_EQ((std::vector<Rect>{{0, 25, 720, 850}, {720, 25, 720, 850}}), sim.framesAskedOf(id));
 
     ASSERT_TRUE(windows.remembers(id));
-    EXPECT_TRUE(windows.restoreFrame(*windows.window(id)));
+    EXPECT_EQ(true, restoreFrame(id));
     EXPECT_EQ(std::optional<Rect>(windowFrame), sim.frameOf(id));
     EXPECT_FALSE(windows.remembers(id));
-    EXPECT_FALSE(windows.restoreFrame(*windows.window(id)));
+    EXPECT_EQ(false, restoreFrame(id));
     EXPECT_EQ(3u, sim.framesAskedOf(id).size()) << "nothing asked without a place to go back to";
 }
 
@@ -90,8 +105,11 @@ TEST_F(WindowsTest, MovesGoOutTogetherAndOnlyAWindowKeptWhereItWasForgetsItsPlac
     const WindowId moved = sim.open(appPid, windowFrame);
     const WindowId kept = sim.open(7, {600, 100, 400, 300});
     sim.refusesFrames.insert(7);
-    EXPECT_FALSE(
-        windows.setFrames({{*windows.window(moved), {0, 25, 720, 850}}, {*windows.window(kept), {720, 25, 720, 850}}}))
+    EXPECT_EQ(false, told([&](Windows::Placed placed) {
+                  windows.setFrames(
+                      {{*windows.window(moved), {0, 25, 720, 850}}, {*windows.window(kept), {720, 25, 720, 850}}},
+                      std::move(placed));
+              }))
         << "one window stayed";
     ASSERT_EQ(2u, sim.frameRequests.size());
     EXPECT_EQ(moved, sim.frameRequests[0].window);
@@ -106,7 +124,9 @@ TEST_F(WindowsTest, AClosedWindowIsGoneEverywhereAndNotMoved) {
     const auto snapshot = *windows.window(id);
     sim.focus(id);
     sim.close(id);
-    EXPECT_FALSE(windows.setFrame(snapshot, {0, 0, 10, 10}));
+    EXPECT_EQ(false, told([&](Windows::Placed placed) {
+                  windows.setFrame(snapshot, {0, 0, 10, 10}, std::move(placed));
+              }));
     EXPECT_FALSE(windows.remembers(id));
     EXPECT_EQ(std::nullopt, windows.window(id));
     EXPECT_EQ(std::nullopt, windows.focused());
