@@ -49,10 +49,10 @@ KWinDesktop::KWinDesktop()
               return wayland::deadline(timers_, seconds, std::move(work));
           },
           [this](std::string command) { agent_.send(std::move(command)); }, ::getpid()),
-      workspace_(windows_, queue_, activateOwnWindows), platform_{displays_,    queue_,   notifications_, files_,
-                                                                  preferences_, clock_,   windows_,       workspace_,
-                                                                  hotkeys_,     updates_, input_,         panels_,
-                                                                  capture_,     alerts_,  statusItem_,    shell_} {}
+      workspace_(windows_, queue_, activateOwnWindows),
+      panels_([this](std::string command) { agent_.send(std::move(command)); }, ::getpid()),
+      platform_{displays_, queue_,   notifications_, files_,  preferences_, clock_,  windows_,    workspace_,
+                hotkeys_,  updates_, input_,         panels_, capture_,     alerts_, statusItem_, shell_} {}
 
 bool KWinDesktop::start(const std::string& script, std::string& error) { return agent_.start(script, error); }
 

@@ -1,12 +1,14 @@
 #pragma once
 // The real desktop in a Wayland session of KDE Plasma: KWin hosts Tessadex's agent
-// script, which reports windows, focus and displays and applies frames. Shortcuts,
-// drag snapping and zone sharing are not available here yet (see
+// script, which reports windows, focus and displays, applies frames and keeps our
+// panels above other windows. Shortcuts, drag snapping and zone sharing are not
+// available here yet (see
 // platform/wayland/not_yet_available.h). Needs a QApplication on Qt's Wayland platform.
 
 #include "desktop/desktop.h"
 #include "platform/wayland/kwin_agent.h"
 #include "platform/wayland/kwin_displays.h"
+#include "platform/wayland/kwin_panels.h"
 #include "platform/wayland/kwin_windows.h"
 #include "platform/wayland/kwin_workspace.h"
 #include "platform/wayland/not_yet_available.h"
@@ -50,7 +52,7 @@ private:
     wayland::KWinWorkspace workspace_;
     wayland::HotKeysNotYetAvailable hotkeys_{queue_};
     wayland::InputNotYetAvailable input_;
-    wayland::PanelsNotYetAvailable panels_;
+    wayland::KWinPanels panels_;
     wayland::CaptureNotYetAvailable capture_{queue_};
     platform::Platform platform_;
 

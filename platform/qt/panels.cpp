@@ -1,5 +1,6 @@
 #include "platform/qt/panels.h"
 
+#include "platform/qt/panel_widget.h"
 #include "platform/qt/window_stacking.h"
 
 #include <QApplication>
@@ -142,35 +143,6 @@ ShapedPicture renderShaped(const platform::Drawing& drawing, const QSize& size) 
 }
 
 // --- panels ---
-
-class PanelWidget : public QWidget {
-public:
-    // Translucent: with an alpha channel, for a compositor to blend; else of the
-    // screen's own depth, to be cut to shape.
-    explicit PanelWidget(bool translucent)
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
-                               Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
-                               Qt::NoDropShadowWindowHint) {
-        setAttribute(translucent ? Qt::WA_TranslucentBackground : Qt::WA_NoSystemBackground);
-        setAttribute(Qt::WA_ShowWithoutActivating);
-        setAttribute(Qt::WA_X11DoNotAcceptFocus);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    void setPicture(QImage picture) {
-        picture_ = std::move(picture);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(0, 0, picture_);
-    }
-
-private:
-    QImage picture_;
-};
 
 // The overlay and the border are each one click-through override-redirect window,
 // placed by this program (X11 lets a client place its own windows).

@@ -103,6 +103,16 @@ std::optional<std::vector<AgentScreen>> screens(const json& object) {
     return result;
 }
 
+// The command with the frame in whole pixels: the compositor places windows on the
+// pixel grid.
+json withFrame(json command, const Rect& frame) {
+    command["x"] = std::lround(frame.minX());
+    command["y"] = std::lround(frame.minY());
+    command["width"] = std::max(1L, std::lround(frame.w()));
+    command["height"] = std::max(1L, std::lround(frame.h()));
+    return command;
+}
+
 } // namespace
 
 std::optional<AgentMessage> parseAgentMessage(std::string_view message) {
@@ -144,15 +154,11 @@ std::optional<AgentMessage> parseAgentMessage(std::string_view message) {
 }
 
 std::string frameCommand(std::uint64_t seq, const std::string& window, const Rect& frame) {
-    // Whole pixels: the compositor places windows on the pixel grid.
-    return json{{"op", "frame"},
-                {"seq", seq},
-                {"id", window},
-                {"x", std::lround(frame.minX())},
-                {"y", std::lround(frame.minY())},
-                {"width", std::max(1L, std::lround(frame.w()))},
-                {"height", std::max(1L, std::lround(frame.h()))}}
-        .dump();
+    return withFrame({{"op", "frame"}, {"seq", seq}, {"id", window}}, frame).dump();
+}
+
+std::string panelCommand(const std::string& title, platform::Pid pid, const Rect& frame) {
+    return withFrame({{"op", "panel"}, {"title", title}, {"pid", pid}}, frame).dump();
 }
 
 std::string pingCommand(std::uint64_t seq) { return json{{"op", "ping"}, {"seq", seq}}.dump(); }

@@ -83,6 +83,10 @@ std::optional<AgentMessage> parseAgentMessage(std::string_view text);
 // Commands, each one JSON object; a poll is answered with a JSON array of them.
 std::string frameCommand(std::uint64_t seq, const std::string& window, const Rect& frame);
 std::string pingCommand(std::uint64_t seq);
+// Our own window titled so is a panel: the agent keeps it at the frame, above every
+// other window, without decorations, out of the task bar and the window switcher,
+// whenever it shows.
+std::string panelCommand(const std::string& title, platform::Pid pid, const Rect& frame);
 std::string commandList(const std::vector<std::string>& commands);
 
 } // namespace tessadex::wayland

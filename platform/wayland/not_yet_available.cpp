@@ -17,45 +17,7 @@ private:
     platform::MainQueue& queue_;
 };
 
-class NoOverlay : public platform::Overlay {
-public:
-    void show(const platform::Screen&, platform::Drawing) override {}
-    void hide() override {}
-};
-
-class NoBorder : public platform::Border {
-public:
-    void show(const Rect&, double, platform::Drawing) override {}
-    void hide() override {}
-};
-
-class NoMirrorWindow : public platform::MirrorWindow {
-public:
-    void setTitle(const std::string&) override {}
-    void setContentAspectRatio(const Size&) override {}
-    Rect frameRectForContentRect(const Rect& contentRect) const override { return contentRect; }
-    void setFrame(const Rect&) override {}
-    void setContentView(platform::FrameView&) override {}
-    void orderFrontRegardless() override {}
-    void setWillClose(std::function<void()> handler) override { willClose_ = std::move(handler); }
-    // Told as a window's closing is told, once.
-    void close() override {
-        if (auto handler = std::exchange(willClose_, nullptr)) handler();
-    }
-
-private:
-    std::function<void()> willClose_;
-};
-
 } // namespace
-
-std::unique_ptr<platform::Overlay> PanelsNotYetAvailable::createOverlay() { return std::make_unique<NoOverlay>(); }
-
-std::unique_ptr<platform::Border> PanelsNotYetAvailable::createBorder() { return std::make_unique<NoBorder>(); }
-
-std::unique_ptr<platform::MirrorWindow> PanelsNotYetAvailable::createMirrorWindow(const Rect&) {
-    return std::make_unique<NoMirrorWindow>();
-}
 
 void HotKeysNotYetAvailable::registerHotKeys(const std::vector<platform::HotKeyRegistration>& wanted,
                                              std::function<void(std::vector<std::uint32_t> taken)> answered) {

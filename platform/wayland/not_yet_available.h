@@ -1,16 +1,18 @@
 #pragma once
 // What Tessadex does not do yet on a Wayland desktop: global shortcuts, watching a
-// window drag, placing its own windows over other windows and capturing a zone. Each
-// service here does nothing and says so where it is asked: no shortcut registers, no
-// pointer event comes, the overlay, border and mirror window show nothing, a capture
-// never starts.
+// window drag, placing its mirror window and capturing a zone. Each service here does
+// nothing and says so where it is asked: no shortcut registers, no pointer event
+// comes, the mirror window shows nothing, a capture never starts.
 
 #include "platform/capture.h"
 #include "platform/hotkeys.h"
 #include "platform/input.h"
 #include "platform/main_queue.h"
 #include "platform/panels.h"
-#include "platform/qt/panels.h"
+
+#include <functional>
+#include <string>
+#include <utility>
 
 namespace tessadex::wayland {
 
@@ -36,19 +38,23 @@ public:
     Point mouseLocation() const override { return {}; }
 };
 
-// Our own windows over other windows are not placed on this desktop yet: the drag
-// overlay and the share's border and mirror window are never shown. Text is measured
-// and pictures are viewed as Qt draws them.
-class PanelsNotYetAvailable : public platform::PanelService {
+// The share's mirror window is not placed on this desktop yet; as a zone cannot be
+// shared here, it is never shown. It tells its closing as a window does.
+class MirrorWindowNotYetAvailable : public platform::MirrorWindow {
 public:
-    Size measure(const std::string& text, const platform::Font& font) const override { return qt_.measure(text, font); }
-    std::unique_ptr<platform::Overlay> createOverlay() override;
-    std::unique_ptr<platform::Border> createBorder() override;
-    std::unique_ptr<platform::MirrorWindow> createMirrorWindow(const Rect& contentRect) override;
-    std::unique_ptr<platform::FrameView> createFrameView() override { return qt_.createFrameView(); }
+    void setTitle(const std::string&) override {}
+    void setContentAspectRatio(const Size&) override {}
+    Rect frameRectForContentRect(const Rect& contentRect) const override { return contentRect; }
+    void setFrame(const Rect&) override {}
+    void setContentView(platform::FrameView&) override {}
+    void orderFrontRegardless() override {}
+    void setWillClose(std::function<void()> handler) override { willClose_ = std::move(handler); }
+    void close() override {
+        if (auto handler = std::exchange(willClose_, nullptr)) handler();
+    }
 
 private:
-    qt::QtPanels qt_;
+    std::function<void()> willClose_;
 };
 
 // Sharing a zone is not available on this desktop yet: every capture fails to start,

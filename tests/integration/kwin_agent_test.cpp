@@ -87,6 +87,9 @@ TEST(AgentMessages, JunkIsDroppedWhole) {
 TEST(AgentMessages, CommandsAreJsonInWholePixels) {
     const auto command = json::parse(frameCommand(7, "{a}", Rect{10.4, 20.6, 299.5, 0.2}));
     EXPECT_EQ(command, json::parse(R"({"op":"frame","seq":7,"id":"{a}","x":10,"y":21,"width":300,"height":1})"));
+    EXPECT_EQ(json::parse(panelCommand("Tessadex panel 2", 4321, Rect{1920.5, 0, 1280, 1024})),
+              json::parse(R"({"op":"panel","title":"Tessadex panel 2","pid":4321,"x":1921,"y":0,"width":1280,)"
+                          R"("height":1024})"));
     EXPECT_EQ(json::parse(commandList({pingCommand(1), pingCommand(2)})).size(), 2u);
     EXPECT_EQ(commandList({}), "[]");
 }

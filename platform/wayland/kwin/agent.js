@@ -137,8 +137,41 @@ function setFrame(command) {
     }
 }
 
+// Tessadex's own panels (the drag overlay, the share's border), by title: where each
+// goes, kept for whenever it shows again. Clients cannot place themselves on Wayland.
+var panels = {};
+
+function isPanel(window) {
+    var panel = window ? panels[window.caption] : undefined;
+    return !!panel && window.pid === panel.pid;
+}
+
+function placePanel(window) {
+    var panel = panels[window.caption];
+    window.noBorder = true;
+    window.keepAbove = true;
+    window.skipTaskbar = true;
+    window.skipPager = true;
+    window.skipSwitcher = true;
+    window.onAllDesktops = true;
+    if (!same(window.frameGeometry, panel.frame)) window.frameGeometry = panel.frame;
+}
+
+function placePanels(command) {
+    if (typeof command.title !== "string" || typeof command.pid !== "number") return;
+    panels[command.title] = {
+        pid: command.pid,
+        frame: {x: command.x, y: command.y, width: command.width, height: command.height}
+    };
+    allWindows().forEach(function (window) { if (isPanel(window)) placePanel(window); });
+}
+
+// A panel shown never takes the focus from the window that had it.
+var lastActive = null;
+
 function run(command) {
     if (command.op === "frame") setFrame(command);
+    else if (command.op === "panel") placePanels(command);
     else if (command.op === "ping") report({event: "pong", seq: command.seq});
 }
 
@@ -162,6 +195,10 @@ function poll() {
 watchdog.timeout.connect(poll);
 
 windowAdded.connect(function (window) {
+    if (isPanel(window)) {
+        placePanel(window);
+        return;
+    }
     // A panel takes its strip from the displays' work areas.
     if (window.dock) reportScreens();
     if (!reported(window)) return;
@@ -169,6 +206,7 @@ windowAdded.connect(function (window) {
     reportWindow(window);
 });
 windowRemoved.connect(function (window) {
+    if (window === lastActive) lastActive = null;
     if (window.dock) reportScreens();
     var id = String(window.internalId);
     var pending = pendingFrames[id];
@@ -176,11 +214,23 @@ windowRemoved.connect(function (window) {
     report({event: "closed", id: id});
     if (pending) pending.forEach(function (seq) { report({event: "applied", seq: seq}); });
 });
-windowActivated.connect(reportActive);
+windowActivated.connect(function (window) {
+    if (isPanel(window)) {
+        if (lastActive && !lastActive.deleted) {
+            if (plasma6) workspace.activeWindow = lastActive;
+            else workspace.activeClient = lastActive;
+        }
+        return;
+    }
+    lastActive = window;
+    reportActive();
+});
 if (plasma6) workspace.screensChanged.connect(reportScreens);
 else workspace.numberScreensChanged.connect(reportScreens);
 if (workspace.screenResized) workspace.screenResized.connect(reportScreens);
 if (workspace.virtualScreenGeometryChanged) workspace.virtualScreenGeometryChanged.connect(reportScreens);
+
+lastActive = activeWindow();
 
 // The state at start, in one message, then the first poll.
 var described = [];

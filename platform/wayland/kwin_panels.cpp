@@ -1,0 +1,61 @@
+#include "platform/wayland/kwin_panels.h"
+
+#include "platform/qt/panel_widget.h"
+#include "platform/wayland/agent_messages.h"
+#include "platform/wayland/not_yet_available.h"
+
+#include <cmath>
+#include <utility>
+
+namespace tessadex::wayland {
+
+class KWinPanels::Panel : public platform::Overlay, public platform::Border {
+public:
+    Panel(KWinPanels& owner, std::string title) : owner_(owner), title_(std::move(title)) {
+        // Always blended: every Wayland compositor composites.
+        widget_.setWindowTitle(QString::fromStdString(title_));
+    }
+
+    void show(const platform::Screen& display, platform::Drawing drawing) override {
+        place(display.frame, std::move(drawing));
+    }
+    void show(const Rect& around, double outset, platform::Drawing drawing) override {
+        place(tessadex::outset(around, outset), std::move(drawing));
+    }
+    void hide() override { widget_.hide(); }
+
+private:
+    void place(const Rect& frame, platform::Drawing drawing) {
+        const QSize size(static_cast<int>(std::lround(frame.w())), static_cast<int>(std::lround(frame.h())));
+        // The agent hears where it goes before it shows, so it shows there.
+        if (frame != frame_) owner_.send_(panelCommand(title_, owner_.ownProcess_, frame));
+        if (size != widget_.size()) widget_.resize(size);
+        if (frame.size() != frame_.size() || drawing != drawing_) widget_.setPicture(qt::renderDrawing(drawing, size));
+        frame_ = frame;
+        drawing_ = std::move(drawing);
+        if (!widget_.isVisible()) widget_.show();
+    }
+
+    KWinPanels& owner_;
+    std::string title_;
+    qt::PanelWidget widget_{true};
+    Rect frame_;
+    platform::Drawing drawing_;
+};
+
+KWinPanels::KWinPanels(std::function<void(std::string)> send, platform::Pid ownProcess)
+    : send_(std::move(send)), ownProcess_(ownProcess) {}
+
+std::unique_ptr<platform::Overlay> KWinPanels::createOverlay() {
+    return std::make_unique<Panel>(*this, "Tessadex panel " + std::to_string(++made_));
+}
+
+std::unique_ptr<platform::Border> KWinPanels::createBorder() {
+    return std::make_unique<Panel>(*this, "Tessadex panel " + std::to_string(++made_));
+}
+
+std::unique_ptr<platform::MirrorWindow> KWinPanels::createMirrorWindow(const Rect&) {
+    return std::make_unique<MirrorWindowNotYetAvailable>();
+}
+
+} // namespace tessadex::wayland

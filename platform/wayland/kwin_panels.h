@@ -1,0 +1,39 @@
+#pragma once
+// Our own panels on KDE Plasma on Wayland: the drag overlay and the share's border
+// are Qt windows that cannot place themselves there, so the agent inside KWin keeps
+// each at its frame and above every other window. The agent knows each by its title,
+// unique to it, and by our process id. Text is measured and pictures are viewed as
+// Qt draws them.
+
+#include "platform/panels.h"
+#include "platform/qt/panels.h"
+#include "platform/windows.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tessadex::wayland {
+
+class KWinPanels : public platform::PanelService {
+public:
+    // `send` hands a command to the agent; `ownProcess` is this program's.
+    KWinPanels(std::function<void(std::string)> send, platform::Pid ownProcess);
+
+    Size measure(const std::string& text, const platform::Font& font) const override { return qt_.measure(text, font); }
+    std::unique_ptr<platform::Overlay> createOverlay() override;
+    std::unique_ptr<platform::Border> createBorder() override;
+    // Not placed on this desktop yet: a zone cannot be shared here, so it never shows.
+    std::unique_ptr<platform::MirrorWindow> createMirrorWindow(const Rect& contentRect) override;
+    std::unique_ptr<platform::FrameView> createFrameView() override { return qt_.createFrameView(); }
+
+private:
+    class Panel;
+
+    std::function<void(std::string)> send_;
+    platform::Pid ownProcess_;
+    int made_ = 0;
+    qt::QtPanels qt_;
+};
+
+} // namespace tessadex::wayland

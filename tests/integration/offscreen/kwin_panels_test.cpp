@@ -1,0 +1,74 @@
+// Our panels on KWin, on Qt's offscreen platform: each is a window of its own title,
+// shown at the size asked, and the agent is told where it goes before it shows and
+// again only when that changes.
+
+#include "platform/wayland/kwin_panels.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <QApplication>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+namespace tessadex::wayland {
+namespace {
+
+using nlohmann::json;
+
+constexpr platform::Pid ownPid = 4321;
+
+struct KWinPanelsTest : ::testing::Test {
+    std::vector<json> sent;
+    KWinPanels panels{[this](std::string command) { sent.push_back(json::parse(command)); }, ownPid};
+
+    static QWidget* shownTitled(const std::string& title) {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && widget->windowTitle().toStdString() == title) return widget;
+        return nullptr;
+    }
+    static json panel(const std::string& title, int x, int y, int width, int height) {
+        return {{"op", "panel"}, {"title", title}, {"pid", ownPid},   {"x", x},
+                {"y", y},        {"width", width}, {"height", height}};
+    }
+};
+
+const platform::Drawing outline{{platform::Stroke{{4, 4, 100, 50}, 6, {platform::ColourName::accent, 1}, 3}}};
+
+TEST_F(KWinPanelsTest, TheAgentIsToldWhereAPanelGoesOnceForEachNewFrame) {
+    const auto overlay = panels.createOverlay();
+    platform::Screen display;
+    display.frame = Rect{1920, 0, 1280, 1024};
+    overlay->show(display, outline);
+    ASSERT_EQ(sent, std::vector<json>{panel(sent.at(0)["title"], 1920, 0, 1280, 1024)});
+    const std::string title = sent[0]["title"];
+    const QWidget* shown = shownTitled(title);
+    ASSERT_NE(shown, nullptr) << "no window titled " << title;
+    EXPECT_EQ(shown->size(), QSize(1280, 1024));
+
+    overlay->show(display, {});
+    EXPECT_EQ(sent.size(), 1u) << "the same frame again";
+    overlay->hide();
+    EXPECT_EQ(shownTitled(title), nullptr);
+    display.frame = Rect{0, 0, 1920, 1080};
+    overlay->show(display, outline);
+    EXPECT_EQ(sent.back(), panel(title, 0, 0, 1920, 1080));
+    EXPECT_NE(shownTitled(title), nullptr);
+}
+
+TEST_F(KWinPanelsTest, EachPanelHasATitleOfItsOwnAndABorderGoesRoundItsRectangle) {
+    const auto overlay = panels.createOverlay();
+    const auto border = panels.createBorder();
+    platform::Screen display;
+    display.frame = Rect{0, 0, 800, 600};
+    overlay->show(display, outline);
+    border->show(Rect{100, 100, 200, 150}, 4, outline);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_NE(sent[0]["title"], sent[1]["title"]);
+    EXPECT_EQ(sent[1], panel(sent[1]["title"], 96, 96, 208, 158));
+}
+
+} // namespace
+} // namespace tessadex::wayland
