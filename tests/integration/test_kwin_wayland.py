@@ -145,6 +145,20 @@ class OnKWin(unittest.TestCase):
         self.assertEqual(len(desktop.script_objects()), len(with_agent) - 1)
         program = start_program()
 
+    def test_the_settings_window_opens_by_command_focused_in_the_work_area(self):
+        global program
+        self.assertEqual(self.run_ok("settings"), "the settings window is open\n")
+        window = wait_until(lambda: next((w for w in desktop.query()["windows"] if w["caption"] == "Tessadex"
+                                          and w["pid"] == program.process.pid and w["active"]), None),
+                            "KWin to show the settings window with the focus")
+        x, y, width, height = (window["frame"][key] for key in ("x", "y", "width", "height"))
+        area = desktop.work_area()
+        self.assertTrue(area[0] <= x and area[1] <= y and x + width <= area[0] + area[2]
+                        and y + height <= area[1] + area[3], f"{window['frame']} is not within {area}")
+        # The next test finds no window of ours in the way.
+        self.assertEqual(program.terminate(), 0)
+        program = start_program()
+
 
 if __name__ == "__main__":
     unittest.main()
