@@ -11,11 +11,14 @@ layout on disk, the gap and KWin's work area.
 Skipped (exit status 77) where kwin_wayland is not installed.
 """
 
+import json
+import os
 import subprocess
 import sys
 import unittest
+import uuid
 
-from kwin_desktop import KWIN
+from kwin_desktop import KWIN, QT_WINDOW
 
 if not KWIN:
     print("skipped: kwin_wayland is not installed", file=sys.stderr)
@@ -144,6 +147,32 @@ class OnKWin(unittest.TestCase):
         self.assertFalse(desktop.agent_loaded())
         self.assertEqual(len(desktop.script_objects()), len(with_agent) - 1)
         program = start_program()
+
+    def test_a_rule_places_a_new_wayland_window_in_its_zone_and_arrange_puts_it_back(self):
+        application = os.path.basename(QT_WINDOW)
+        program.sync()
+        with open(program.config_path) as f:
+            before = json.load(f)
+        ruled = {**before, "rules": [{"id": str(uuid.uuid4()).upper(), "bundleID": application,
+                                      "appName": "Qt window", "zoneNumber": 2, "enabled": True}]}
+        try:
+            with open(program.config_path, "w") as f:
+                json.dump(ruled, f)
+            self.run_ok("reload")
+            desktop.qt_window("Ruled")
+            self.assertEqual(desktop.window("Ruled")["resourceClass"], application)
+            program.sync()
+            self.assert_at("Ruled", self.zone(2))
+            self.run_ok("move", "3")
+            program.sync()
+            self.assert_at("Ruled", self.zone(3))
+            self.assertEqual(self.run_ok("arrange"), "arranged the windows of the applications that have rules\n")
+            program.sync()
+            self.assert_at("Ruled", self.zone(2))
+        finally:
+            with open(program.config_path, "w") as f:
+                json.dump(before, f)
+            self.run_ok("reload")
 
     def test_the_settings_window_opens_by_command_focused_in_the_work_area(self):
         global program
