@@ -28,6 +28,8 @@ from desktop import (BINARY, START_TIMEOUT, Desktop, Tessadex, stop_tessadex, ul
                      wait_until, zone_frame)
 from kwin_desktop import KWinDesktop, own_size  # noqa: E402
 
+STATUS_NOTIFIER_HOST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "status_notifier_host.py")
+
 WIDTH, HEIGHT = 3840, 1080
 
 desktop = KWinDesktop(WIDTH, HEIGHT)
@@ -43,7 +45,24 @@ def start_program():
 def setUpModule():
     global program
     desktop.start()
+    # A tray, as Plasma's panel is one, before the program looks for one.
+    desktop.spawn(["/usr/bin/python3", STATUS_NOTIFIER_HOST, "watch", tray_items()])
+    wait_until(lambda: "boolean true" in desktop.bus_call(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+        "string:org.kde.StatusNotifierWatcher").stdout, "the tray to serve", START_TIMEOUT)
     program = start_program()
+
+
+def tray_items():
+    return os.path.join(desktop.folder, "tray-items.json")
+
+
+def tray(*words):
+    """What the tray host answers: the finished process, output as text."""
+    result = subprocess.run(["/usr/bin/python3", STATUS_NOTIFIER_HOST, *words], env=desktop.env,
+                            capture_output=True, text=True, timeout=START_TIMEOUT)
+    assert result.returncode == 0, result.stderr
+    return result.stdout
 
 
 def tearDownModule():
@@ -173,6 +192,32 @@ class OnKWin(unittest.TestCase):
             with open(program.config_path, "w") as f:
                 json.dump(before, f)
             self.run_ok("reload")
+
+    def test_the_tray_menu_lists_the_zones_and_its_settings_entry_opens_the_settings_window(self):
+        global program
+        def registered():
+            try:
+                with open(tray_items()) as f:
+                    item = json.load(f)["service"]
+            except FileNotFoundError:
+                return None
+            # The latest registration may be an earlier run's.
+            return item if "boolean true" in desktop.bus_call(
+                "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                f"string:{item}").stdout else None
+        item = wait_until(registered, "the program's item in the tray")
+        entries = json.loads(tray("menu", item))
+        # A shortcut follows its entry's label after a tab.
+        labels = [label.split("\t")[0] for _, label, _ in entries]
+        for expected in ("Zone 1", "Zone 3", "Fill Display", "Settings…", "Quit Tessadex"):
+            self.assertIn(expected, labels)
+        settings = next(number for number, label, _ in entries if label.startswith("Settings…"))
+        tray("click", item, str(settings))
+        wait_until(lambda: next((w for w in desktop.query()["windows"] if w["caption"] == "Tessadex"
+                                 and w["pid"] == program.process.pid and w["active"]), None),
+                   "KWin to show the settings window chosen from the tray")
+        self.assertEqual(program.terminate(), 0)
+        program = start_program()
 
     def test_the_settings_window_opens_by_command_focused_in_the_work_area(self):
         global program
