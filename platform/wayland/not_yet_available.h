@@ -1,40 +1,15 @@
 #pragma once
-// What Tessadex does not do yet on a Wayland desktop: global shortcuts, watching a
-// window drag, placing its own windows over other windows and capturing a zone. Each
-// service here does nothing and says so where it is asked: no shortcut registers, no
-// pointer event comes, the overlay, border and mirror window show nothing, a capture
+// What Tessadex does not do yet on a Wayland desktop: placing its own windows over
+// other windows and capturing a zone. Each service here does nothing and says so
+// where it is asked: the overlay, border and mirror window show nothing, a capture
 // never starts.
 
 #include "platform/capture.h"
-#include "platform/hotkeys.h"
-#include "platform/input.h"
 #include "platform/main_queue.h"
 #include "platform/panels.h"
 #include "platform/qt/panels.h"
 
 namespace tessadex::wayland {
-
-// Shortcuts are not available on this desktop yet: every combination is answered as
-// held by the system, so the user is told it did not register.
-class HotKeysNotYetAvailable : public platform::HotKeyService {
-public:
-    explicit HotKeysNotYetAvailable(platform::MainQueue& queue) : queue_(queue) {}
-    platform::Subscription installHandler(std::function<void(std::uint32_t id)>) override { return {}; }
-    void registerHotKeys(const std::vector<platform::HotKeyRegistration>& wanted,
-                         std::function<void(std::vector<std::uint32_t> taken)> answered) override;
-    void unregisterHotKey(std::uint32_t) override {}
-
-private:
-    platform::MainQueue& queue_;
-};
-
-// Drag snapping is not available on this desktop yet: no pointer event ever comes.
-class InputNotYetAvailable : public platform::InputService {
-public:
-    platform::Subscription watch(std::function<void(const platform::PointerEvent&)>) override { return {}; }
-    // Unknown here: the top left of the desktop.
-    Point mouseLocation() const override { return {}; }
-};
 
 // Our own windows over other windows are not placed on this desktop yet: the drag
 // overlay and the share's border and mirror window are never shown. Text is measured
