@@ -151,6 +151,14 @@ KWinHotKeys::KWinHotKeys(QDBusConnection bus, platform::MainQueue& queue, Deadli
       xkb_(xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {
     qDBusRegisterMetaType<BusKeySequence>();
     qDBusRegisterMetaType<QList<BusKeySequence>>();
+    // KWin signals a switch of layouts, and a new list of them, from org.kde.keyboard;
+    // the bus calls the timer's start(), and its timeout re-registers.
+    layoutSwitched_.setSingleShot(true);
+    layoutSwitched_.setInterval(0);
+    QObject::connect(&layoutSwitched_, &QTimer::timeout, [this] { followLayout(); });
+    for (const char* signal : {"layoutChanged", "layoutListChanged"})
+        bus_.connect(keyboardService, QStringLiteral("/Layouts"), QStringLiteral("org.kde.KeyboardLayouts"),
+                     QString::fromLatin1(signal), &layoutSwitched_, SLOT(start()));
 }
 
 KWinHotKeys::~KWinHotKeys() {
@@ -195,6 +203,35 @@ std::optional<KWinHotKeys::Layout> KWinHotKeys::activeLayout() const {
 
 void KWinHotKeys::registerHotKeys(const std::vector<platform::HotKeyRegistration>& wanted,
                                   std::function<void(std::vector<std::uint32_t>)> answered) {
+    for (const auto& registration : wanted) wanted_[registration.id] = registration.key;
+    add(wanted, std::move(answered));
+}
+
+void KWinHotKeys::followLayout() {
+    const auto layout = activeLayout();
+    std::vector<platform::HotKeyRegistration> rewritten;
+    for (const auto& [id, key] : wanted_) {
+        const auto keys = layout ? kwinKeySequence(layout->keymap.get(), layout->index, key) : std::nullopt;
+        const auto held = std::find_if(shortcuts_.begin(), shortcuts_.end(),
+                                       [id](const auto& entry) { return entry.second.id == id; });
+        // One being registered is left to its answer.
+        if (held != shortcuts_.end() && (held->second.batch || (keys && held->second.keys == *keys))) continue;
+        if (held != shortcuts_.end()) {
+            if (held->second.active) setKeys(held->first, {}, nullptr);
+            shortcuts_.erase(held);
+        }
+        rewritten.push_back({key, id});
+    }
+    if (rewritten.empty()) return;
+    add(rewritten, [](std::vector<std::uint32_t> taken) {
+        if (!taken.empty())
+            qCDebug(tessadexDiagnostics, "%zu shortcuts are in use elsewhere after a switch of keyboard layouts",
+                    taken.size());
+    });
+}
+
+void KWinHotKeys::add(const std::vector<platform::HotKeyRegistration>& wanted,
+                      std::function<void(std::vector<std::uint32_t>)> answered) {
     auto batch = std::make_shared<Batch>();
     batch->answered = std::move(answered);
     ++unanswered_;
@@ -223,12 +260,15 @@ void KWinHotKeys::registerHotKeys(const std::vector<platform::HotKeyRegistration
         const auto late = weak.lock();
         if (!late) return;
         qCDebug(tessadexDiagnostics, "the KWin agent did not answer every shortcut registration in time");
-        for (auto& [name, shortcut] : shortcuts_)
-            if (shortcut.batch == late) settle(name, false);
+        std::vector<std::string> unanswered;
+        for (const auto& [name, shortcut] : shortcuts_)
+            if (shortcut.batch == late) unanswered.push_back(name);
+        for (const auto& name : unanswered) settle(name, false);
     });
 }
 
 void KWinHotKeys::unregisterHotKey(std::uint32_t id) {
+    wanted_.erase(id);
     const auto found = std::find_if(shortcuts_.begin(), shortcuts_.end(),
                                     [id](const auto& entry) { return entry.second.id == id && !entry.second.batch; });
     if (found == shortcuts_.end()) return;
@@ -286,10 +326,13 @@ void KWinHotKeys::settle(const std::string& name, bool granted) {
     const auto found = shortcuts_.find(name);
     if (found == shortcuts_.end() || !found->second.batch) return;
     const auto batch = std::exchange(found->second.batch, nullptr);
-    if (granted) {
+    const bool wanted = wanted_.contains(found->second.id);
+    if (granted && wanted) {
         found->second.active = true;
     } else {
-        batch->taken.push_back(found->second.id);
+        // Given up while KWin was asked: its key goes straight back.
+        if (granted) setKeys(name, {}, nullptr);
+        if (!granted && wanted) batch->taken.push_back(found->second.id);
         shortcuts_.erase(found);
     }
     if (--batch->waiting == 0) finish(batch);

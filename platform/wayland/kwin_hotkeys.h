@@ -9,7 +9,8 @@
 // KWin matches a key press by the symbol the key gives and leaves out a Shift the key
 // consumed: with a US layout Ctrl+Alt+Shift+1 arrives as "Ctrl+Alt+!". So each
 // combination is written the way KWin will see it on the active keyboard layout,
-// worked out with xkbcommon from KDE's keyboard settings.
+// worked out with xkbcommon from KDE's keyboard settings, and written anew when the
+// user switches layouts.
 //
 // A script cannot take a shortcut back. A shortcut given up keeps its name in the
 // agent, its key is given back to KDE's shortcut service and its presses are ignored;
@@ -22,6 +23,7 @@
 #include "platform/wayland/agent_messages.h"
 
 #include <QDBusConnection>
+#include <QTimer>
 
 #include <xkbcommon/xkbcommon.h>
 
@@ -73,6 +75,12 @@ private:
     // The layout KWin uses now, with its keymap.
     struct Layout;
     std::optional<Layout> activeLayout() const;
+    // Registers `wanted` as the layout in use writes them.
+    void add(const std::vector<platform::HotKeyRegistration>& wanted,
+             std::function<void(std::vector<std::uint32_t>)> answered);
+    // After a switch of layouts: each combination whose writing changed gives up the
+    // old one and is registered as now written.
+    void followLayout();
     void ready(const ShortcutReady& ready);
     // Sets the shortcut's keys in KDE's shortcut service (none: gives its key back)
     // and runs `granted` with whether it holds them.
@@ -85,8 +93,12 @@ private:
     Deadline deadline_;
     std::function<void(std::string)> send_;
     xkb_context* xkb_;
+    // Every combination wanted, taken or not, by id: written anew after a layout switch.
+    std::map<std::uint32_t, platform::HotKey> wanted_;
     std::map<std::string, Shortcut> shortcuts_; // by name
-    std::size_t unanswered_ = 0;                // batches
+    // Started by KWin's signal that the layout changed; re-registers when it fires.
+    QTimer layoutSwitched_;
+    std::size_t unanswered_ = 0; // batches
     std::vector<std::function<void()>> whenAnswered_;
     platform::Subscribers<std::uint32_t> handlers_;
 };

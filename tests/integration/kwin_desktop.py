@@ -57,6 +57,9 @@ class KWinDesktop:
         _x11_socket_folder()
         self.folder, self.env = private_session("tessadex-kwin-")
         self._allow_fake_input()
+        # Two keyboard layouts, US first: one where Shift gives other symbols to switch to.
+        with open(os.path.join(self.env["XDG_CONFIG_HOME"], "kxkbrc"), "w") as f:
+            f.write("[Layout]\nLayoutList=us,de\nUse=true\n")
         self.display = "tessadex-wayland"
         self.env["NO_AT_BRIDGE"] = "1"
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self._start_session_bus()
@@ -155,6 +158,11 @@ class KWinDesktop:
     def work_area(self):
         area = self.query()["workAreas"][0]
         return tuple(area[key] for key in ("x", "y", "width", "height"))
+
+    def switch_keyboard_layout(self, index):
+        """Switches to the layout at that index of the list, as the user does."""
+        reply = self.bus_call("org.kde.keyboard", "/Layouts", "org.kde.KeyboardLayouts.setLayout", f"uint32:{index}")
+        assert reply.returncode == 0 and "boolean true" in reply.stdout, reply.stderr + reply.stdout
 
     # --- real input, through KWin's fake-input protocol ---
 

@@ -172,14 +172,22 @@ class OnKWin(unittest.TestCase):
         desktop.press_keys("ctrl+alt+1")
         self.wait_placed(caption, self.zone(1))
 
-    def test_ctrl_alt_shift_digit_reaches_tessadex(self):
-        # KWin matches it as the symbol Shift gives (Ctrl+Alt+! here): it starts
-        # sharing zone 1, which Tessadex cannot do on Wayland yet and says so in a
-        # window of its own.
-        desktop.press_keys("ctrl+alt+shift+1")
-        wait_until(lambda: desktop.window("Tessadex"), "Tessadex to say it cannot share the zone")
-        desktop.press_keys("Return")
-        wait_until(lambda: not desktop.window("Tessadex"), "the message to close")
+    def test_ctrl_alt_shift_digit_reaches_tessadex_on_each_layout(self):
+        # KWin matches it as the symbol Shift gives: Ctrl+Alt+@ on the US layout,
+        # Ctrl+Alt+" on the German one. It starts sharing zone 2, which Tessadex cannot
+        # do on Wayland yet and says so in a window of its own.
+        for name, layout in [("US", 0), ("German", 1)]:
+            with self.subTest(name):
+                try:
+                    desktop.switch_keyboard_layout(layout)
+                    program.sync()
+                    desktop.press_keys("ctrl+alt+shift+2")
+                    wait_until(lambda: desktop.window("Tessadex"), "Tessadex to say it cannot share the zone")
+                    desktop.press_keys("Return")
+                    wait_until(lambda: not desktop.window("Tessadex"), "the message to close")
+                finally:
+                    desktop.switch_keyboard_layout(0)
+                    program.sync()
 
     def test_a_window_dragged_by_its_title_bar_snaps_into_the_zone_it_is_dropped_on(self):
         caption = "Qt dragged"
