@@ -23,7 +23,10 @@ tessadex_warnings(tessadex_qt)
 # what it reports (KDE Plasma's KWin today).
 file(GLOB TESSADEX_WAYLAND_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/wayland/*.cpp)
 add_library(tessadex_wayland STATIC ${TESSADEX_WAYLAND_SOURCES})
-target_link_libraries(tessadex_wayland PUBLIC tessadex_posix tessadex_qt PRIVATE nlohmann_json::nlohmann_json)
+# xkbcommon works out the key symbols KWin matches shortcuts by, for the active layout.
+pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon)
+target_link_libraries(tessadex_wayland PUBLIC tessadex_posix tessadex_qt PkgConfig::XKBCOMMON
+                      PRIVATE nlohmann_json::nlohmann_json)
 tessadex_warnings(tessadex_wayland)
 # KWin's agent script: in the build tree where the program run from it finds it, as
 # installed (share/tessadex/kwin beside libexec/tessadex).

@@ -50,6 +50,12 @@ KWinDesktop::KWinDesktop()
           },
           [this](std::string command) { agent_.send(std::move(command)); }, ::getpid()),
       workspace_(windows_, queue_, activateOwnWindows),
+      hotkeys_(
+          QDBusConnection::sessionBus(), queue_,
+          [this](double seconds, std::function<void()> work) {
+              return wayland::deadline(timers_, seconds, std::move(work));
+          },
+          [this](std::string command) { agent_.send(std::move(command)); }),
       panels_([this](std::string command) { agent_.send(std::move(command)); }, ::getpid()),
       platform_{displays_, queue_,   notifications_, files_,  preferences_, clock_,  windows_,    workspace_,
                 hotkeys_,  updates_, input_,         panels_, capture_,     alerts_, statusItem_, shell_} {}
@@ -75,6 +81,8 @@ void KWinDesktop::onServerLost(std::function<void()> handler) {
 void KWinDesktop::handle(const wayland::AgentMessage& message) {
     displays_.handle(message);
     windows_.handle(message);
+    hotkeys_.handle(message);
+    input_.handle(message);
     if (std::holds_alternative<wayland::Hello>(message)) {
         if (helloDeadline_) helloDeadline_->cancel();
         if (auto ready = std::exchange(ready_, nullptr)) ready();
@@ -107,7 +115,9 @@ void KWinDesktop::sync(bool delayedWork, std::function<void()> done) {
     const double horizon = delayedWork ? delayedWorkHorizon : 0.0;
     roundTrip([this, horizon, done = std::move(done)]() mutable {
         queue_.whenSettled(horizon, [this, done = std::move(done)]() mutable {
-            windows_.whenWritten([this, done = std::move(done)]() mutable { roundTrip(std::move(done)); });
+            windows_.whenWritten([this, done = std::move(done)]() mutable {
+                hotkeys_.whenAnswered([this, done = std::move(done)]() mutable { roundTrip(std::move(done)); });
+            });
         });
     });
 }

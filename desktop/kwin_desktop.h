@@ -1,13 +1,15 @@
 #pragma once
 // The real desktop in a Wayland session of KDE Plasma: KWin hosts Tessadex's agent
-// script, which reports windows, focus and displays, applies frames and keeps our
-// panels above other windows. Shortcuts, drag snapping and zone sharing are not
-// available here yet (see
-// platform/wayland/not_yet_available.h). Needs a QApplication on Qt's Wayland platform.
+// script, which reports windows, focus, displays, its global shortcuts' presses and
+// the user's window moves, applies frames and keeps our panels above other windows.
+// Zone sharing is not available here yet (see platform/wayland/not_yet_available.h).
+// Needs a QApplication on Qt's Wayland platform.
 
 #include "desktop/desktop.h"
 #include "platform/wayland/kwin_agent.h"
 #include "platform/wayland/kwin_displays.h"
+#include "platform/wayland/kwin_hotkeys.h"
+#include "platform/wayland/kwin_input.h"
 #include "platform/wayland/kwin_panels.h"
 #include "platform/wayland/kwin_windows.h"
 #include "platform/wayland/kwin_workspace.h"
@@ -37,8 +39,8 @@ public:
     void whenReady(std::function<void()> ready, std::function<void(const std::string&)> failed) override;
     void onServerLost(std::function<void()> handler) override;
     // The agent has handled what KWin told before this call and, with
-    // `delayedWork`, the delayed work that falls due within a few seconds has run and
-    // KWin has applied the frames it wrote.
+    // `delayedWork`, the delayed work that falls due within a few seconds has run,
+    // KWin has applied the frames it wrote and the shortcuts registered are answered.
     void sync(bool delayedWork, std::function<void()> done) override;
 
 private:
@@ -50,8 +52,8 @@ private:
     wayland::KWinDisplays displays_;
     wayland::KWinWindows windows_;
     wayland::KWinWorkspace workspace_;
-    wayland::HotKeysNotYetAvailable hotkeys_{queue_};
-    wayland::InputNotYetAvailable input_;
+    wayland::KWinHotKeys hotkeys_;
+    wayland::KWinInput input_;
     wayland::KWinPanels panels_;
     wayland::CaptureNotYetAvailable capture_{queue_};
     platform::Platform platform_;

@@ -144,6 +144,22 @@ std::optional<AgentMessage> parseAgentMessage(std::string_view message) {
         if (auto displays = screens(object)) return ScreensChanged{std::move(*displays)};
         return std::nullopt;
     }
+    if (*event == "shortcutReady" || *event == "shortcut") {
+        auto name = text(object, "name", textLimit);
+        if (!name || name->empty()) return std::nullopt;
+        if (*event == "shortcut") return ShortcutPressed{std::move(*name)};
+        const auto registered = flag(object, "registered");
+        if (!registered) return std::nullopt;
+        return ShortcutReady{std::move(*name), *registered};
+    }
+    if (*event == "moveStarted" || *event == "moveStep" || *event == "moveFinished") {
+        const auto x = number(object, "x"), y = number(object, "y");
+        if (!x || !y) return std::nullopt;
+        const auto stage = *event == "moveStarted" ? UserMove::Stage::started
+                           : *event == "moveStep"  ? UserMove::Stage::stepped
+                                                   : UserMove::Stage::finished;
+        return UserMove{stage, Point{*x, *y}};
+    }
     if (*event == "applied" || *event == "pong") {
         const auto seq = sequence(object);
         if (!seq) return std::nullopt;
@@ -162,6 +178,10 @@ std::string panelCommand(const std::string& title, platform::Pid pid, const Rect
 }
 
 std::string pingCommand(std::uint64_t seq) { return json{{"op", "ping"}, {"seq", seq}}.dump(); }
+
+std::string shortcutCommand(const std::string& name, const std::string& keys) {
+    return json{{"op", "shortcut"}, {"name", name}, {"keys", keys}}.dump();
+}
 
 std::string commandList(const std::vector<std::string>& commands) {
     std::string list = "[";

@@ -74,8 +74,26 @@ struct Pong {
     std::uint64_t seq = 0;
 };
 
-using AgentMessage =
-    std::variant<Hello, WindowChanged, WindowClosed, ActiveChanged, ScreensChanged, FrameApplied, Pong>;
+// The agent has the global shortcut of that name (a shortcut command's), or KWin
+// would not register it.
+struct ShortcutReady {
+    std::string name;
+    bool registered = false;
+};
+// The global shortcut of that name was pressed.
+struct ShortcutPressed {
+    std::string name;
+};
+// The user moves a window with the pointer (not a resize), which KWin has taken over:
+// where the pointer is as the move starts, at each step and as it ends.
+struct UserMove {
+    enum class Stage { started, stepped, finished };
+    Stage stage = Stage::started;
+    Point pointer;
+};
+
+using AgentMessage = std::variant<Hello, WindowChanged, WindowClosed, ActiveChanged, ScreensChanged, FrameApplied, Pong,
+                                  ShortcutReady, ShortcutPressed, UserMove>;
 
 // None for anything that is not one whole, valid message.
 std::optional<AgentMessage> parseAgentMessage(std::string_view text);
@@ -87,6 +105,9 @@ std::string pingCommand(std::uint64_t seq);
 // other window, without decorations, out of the task bar and the window switcher,
 // whenever it shows.
 std::string panelCommand(const std::string& title, platform::Pid pid, const Rect& frame);
+// Register a global shortcut named `name` for `keys`, KDE's text form of a key
+// sequence ("Ctrl+Alt+1"): the agent answers with ShortcutReady.
+std::string shortcutCommand(const std::string& name, const std::string& keys);
 std::string commandList(const std::vector<std::string>& commands);
 
 } // namespace tessadex::wayland

@@ -19,13 +19,6 @@ private:
 
 } // namespace
 
-void HotKeysNotYetAvailable::registerHotKeys(const std::vector<platform::HotKeyRegistration>& wanted,
-                                             std::function<void(std::vector<std::uint32_t> taken)> answered) {
-    std::vector<std::uint32_t> taken;
-    for (const auto& registration : wanted) taken.push_back(registration.id);
-    queue_.post([answered = std::move(answered), taken = std::move(taken)] { answered(taken); });
-}
-
 std::shared_ptr<platform::CaptureStream>
 CaptureNotYetAvailable::stream(const platform::CaptureRequest&, std::function<void(const platform::CapturedFrame&)>,
                                platform::CaptureCompletion started,

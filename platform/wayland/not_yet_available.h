@@ -1,12 +1,9 @@
 #pragma once
-// What Tessadex does not do yet on a Wayland desktop: global shortcuts, watching a
-// window drag, placing its mirror window and capturing a zone. Each service here does
-// nothing and says so where it is asked: no shortcut registers, no pointer event
-// comes, the mirror window shows nothing, a capture never starts.
+// What Tessadex does not do yet on a Wayland desktop: placing its mirror window and
+// capturing a zone. Each service here does nothing and says so where it is asked: the
+// mirror window shows nothing, a capture never starts.
 
 #include "platform/capture.h"
-#include "platform/hotkeys.h"
-#include "platform/input.h"
 #include "platform/main_queue.h"
 #include "platform/panels.h"
 
@@ -15,28 +12,6 @@
 #include <utility>
 
 namespace tessadex::wayland {
-
-// Shortcuts are not available on this desktop yet: every combination is answered as
-// held by the system, so the user is told it did not register.
-class HotKeysNotYetAvailable : public platform::HotKeyService {
-public:
-    explicit HotKeysNotYetAvailable(platform::MainQueue& queue) : queue_(queue) {}
-    platform::Subscription installHandler(std::function<void(std::uint32_t id)>) override { return {}; }
-    void registerHotKeys(const std::vector<platform::HotKeyRegistration>& wanted,
-                         std::function<void(std::vector<std::uint32_t> taken)> answered) override;
-    void unregisterHotKey(std::uint32_t) override {}
-
-private:
-    platform::MainQueue& queue_;
-};
-
-// Drag snapping is not available on this desktop yet: no pointer event ever comes.
-class InputNotYetAvailable : public platform::InputService {
-public:
-    platform::Subscription watch(std::function<void(const platform::PointerEvent&)>) override { return {}; }
-    // Unknown here: the top left of the desktop.
-    Point mouseLocation() const override { return {}; }
-};
 
 // The share's mirror window is not placed on this desktop yet; as a zone cannot be
 // shared here, it is never shown. It tells its closing as a window does.

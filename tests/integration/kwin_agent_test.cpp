@@ -1,10 +1,14 @@
 // The KWin backend's own parts without KWin: the agent's messages checked as
-// untrusted input, the displays made of its reports, and the window model with its
-// asynchronous frame writes on the simulated main queue.
+// untrusted input, the displays made of its reports, the window model with its
+// asynchronous frame writes on the simulated main queue, the key sequences KWin
+// matches shortcuts by on several keyboard layouts, and the pointer events made of
+// the user's window moves.
 
 #include "platform/sim/sim_desktop.h"
 #include "platform/wayland/agent_messages.h"
 #include "platform/wayland/kwin_displays.h"
+#include "platform/wayland/kwin_hotkeys.h"
+#include "platform/wayland/kwin_input.h"
 #include "platform/wayland/kwin_windows.h"
 
 #include <gtest/gtest.h>
@@ -80,8 +84,95 @@ TEST(AgentMessages, JunkIsDroppedWhole) {
         {"text that is not UTF-8", "{\"event\":\"closed\",\"id\":\"\xff\xfe\"}"},
         {"a message too long", std::string(messageLimit + 1, ' ')},
         {"one bad screen among good ones", hello(window1, screen1 + R"(,{"name":3})")},
+        {"a shortcut without a name", R"({"event":"shortcut","name":""})"},
+        {"a registration without its answer", R"({"event":"shortcutReady","name":"Tessadex Ctrl+Alt+1"})"},
+        {"a move step without a position", R"({"event":"moveStep","x":4})"},
+        {"a move step far off", R"({"event":"moveStep","x":4,"y":1e9})"},
     };
     for (const auto& [name, text] : junk) EXPECT_FALSE(parseAgentMessage(text)) << name;
+}
+
+TEST(AgentMessages, ShortcutsAndMovesAreRead) {
+    const auto ready =
+        parseAgentMessage(R"({"event":"shortcutReady","name":"Tessadex Ctrl+Alt+!","registered":false})");
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(std::get<ShortcutReady>(*ready).name, "Tessadex Ctrl+Alt+!");
+    EXPECT_FALSE(std::get<ShortcutReady>(*ready).registered);
+    const auto pressed = parseAgentMessage(R"({"event":"shortcut","name":"Tessadex Ctrl+Alt+1"})");
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(std::get<ShortcutPressed>(*pressed).name, "Tessadex Ctrl+Alt+1");
+    const auto step = parseAgentMessage(R"({"event":"moveStep","x":-40,"y":12.5})");
+    ASSERT_TRUE(step);
+    EXPECT_EQ(std::get<UserMove>(*step).stage, UserMove::Stage::stepped);
+    EXPECT_EQ(std::get<UserMove>(*step).pointer, (Point{-40, 12.5}));
+    EXPECT_EQ(json::parse(shortcutCommand("Tessadex Ctrl+Alt+1", "Ctrl+Alt+1")),
+              json::parse(R"({"op":"shortcut","name":"Tessadex Ctrl+Alt+1","keys":"Ctrl+Alt+1"})"));
+}
+
+TEST(KWinKeySequence, IsWhatKWinSeesOnTheLayout) {
+    using platform::Modifier;
+    const platform::Modifiers ctrlAlt{Modifier::ctrl, Modifier::alt};
+    const platform::Modifiers ctrlAltShift{Modifier::ctrl, Modifier::alt, Modifier::shift};
+    struct Row {
+        const char* layout;
+        platform::HotKey key;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Row> rows = {
+        {"us", {'1', ctrlAlt}, "Ctrl+Alt+1"},
+        {"us", {'1', ctrlAltShift}, "Ctrl+Alt+!"},
+        {"us", {'2', ctrlAltShift}, "Ctrl+Alt+@"},
+        {"us", {'0', ctrlAltShift}, "Ctrl+Alt+)"},
+        {"us", {0xFF0D, ctrlAlt}, "Ctrl+Alt+Return"},
+        {"us", {']', ctrlAlt}, "Ctrl+Alt+]"},
+        {"us", {'z', ctrlAlt}, "Ctrl+Alt+Z"},
+        {"us", {'2', {Modifier::ctrl, Modifier::super}}, "Meta+Ctrl+2"},
+        // Shift that gives a letter stays.
+        {"us", {'z', ctrlAltShift}, "Ctrl+Alt+Shift+Z"},
+        {"de", {'2', ctrlAltShift}, "Ctrl+Alt+\""},
+        {"de", {'3', ctrlAltShift}, "Ctrl+Alt+§"},
+        {"de", {'z', ctrlAlt}, "Ctrl+Alt+Z"},
+        // Behind AltGr on a German keyboard: not to be had.
+        {"de", {']', ctrlAlt}, std::nullopt},
+        // The digits are the shifted level of a French keyboard.
+        {"fr", {'1', ctrlAlt}, "Ctrl+Alt+&"},
+        {"fr", {'1', ctrlAltShift}, "Ctrl+Alt+1"},
+    };
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    ASSERT_TRUE(context);
+    for (const auto& row : rows) {
+        const xkb_rule_names names{nullptr, nullptr, row.layout, nullptr, nullptr};
+        xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        ASSERT_TRUE(keymap) << row.layout;
+        EXPECT_EQ(kwinKeySequence(keymap, 0, row.key), row.expected)
+            << row.layout << " " << platform::keys::shortcutName(row.key.modifiers, row.key.keysym);
+        xkb_keymap_unref(keymap);
+    }
+    // The second layout of two.
+    const xkb_rule_names both{nullptr, nullptr, "us,de", nullptr, nullptr};
+    xkb_keymap* keymap = xkb_keymap_new_from_names(context, &both, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    ASSERT_TRUE(keymap);
+    EXPECT_EQ(kwinKeySequence(keymap, 1, {'2', ctrlAltShift}), "Ctrl+Alt+\"");
+    xkb_keymap_unref(keymap);
+    xkb_context_unref(context);
+}
+
+TEST(KWinInputEvents, AMoveIsAPressMotionAndReleaseWithTheDragKeyHeld) {
+    KWinInput input;
+    std::vector<platform::PointerEvent> seen;
+    auto watch = input.watch([&](const platform::PointerEvent& event) { seen.push_back(event); });
+    for (const char* report : {R"({"event":"moveStep","x":1,"y":1})", R"({"event":"moveStarted","x":10,"y":20})",
+                               R"({"event":"moveStep","x":30,"y":40})", R"({"event":"moveFinished","x":50,"y":60})",
+                               R"({"event":"moveFinished","x":70,"y":80})"})
+        input.handle(*parseAgentMessage(report));
+    using Kind = platform::PointerEvent::Kind;
+    const platform::Modifiers any{platform::Modifier::ctrl, platform::Modifier::alt, platform::Modifier::shift,
+                                  platform::Modifier::super};
+    EXPECT_EQ(seen, (std::vector<platform::PointerEvent>{{Kind::buttonDown, {10, 20}, true, any},
+                                                         {Kind::motion, {30, 40}, true, any},
+                                                         {Kind::buttonUp, {50, 60}, false, any}}))
+        << "a step or end outside a move is dropped";
+    EXPECT_EQ(input.mouseLocation(), (Point{70, 80}));
 }
 
 TEST(AgentMessages, CommandsAreJsonInWholePixels) {

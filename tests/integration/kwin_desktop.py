@@ -22,8 +22,14 @@ from desktop import ACTION_TIMEOUT, GTK_WINDOW, START_TIMEOUT, Desktop, private_
 HERE = os.path.dirname(os.path.abspath(__file__))
 KWIN = shutil.which("kwin_wayland")
 QT_WINDOW = os.environ.get("TESSADEX_QT_WINDOW", "")
+FAKE_INPUT = os.environ.get("TESSADEX_KWIN_FAKE_INPUT", "")
 KWIN_QUERY = os.path.join(HERE, "kwin_query.py")
+KWIN_SHORTCUT = os.path.join(HERE, "kwin_shortcut.py")
 AGENT_SCRIPT = "tessadex-agent"
+
+# Evdev key codes (linux/input-event-codes.h) by the names press_keys takes.
+KEY_CODES = {"ctrl": 29, "alt": 56, "shift": 42, "super": 125, "return": 28, "escape": 1, "z": 44, "[": 26,
+             "]": 27, **{str(n): 1 + n for n in range(1, 10)}, "0": 11}
 
 
 def _x11_socket_folder():
@@ -50,6 +56,10 @@ class KWinDesktop:
     def start(self):
         _x11_socket_folder()
         self.folder, self.env = private_session("tessadex-kwin-")
+        self._allow_fake_input()
+        # Two keyboard layouts, US first: one where Shift gives other symbols to switch to.
+        with open(os.path.join(self.env["XDG_CONFIG_HOME"], "kxkbrc"), "w") as f:
+            f.write("[Layout]\nLayoutList=us,de\nUse=true\n")
         self.display = "tessadex-wayland"
         self.env["NO_AT_BRIDGE"] = "1"
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self._start_session_bus()
@@ -63,6 +73,15 @@ class KWinDesktop:
         # What a Plasma session on Wayland sets for its programs.
         self.env["WAYLAND_DISPLAY"] = self.display
         self.env["XDG_SESSION_TYPE"] = "wayland"
+
+    def _allow_fake_input(self):
+        """KWin offers its fake-input protocol only to a program whose desktop entry
+        (found by its Exec path) lists it in X-KDE-Wayland-Interfaces."""
+        folder = os.path.join(self.env["HOME"], ".local", "share", "applications")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "tessadex-test-input.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Tessadex test input\n"
+                    f"Exec={os.path.realpath(FAKE_INPUT)}\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n")
 
     # Processes, their end and a private session bus, as on the X11 desktop.
     stop = Desktop.stop
@@ -119,6 +138,15 @@ class KWinDesktop:
         assert result.returncode == 0, result.stderr
         return json.loads(result.stdout)
 
+    def kwin_shortcut(self, action, keys=None):
+        """Sets the keys (Qt key codes) of KWin's own shortcut `action`, or only reads
+        them. Answers the keys it holds then."""
+        setting = [] if keys is None else ["--set", *(str(k) for k in keys)]
+        result = subprocess.run(["/usr/bin/python3", KWIN_SHORTCUT, action, *setting], env=self.env,
+                                capture_output=True, text=True, timeout=ACTION_TIMEOUT + 5)
+        assert result.returncode == 0, result.stderr
+        return json.loads(result.stdout)
+
     def window(self, caption):
         """KWin's record of the window with that caption, or None."""
         return next((w for w in self.query()["windows"] if w["caption"] == caption), None)
@@ -130,6 +158,33 @@ class KWinDesktop:
     def work_area(self):
         area = self.query()["workAreas"][0]
         return tuple(area[key] for key in ("x", "y", "width", "height"))
+
+    def switch_keyboard_layout(self, index):
+        """Switches to the layout at that index of the list, as the user does."""
+        reply = self.bus_call("org.kde.keyboard", "/Layouts", "org.kde.KeyboardLayouts.setLayout", f"uint32:{index}")
+        assert reply.returncode == 0 and "boolean true" in reply.stdout, reply.stderr + reply.stdout
+
+    # --- real input, through KWin's fake-input protocol ---
+
+    def fake_input(self, *actions):
+        """Sends the actions (kwin_fake_input.cpp) and returns once KWin has handled them."""
+        result = subprocess.run([FAKE_INPUT, *(str(a) for a in actions)], env=self.env, capture_output=True,
+                                text=True, timeout=ACTION_TIMEOUT)
+        assert result.returncode == 0, result.stderr
+
+    def press_keys(self, chord):
+        """Presses a chord such as "ctrl+alt+shift+1": each key down in order, then up
+        in reverse order."""
+        codes = [KEY_CODES[name.lower()] for name in chord.split("+")]
+        self.fake_input(*(word for code in codes for word in ("key", code, "down")),
+                        *(word for code in reversed(codes) for word in ("key", code, "up")))
+
+    def drag(self, start, end, steps):
+        """Presses the left button at start, moves to end in steps, releases it there."""
+        (x0, y0), (x1, y1) = start, end
+        path = [(round(x0 + (x1 - x0) * i / steps), round(y0 + (y1 - y0) * i / steps)) for i in range(1, steps + 1)]
+        self.fake_input("move", x0, y0, "button", "down", *(word for x, y in path for word in ("move", x, y)),
+                        "button", "up")
 
     # --- clients ---
 

@@ -1,8 +1,12 @@
 """Tessadex on KDE Plasma's Wayland session: headless KWin with real clients.
 
 A Qt 6 window and a GTK 3 window on Wayland and an xterm on XWayland are moved into
-zones, to the next zone and back by command; KWin's own script reports where each
-window is, and the Qt and GTK windows report the size they were given. The agent
+zones, to the next zone and back by command; a Qt window and an xterm by Tessadex's
+global shortcuts, pressed as real keys through KWin's fake-input protocol
+(kwin_fake_input.cpp); a Qt window dragged by its title bar with the real pointer
+snaps into the zone it is dropped on. KWin's own script reports where each window is,
+and the Qt and GTK windows report the size they were given. A shortcut KWin itself
+holds is reported as taken. The agent
 script is loaded once, replaced after a run that was killed, and unloaded at exit;
 calls from anyone but KWin are refused. The output is one ultrawide display, 3840 x
 1080, so it has the default layout. Expected frames are worked out here from the
@@ -31,6 +35,9 @@ from kwin_desktop import KWinDesktop, own_size  # noqa: E402
 STATUS_NOTIFIER_HOST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "status_notifier_host.py")
 
 WIDTH, HEIGHT = 3840, 1080
+# Qt's key code of Ctrl+Alt+Return: Qt::ControlModifier | Qt::AltModifier | Qt::Key_Return.
+CTRL_ALT_RETURN = 0x04000000 | 0x08000000 | 0x01000004
+CTRL_ALT_1 = 0x04000000 | 0x08000000 | ord("1")
 
 desktop = KWinDesktop(WIDTH, HEIGHT)
 program = None
@@ -40,6 +47,13 @@ def start_program():
     started = Tessadex(desktop)
     started.wait_ready()
     return started
+
+
+def end_program(started):
+    """Ends the program by SIGTERM, which it must answer by exiting 0."""
+    status = started.terminate()
+    started.__exit__(None, None, None)
+    assert status == 0, f"tessadex exited {status}"
 
 
 def setUpModule():
@@ -124,6 +138,105 @@ class OnKWin(unittest.TestCase):
                         wait_until(lambda: own_size(size_file) == wanted,
                                    lambda: f"{caption!r} to be {wanted}, it says {own_size(size_file)}")
 
+    def wait_placed(self, caption, expected):
+        """Waits, with a deadline, until KWin has the window at the frame's position
+        (a shortcut's press reaches Tessadex through KDE's shortcut service, on its
+        own way), then until Tessadex has done with it, and checks the frame."""
+        wait_until(lambda: desktop.frame(caption)[:2] == tuple(expected[:2]),
+                   lambda: f"{caption!r} at {tuple(expected[:2])}, it is at {desktop.frame(caption)}")
+        program.sync()
+        return self.assert_at(caption, expected)
+
+    def test_shortcuts_move_the_focused_window(self):
+        fill = ((0, 0), (1, 1))
+        for name, open_window, caption in [("a Qt window on Wayland", desktop.qt_window, "Qt by keys"),
+                                           ("an xterm on XWayland", desktop.xterm, "xterm by keys")]:
+            with self.subTest(name):
+                open_window(caption)
+                program.sync()
+                before = desktop.frame(caption)
+                config = program.config()
+                steps = [("ctrl+alt+1", self.zone(1)),
+                         ("ctrl+alt+]", self.zone(2)),
+                         ("ctrl+alt+3", self.zone(3)),
+                         ("ctrl+alt+Return", zone_frame(fill, desktop.work_area(), config["gap"], HEIGHT)),
+                         ("ctrl+alt+z", before)]
+                for keys, expected in steps:
+                    desktop.press_keys(keys)
+                    self.wait_placed(caption, expected)
+
+    def test_shortcuts_given_up_do_nothing_and_give_their_keys_back(self):
+        caption = "Qt with other keys"
+        desktop.qt_window(caption)
+        program.sync()
+        config = program.config()
+
+        def use(keys):
+            with open(program.config_path, "w") as f:
+                json.dump({**config, "shortcutKeys": keys}, f)
+            result = program.command("reload")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            program.sync()
+
+        try:
+            use("controlCommand")
+            self.assertEqual(desktop.kwin_shortcut("Tessadex Ctrl+Alt+1"), [])
+            # Both presses take the same way: once the second has moved the window, the
+            # first has been and done nothing.
+            desktop.press_keys("ctrl+alt+1")
+            desktop.press_keys("ctrl+super+3")
+            self.wait_placed(caption, self.zone(3))
+        finally:
+            use(config["shortcutKeys"])
+        # Wanted again, the same shortcut takes its key again.
+        self.assertEqual(desktop.kwin_shortcut("Tessadex Ctrl+Alt+1"), [CTRL_ALT_1])
+        desktop.press_keys("ctrl+alt+1")
+        self.wait_placed(caption, self.zone(1))
+
+    def test_ctrl_alt_shift_digit_reaches_tessadex_on_each_layout(self):
+        # KWin matches it as the symbol Shift gives: Ctrl+Alt+@ on the US layout,
+        # Ctrl+Alt+" on the German one. It starts sharing zone 2, which Tessadex cannot
+        # do on Wayland yet and says so in a window of its own.
+        for name, layout in [("US", 0), ("German", 1)]:
+            with self.subTest(name):
+                try:
+                    desktop.switch_keyboard_layout(layout)
+                    program.sync()
+                    desktop.press_keys("ctrl+alt+shift+2")
+                    wait_until(lambda: desktop.window("Tessadex"), "Tessadex to say it cannot share the zone")
+                    desktop.press_keys("Return")
+                    wait_until(lambda: not desktop.window("Tessadex"), "the message to close")
+                finally:
+                    desktop.switch_keyboard_layout(0)
+                    program.sync()
+
+    def test_a_window_dragged_by_its_title_bar_snaps_into_the_zone_it_is_dropped_on(self):
+        caption = "Qt dragged"
+        desktop.qt_window(caption)
+        program.sync()
+        x, y, width, _ = desktop.frame(caption)
+        target = self.zone(2)
+        drop = (target[0] + target[2] // 2, target[1] + target[3] // 2)
+        desktop.drag((x + width // 2, y + 12), drop, 20)
+        self.wait_placed(caption, target)
+
+    def test_a_shortcut_kwin_holds_is_reported_taken(self):
+        global program
+        # KWin's own Maximize takes Ctrl+Alt+Return once Tessadex has let go of it.
+        maximize = "Window Maximize"
+        kept = desktop.kwin_shortcut(maximize)
+        end_program(program)
+        try:
+            self.assertEqual(desktop.kwin_shortcut(maximize, [CTRL_ALT_RETURN]), [CTRL_ALT_RETURN])
+            program = start_program()
+            program.sync()
+            self.assertIn('shortcuts in use elsewhere: ["Ctrl+Alt+Return"]\n', program.log())
+            self.assertEqual(desktop.kwin_shortcut(maximize), [CTRL_ALT_RETURN])
+        finally:
+            end_program(program)
+            desktop.kwin_shortcut(maximize, kept)
+            program = start_program()
+
     def test_a_call_from_another_connection_is_refused(self):
         # A hello with no displays and no windows would empty the model, were it taken.
         for method, args in (("report", ['string:{"event":"hello","windows":[],"active":"","screens":[]}']),
@@ -162,7 +275,7 @@ class OnKWin(unittest.TestCase):
         self.assertEqual(len(desktop.script_objects()), len(with_agent))
         self.assertTrue(desktop.agent_loaded())
         # An exit unloads it.
-        self.assertEqual(program.terminate(), 0)
+        end_program(program)
         self.assertFalse(desktop.agent_loaded())
         self.assertEqual(len(desktop.script_objects()), len(with_agent) - 1)
         program = start_program()

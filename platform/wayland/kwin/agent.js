@@ -98,6 +98,7 @@ function follow(window) {
         }
     };
     window.frameGeometryChanged.connect(changed);
+    followMoves(window);
     if (window.minimizedChanged) window.minimizedChanged.connect(changed);
     if (window.fullScreenChanged) window.fullScreenChanged.connect(changed);
 }
@@ -169,10 +170,57 @@ function placePanels(command) {
 // A panel shown never takes the focus from the window that had it.
 var lastActive = null;
 
+// Global shortcuts. Tessadex names each after its keys; a script cannot take a
+// shortcut back, so each name is registered once per run of the script and Tessadex
+// ignores the presses of those it no longer wants (and gives their keys back to KDE's
+// shortcut service itself).
+var shortcuts = {};
+
+function registerTessadexShortcut(command) {
+    var name = text(command.name);
+    var registered = shortcuts[name] === true;
+    if (!registered && name !== "") {
+        try {
+            registered = registerShortcut(name, name, text(command.keys), function () {
+                report({event: "shortcut", name: name});
+            }) !== false;
+        } catch (error) {
+            registered = false;
+        }
+        shortcuts[name] = registered;
+    }
+    report({event: "shortcutReady", name: name, registered: registered});
+}
+
+// The user's moves of a window with the pointer (not resizes), with the pointer's
+// position: KWin 5.27 signals them on the window as clientStart/Step/FinishUserMovedResized,
+// KWin 6 as interactiveMoveResizeStarted/Stepped/Finished.
+function followMoves(window) {
+    var started = window.interactiveMoveResizeStarted || window.clientStartUserMovedResized;
+    var stepped = window.interactiveMoveResizeStepped || window.clientStepUserMovedResized;
+    var finished = window.interactiveMoveResizeFinished || window.clientFinishUserMovedResized;
+    if (!started || !stepped || !finished) return;
+    var moving = false;
+    var pointer = function (event) {
+        var position = workspace.cursorPos;
+        report({event: event, x: position.x, y: position.y});
+    };
+    started.connect(function () {
+        moving = !!window.move;
+        if (moving) pointer("moveStarted");
+    });
+    stepped.connect(function () { if (moving) pointer("moveStep"); });
+    finished.connect(function () {
+        if (moving) pointer("moveFinished");
+        moving = false;
+    });
+}
+
 function run(command) {
     if (command.op === "frame") setFrame(command);
     else if (command.op === "panel") placePanels(command);
     else if (command.op === "ping") report({event: "pong", seq: command.seq});
+    else if (command.op === "shortcut") registerTessadexShortcut(command);
 }
 
 // The poll: one call at a time. A call that fails (Tessadex gone, a reply lost)

@@ -1,0 +1,107 @@
+// Real input for end-to-end tests on a headless KWin, through KWin's fake-input
+// protocol (org_kde_kwin_fake_input), which KWin offers only to a program whose
+// desktop entry lists it in X-KDE-Wayland-Interfaces (kwin_desktop.py writes one).
+//
+//   kwin_fake_input ACTION...
+//     key CODE down|up   a key by its evdev code (linux/input-event-codes.h)
+//     move X Y           the pointer to X, Y in the desktop's global space
+//     button down|up     the left button
+//
+// The actions go out in order; the program exits 0 once KWin has handled them all
+// (a round trip), 1 if KWin does not offer the protocol or an action is malformed.
+
+#include "fake-input-client-protocol.h"
+
+#include <wayland-client.h>
+
+#include <linux/input-event-codes.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+struct Globals {
+    org_kde_kwin_fake_input* fakeInput = nullptr;
+};
+
+void announced(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
+    // Version 4 brings keys.
+    if (std::string_view(interface) == org_kde_kwin_fake_input_interface.name && version >= 4)
+        static_cast<Globals*>(data)->fakeInput = static_cast<org_kde_kwin_fake_input*>(
+            wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4));
+}
+
+void removed(void*, wl_registry*, std::uint32_t) {}
+
+const wl_registry_listener registryListener{announced, removed};
+
+bool number(const char* text, long& value) {
+    char* end = nullptr;
+    value = std::strtol(text, &end, 10);
+    return end != text && *end == '\0';
+}
+
+// 1 for down, 0 for up, -1 for anything else.
+int state(const char* text) {
+    if (std::strcmp(text, "down") == 0) return 1;
+    if (std::strcmp(text, "up") == 0) return 0;
+    return -1;
+}
+
+// Sends the actions from argv[1] on; false at the first malformed one.
+bool send(org_kde_kwin_fake_input* input, int argc, char** argv) {
+    for (int i = 1; i < argc;) {
+        const std::string_view action = argv[i];
+        long a = 0, b = 0;
+        if (action == "key" && i + 2 < argc && number(argv[i + 1], a) && a >= 0 && state(argv[i + 2]) >= 0) {
+            org_kde_kwin_fake_input_keyboard_key(input, static_cast<std::uint32_t>(a),
+                                                 static_cast<std::uint32_t>(state(argv[i + 2])));
+            i += 3;
+        } else if (action == "move" && i + 2 < argc && number(argv[i + 1], a) && number(argv[i + 2], b)) {
+            org_kde_kwin_fake_input_pointer_motion_absolute(input, wl_fixed_from_int(static_cast<int>(a)),
+                                                            wl_fixed_from_int(static_cast<int>(b)));
+            i += 3;
+        } else if (action == "button" && i + 1 < argc && state(argv[i + 1]) >= 0) {
+            org_kde_kwin_fake_input_button(input, BTN_LEFT, static_cast<std::uint32_t>(state(argv[i + 1])));
+            i += 2;
+        } else {
+            std::fprintf(stderr, "kwin_fake_input: cannot read the action at \"%s\"\n", argv[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "kwin_fake_input: no Wayland display\n");
+        return 1;
+    }
+    Globals globals;
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &registryListener, &globals);
+    wl_display_roundtrip(display);
+    int status = 1;
+    if (!globals.fakeInput) {
+        std::fprintf(stderr, "kwin_fake_input: the compositor does not offer org_kde_kwin_fake_input version 4 "
+                             "to this program\n");
+    } else {
+        // KWin handles a client's fake input only once it has asked.
+        org_kde_kwin_fake_input_authenticate(globals.fakeInput, "Tessadex tests", "end-to-end tests");
+        if (send(globals.fakeInput, argc, argv) && wl_display_roundtrip(display) >= 0) status = 0;
+        if (wl_display_get_error(display) != 0) {
+            std::fprintf(stderr, "kwin_fake_input: the compositor broke the connection\n");
+            status = 1;
+        }
+        org_kde_kwin_fake_input_destroy(globals.fakeInput);
+    }
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return status;
+}
