@@ -23,13 +23,15 @@ var plasma6 = typeof workspace.windowList === "function";
 var windows = plasma6 ? workspace.windowList() : workspace.clientList();
 var active = plasma6 ? workspace.activeWindow : workspace.activeClient;
 function rect(r) { return {x: r.x, y: r.y, width: r.width, height: r.height}; }
+var stacking = workspace.stackingOrder || [];
 var list = [];
 for (var i = 0; i < windows.length; ++i) {
     var w = windows[i];
     list.push({caption: String(w.caption), resourceClass: String(w.resourceClass), pid: w.pid,
                normal: !!w.normalWindow, frame: rect(w.frameGeometry),
                step: w.basicUnit ? {width: w.basicUnit.width, height: w.basicUnit.height} : {width: 1, height: 1},
-               active: w === active});
+               active: w === active, keepAbove: !!w.keepAbove, noBorder: !!w.noBorder,
+               stack: stacking.indexOf(w)});
 }
 var areas = [];
 if (plasma6) {

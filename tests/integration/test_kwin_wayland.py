@@ -220,6 +220,31 @@ class OnKWin(unittest.TestCase):
         desktop.drag((x + width // 2, y + 12), drop, 20)
         self.wait_placed(caption, target)
 
+    def test_during_a_drag_the_overlay_covers_the_display_above_every_window_without_the_focus(self):
+        caption = "Qt overlaid"
+        desktop.qt_window(caption)
+        program.sync()
+        x, y, width, _ = desktop.frame(caption)
+        grip = (x + width // 2, y + 12)
+        target = self.zone(1)
+        over = (target[0] + target[2] // 2, target[1] + target[3] // 2)
+        desktop.fake_input("move", *grip, "button", "down", "move", grip[0] + 40, grip[1] + 10, "move", *over)
+        try:
+            def overlay():
+                windows = desktop.query()["windows"]
+                ours = [w for w in windows if w["pid"] == program.process.pid and w["caption"].startswith("Tessadex")]
+                return len(ours) == 1 and (ours[0], windows)
+            shown, windows = wait_until(overlay, "KWin to show the overlay, and only it, of ours")
+            frame = tuple(shown["frame"][key] for key in ("x", "y", "width", "height"))
+            self.assertEqual(frame, (0, 0, WIDTH, HEIGHT))
+            self.assertTrue(shown["keepAbove"] and shown["noBorder"], shown)
+            self.assertFalse(shown["active"])
+            self.assertTrue(next(w for w in windows if w["caption"] == caption)["active"])
+            self.assertEqual(shown["stack"], max(w["stack"] for w in windows), "not the topmost window")
+        finally:
+            desktop.fake_input("button", "up")
+        self.wait_placed(caption, target)
+
     def test_a_shortcut_kwin_holds_is_reported_taken(self):
         global program
         # KWin's own Maximize takes Ctrl+Alt+Return once Tessadex has let go of it.
