@@ -34,6 +34,9 @@ public:
     virtual Subscription watch(std::function<void(const PointerEvent&)> handler) = 0;
     // The pointer now, for whoever has no event at hand.
     virtual Point mouseLocation() const = 0;
+    // Whether the events tell the modifier keys held. Where they cannot (KWin tells no
+    // program), every drag's events carry every modifier, so any drag key counts as held.
+    virtual bool seesModifiers() const = 0;
 };
 
 } // namespace tessadex::platform

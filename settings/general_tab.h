@@ -7,6 +7,7 @@
 
 #include "config/config_store.h"
 #include "platform/file_manager.h"
+#include "platform/input.h"
 #include "platform/login_item.h"
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
@@ -46,6 +47,9 @@ public:
             "Start a window manager that follows the EWMH standard, such as openbox, xfwm4 or KWin.";
         static constexpr std::string_view dragEnabled = "Snap windows when dragging with a key held";
         static constexpr std::string_view dragModifier = "Key to hold";
+        static constexpr std::string_view dragKeyUnseen =
+            "On KDE Plasma on Wayland, KWin tells no program which keys are held: there, every window you drag "
+            "snaps while this is on. The key to hold applies on X11 desktops.";
         static constexpr std::string_view gap = "Gap between windows";
         static constexpr std::string_view shortcutKeys = "Shortcut keys";
         static constexpr std::string_view shortcutKeysNote =
@@ -94,6 +98,7 @@ public:
         platform::LoginItemService& loginItem;
         platform::FileManager& fileManager;
         platform::Workspace& workspace;
+        const platform::InputService& input;
         platform::MainQueue& mainQueue;
         platform::NotificationCenter& notifications;
     };
@@ -126,6 +131,9 @@ public:
     std::size_t dragModifierIndex() const;
     void chooseDragModifier(std::size_t index);
     bool dragModifierEnabled() const { return dragEnabled(); }
+    // Whether the desktop tells which keys are held during a drag; where not, the tab
+    // says that every drag snaps (Label::dragKeyUnseen).
+    bool dragKeySeen() const { return services_.input.seesModifiers(); }
 
     // Shortcuts: the modifiers they are held with, and each written out with them.
     static std::vector<std::string> shortcutKeysTitles();

@@ -191,8 +191,8 @@ int main(int argc, char** argv) {
     platform::XdgAutostart autostart(platform.files, self);
     qt::DBusFileManager fileManager;
     GeneralTab generalTab(store,
-                          {windows, permission, updates, autostart, fileManager, platform.workspace, platform.mainQueue,
-                           platform.notifications},
+                          {windows, permission, updates, autostart, fileManager, platform.workspace, platform.input,
+                           platform.mainQueue, platform.notifications},
                           TESSADEX_VERSION);
     // The settings window's pages, one per tab, made with the window.
     desktop.setSettingsPages([&](std::size_t index) -> QWidget* {

@@ -23,6 +23,8 @@ public:
 
     platform::Subscription watch(std::function<void(const platform::PointerEvent&)> handler) override;
     Point mouseLocation() const override;
+    bool seesModifiers() const override { return modifiersSeen; }
+    bool modifiersSeen = true;
 
     // The left button goes down at a point where the window manager
     // drags nothing (the desktop, a window's content).

@@ -24,6 +24,7 @@ public:
     platform::Subscription watch(std::function<void(const platform::PointerEvent&)> handler) override;
     // Where the pointer was last seen: exact during a move, where the last one ended after it.
     Point mouseLocation() const override { return last_; }
+    bool seesModifiers() const override { return false; }
 
 private:
     platform::Subscribers<platform::PointerEvent> handlers_;

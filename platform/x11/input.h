@@ -39,6 +39,7 @@ public:
 
     platform::Subscription watch(std::function<void(const platform::PointerEvent&)> handler) override;
     Point mouseLocation() const override;
+    bool seesModifiers() const override { return true; }
 
     // During a drag, reports where the pointer is now, asked and waited for, so a
     // caller that syncs with the program knows the drag has seen the latest move.

@@ -36,7 +36,7 @@ protected:
     sim::SimFileManager fileManager;
     GeneralTab tab{store,
                    {sim.windows, sim.permission, sim.updates, loginItem, fileManager, sim.desktop.workspace,
-                    sim.desktop.queue, sim.desktop.notifications},
+                    sim.desktop.input, sim.desktop.queue, sim.desktop.notifications},
                    "0.1.0"};
     int edits = 0;
     platform::Subscription counting;
@@ -120,7 +120,7 @@ TEST_F(GeneralTabTest, ThePollFollowsTheWindowManagerAndTheLoginItemOnlyWhileThe
     desktop().windows.trusted = false;
     GeneralTab fresh{store,
                      {sim.windows, sim.permission, sim.updates, loginItem, fileManager, sim.desktop.workspace,
-                      sim.desktop.queue, sim.desktop.notifications},
+                      sim.desktop.input, sim.desktop.queue, sim.desktop.notifications},
                      std::nullopt};
     int freshRedraws = 0;
     fresh.setChanged([&] { ++freshRedraws; });
@@ -232,7 +232,7 @@ TEST_P(VersionText, NamesTheVersionOrDev) {
     sim::SimFileManager fileManager;
     const GeneralTab tab{store,
                          {sim.windows, sim.permission, sim.updates, loginItem, fileManager, sim.desktop.workspace,
-                          sim.desktop.queue, sim.desktop.notifications},
+                          sim.desktop.input, sim.desktop.queue, sim.desktop.notifications},
                          GetParam().version};
     EXPECT_EQ(tab.versionText(), GetParam().text);
 }

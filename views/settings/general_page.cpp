@@ -137,6 +137,12 @@ QWidget* GeneralPage::draggingSection() {
     QObject::connect(dragModifier_, &QComboBox::currentIndexChanged, this,
                      [this](int index) { choose(index, &GeneralTab::chooseDragModifier); });
     layout->addRow(qtext(GeneralTab::Label::dragModifier), dragModifier_);
+    if (!tab_.dragKeySeen()) {
+        auto* note = new QLabel(qtext(GeneralTab::Label::dragKeyUnseen));
+        note->setWordWrap(true);
+        makeCaption(note);
+        layout->addRow(note);
+    }
     return box;
 }
 

@@ -54,8 +54,9 @@ protected:
         return result;
     }
     GeneralTab::Services services() {
-        return {sim.windows, sim.permission,        sim.updates,       loginItem,
-                fileManager, sim.desktop.workspace, sim.desktop.queue, sim.desktop.notifications};
+        return {sim.windows,       sim.permission,    sim.updates,
+                loginItem,         fileManager,       sim.desktop.workspace,
+                sim.desktop.input, sim.desktop.queue, sim.desktop.notifications};
     }
 
     testing_support::SimSystem sim;
@@ -89,6 +90,16 @@ TEST_F(GeneralPageTest, ShowsTheSectionsInOrderWithTheirTexts) {
     for (const char* box : {"Snap windows when dragging with a key held", "Check for updates automatically",
                             "Download and install updates automatically", "Launch at login"})
         EXPECT_NO_THROW(named<QCheckBox>(box)) << box;
+}
+
+TEST_F(GeneralPageTest, WhereTheDesktopHidesTheKeysHeldTheDraggingSectionSaysEveryDragSnaps) {
+    const QString note = QString::fromUtf8(GeneralTab::Label::dragKeyUnseen.data(),
+                                           static_cast<qsizetype>(GeneralTab::Label::dragKeyUnseen.size()));
+    EXPECT_FALSE(labels().contains(note)) << "the keys are seen here";
+    sim.desktop.input.modifiersSeen = false;
+    page = std::make_unique<GeneralPage>(tab);
+    EXPECT_TRUE(labels().contains(note));
+    EXPECT_NO_THROW(comboAfter("Key to hold")) << "the key stays, for X11 desktops";
 }
 
 TEST_F(GeneralPageTest, SwitchesEnableTheirDependentChoicesAndChoicesReachTheConfiguration) {
