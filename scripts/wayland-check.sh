@@ -13,8 +13,8 @@
 #   whose commit is to be checked)
 #   --keep           keep the root (its folder is printed at the end)
 #   --root FOLDER    use a root kept before instead of making one (and keep it):
-#                    the clone and the build are made again, the packages only
-#                    brought up to date
+#                    the clone and the build are made again, packages missing
+#                    there are installed
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/packages.sh

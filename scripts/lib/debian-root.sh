@@ -32,8 +32,19 @@ root_sources() { # release
     sort -u
 }
 
+# Ends, by their ids, the processes still running in the root (what a test that
+# failed midway left behind), then unmounts and removes it.
 root_remove() {
-  local i
+  local i pids=() entry
+  if [[ -n $root ]]; then
+    for entry in /proc/[0-9]*; do
+      [[ $(readlink "$entry/root" 2>/dev/null) == "$root" ]] && pids+=("${entry#/proc/}")
+    done
+  fi
+  if ((${#pids[@]})); then
+    echo "ending what still runs in the root: ${pids[*]}" >&2
+    kill -KILL "${pids[@]}" 2>/dev/null || true
+  fi
   for ((i = ${#root_mounted[@]} - 1; i >= 0; i--)); do umount -l "${root_mounted[i]}" || true; done
   root_mounted=()
   [[ -n $root ]] || return 0
