@@ -26,16 +26,14 @@ case ${1:-} in
   --keep) root_keep=1 ;;
   --root) kept=${2:?--root needs the folder of a kept root}; root_keep=1 ;;
   "") ;;
-  *) sed -n '/^# Usage/,/^set /p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
+  *) echo "usage: scripts/wayland-check.sh [--keep | --root FOLDER]" >&2; exit 2 ;;
 esac
 
 mapfile -t packages < <(package_list fresh-check)
 install_packages "${packages[@]}"
 
 if [[ -n $kept ]]; then
-  root=$(realpath "$kept")
-  [[ -x $root/usr/bin/apt-get ]] || { echo "wayland-check: $root is not a Debian root" >&2; exit 1; }
-  trap root_remove EXIT
+  root_use "$kept"
 else
   step "making a minimal Debian 13 root" root_make trixie
 fi

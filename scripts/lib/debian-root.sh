@@ -4,9 +4,9 @@
 # clone of the current commit in /root/tessadex, with the kernel's file systems a
 # build and a desktop mounted. Needs root, mmdebstrap and git; source it from the
 # repository's top folder, then:
-#   root_make RELEASE [FOLDER]   makes the root (in FOLDER when given, which must be
-#                                empty or absent) and sets $root; it is removed at
-#                                exit unless root_keep=1
+#   root_make RELEASE            makes the root and sets $root; it is removed at exit
+#                                unless root_keep=1
+#   root_use FOLDER              takes a root kept before instead
 #   root_clone                   copies a clean clone of the current commit into it
 #   root_mount                   mounts proc, /dev/shm and /dev/pts there
 #   inside COMMAND               runs COMMAND in the clone, as a fresh root login would
@@ -55,17 +55,26 @@ root_remove() {
   fi
 }
 
-root_make() { # release [folder]
+root_make() { # release
   local release=$1 sources
   mapfile -t sources < <(root_sources "$release")
   if ((${#sources[@]} == 0)); then
     echo "this machine's apt names no Debian package source" >&2
     return 1
   fi
-  root=${2:-$(mktemp -d "/var/tmp/tessadex-$release-XXXXXX")}
+  root=$(mktemp -d "/var/tmp/tessadex-$release-XXXXXX")
   trap root_remove EXIT
   mmdebstrap --quiet --variant=apt "$release" "$root" "${sources[@]}"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
+}
+
+root_use() { # folder
+  if [[ ! -x $1/usr/bin/apt-get ]]; then
+    echo "$1 is not a Debian root" >&2
+    return 1
+  fi
+  root=$(realpath "$1")
+  trap root_remove EXIT
 }
 
 root_clone() {
