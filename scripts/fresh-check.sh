@@ -16,53 +16,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/packages.sh
 source scripts/lib/install-packages.sh
+source scripts/lib/debian-root.sh
 mapfile -t packages < <(package_list fresh-check)
 install_packages "${packages[@]}"
 
-# The mirrors this machine's apt uses, in both the one-line and the deb822 forms.
-mapfile -t sources < <(
-  { grep -hs '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list | awk '{print $2, $3}' || true
-    awk '/^URIs:/ {uri = $2} /^Suites:/ {for (i = 2; i <= NF; i++) print uri, $i}' \
-      /etc/apt/sources.list.d/*.sources 2>/dev/null || true; } | sort -u | awk '{print "deb " $1 " " $2 " main"}')
-((${#sources[@]})) || { echo "fresh-check: this machine's apt names no package source" >&2; exit 1; }
-
-root=$(mktemp -d /var/tmp/tessadex-fresh-XXXXXX)
-mounted=()
-cleanup() {
-  local i
-  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" || true; done
-  rm -rf --one-file-system "$root"
-}
-trap cleanup EXIT
-
-step() { # name, command…: runs and times one step
-  local name=$1 start=$SECONDS
-  shift
-  echo "fresh-check: $name…"
-  "$@"
-  echo "fresh-check: $name took $((SECONDS - start)) s"
-}
-
-step "making a minimal Debian 12 root" \
-  mmdebstrap --quiet --variant=apt bookworm "$root" "${sources[@]}"
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-step "copying a clean clone of $(git rev-parse --short HEAD)" \
-  git clone --quiet --no-hardlinks "$PWD" "$root/root/tessadex"
-
-for place in proc dev/shm dev/pts; do
-  mkdir -p "$root/$place"
-  case $place in
-    proc) mount -t proc proc "$root/proc" ;;
-    dev/shm) mount -t tmpfs -o mode=1777 shm "$root/dev/shm" ;;
-    dev/pts) mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts" ;;
-  esac
-  mounted+=("$root/$place")
-done
-
-inside() { # command: runs it in the root, in the clone, as a fresh root login would
-  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-    bash -c "cd /root/tessadex && $1"
-}
+step "making a minimal Debian 12 root" root_make bookworm
+step "copying a clean clone of $(git rev-parse --short HEAD)" root_clone
+root_mount
 
 step "the test command (bash scripts/test.sh)" inside "bash scripts/test.sh"
 

@@ -3,9 +3,12 @@
 KWin 5.27 (or 6) runs with a virtual output and software compositing on a private
 session bus, in its own runtime folder (0700) and configuration folder, with
 XWayland for X11 clients. /usr/bin/kwin_wayland carries a file capability
-(cap_sys_resource) that makes exec fail where such capabilities are not allowed, so
-a plain copy of it runs (a copy drops the capability). Every process is started
-here and ended by its process id, newest first, each with a deadline.
+(cap_sys_resource, cap_sys_nice in KWin 6) that makes exec fail where such
+capabilities are not allowed, so a plain copy of it runs (a copy drops the
+capability). KWin 6 takes its own Qt platform plugin only in a program whose path
+ends in kwin_wayland, unless KWIN_FORCE_OWN_QPA is set: it is, so the copy's name
+does not matter. Every process is started here and ended by its process id, newest
+first, each with a deadline; a start that fails ends what it started.
 
 What KWin shows is asked of KWin itself (kwin_query.py loads a script of its own),
 never of Tessadex. Nothing here sleeps for a fixed time to decide an outcome.
@@ -54,6 +57,13 @@ class KWinDesktop:
         self.kwin = None
 
     def start(self):
+        try:
+            self._start()
+        except BaseException:
+            self.stop()  # no test module tears down a desktop whose start failed
+            raise
+
+    def _start(self):
         _x11_socket_folder()
         self.folder, self.env = private_session("tessadex-kwin-")
         self._allow_fake_input()
@@ -67,9 +77,9 @@ class KWinDesktop:
         shutil.copy(KWIN, kwin)
         width, height = self.size
         self.kwin = self.spawn([kwin, "--virtual", "--width", str(width), "--height", str(height), "--xwayland",
-                                "--socket", self.display, "--no-lockscreen"], env={"KWIN_COMPOSE": "Q"})
+                                "--socket", self.display, "--no-lockscreen"], env={"KWIN_COMPOSE": "Q", "KWIN_FORCE_OWN_QPA": "1"})
         wait_until(self._scripting_answers, "KWin to serve its scripting interface", START_TIMEOUT)
-        self.env["DISPLAY"] = wait_until(self._xwayland_display, "KWin to start XWayland", START_TIMEOUT)
+        self.env["DISPLAY"] = wait_until(self._x11_display, "KWin to listen for X11 clients", START_TIMEOUT)
         # What a Plasma session on Wayland sets for its programs.
         self.env["WAYLAND_DISPLAY"] = self.display
         self.env["XDG_SESSION_TYPE"] = "wayland"
@@ -88,21 +98,26 @@ class KWinDesktop:
     spawn = Desktop.spawn
     _start_session_bus = Desktop._start_session_bus
 
-    def _xwayland_display(self):
-        """The X display of KWin's XWayland (":N"), once it runs."""
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
+    def _x11_display(self):
+        """The X display (":N") whose socket KWin listens on and hands to XWayland. KWin 6
+        starts XWayland only when the first X11 client connects; KWin 5.27 at once."""
+        sockets = set()
+        folder = f"/proc/{self.kwin.pid}/fd"
+        for fd in os.listdir(folder):
             try:
-                with open(f"/proc/{entry}/stat") as f:
-                    stat = f.read()
-                with open(f"/proc/{entry}/cmdline", "rb") as f:
-                    args = f.read().split(b"\0")
-            except OSError:
+                found = re.fullmatch(r"socket:\[(\d+)\]", os.readlink(os.path.join(folder, fd)))
+            except OSError:  # closed meanwhile
                 continue
-            parent = int(stat.rsplit(")", 1)[1].split()[1])
-            if parent == self.kwin.pid and os.path.basename(args[0]) == b"Xwayland" and len(args) > 1:
-                return args[1].decode()
+            if found:
+                sockets.add(found.group(1))
+        with open("/proc/net/unix") as f:
+            next(f)  # the header
+            for line in f:
+                fields = line.split()  # ... Inode Path
+                if len(fields) == 8 and fields[6] in sockets:
+                    found = re.fullmatch(r"@?/tmp/\.X11-unix/X(\d+)", fields[7])
+                    if found:
+                        return ":" + found.group(1)
         return None
 
     # --- KWin's own view ---
