@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Tessadex on headless KWin (Wayland): a command's move against KWin moving the window itself.
 
-Run (a Release build of the program, and the tests' Qt window from any build with
-tests; needs kwin-wayland, xwayland, qt6-wayland and python3-gi):
+Run (a Release build of the program, and the tests' Qt window and fake-input client
+from any build with tests; needs kwin-wayland, xwayland, qt6-wayland and python3-gi):
 
     cmake --build build/release --target tessadex
-    /usr/bin/python3 bench/kwin_bench.py build/release/bin/tessadex build/test/tests/integration/qt_window
+    /usr/bin/python3 bench/kwin_bench.py build/release/bin/tessadex \
+        build/test/tests/integration/qt_window build/test/tests/integration/kwin_fake_input
 
 A private headless KWin from tests/integration/kwin_desktop.py (one 3840x1080 output,
 software compositing, private session bus) runs Tessadex and a Qt 6 window on
@@ -20,6 +21,12 @@ between the two ways:
   kwin       the same frame handed to this script's own KWin script (one D-Bus reply,
              as Tessadex's agent gets its commands) until KWin reports it there.
 Prints the medians and the median of the pairwise differences (goal: within 5 ms).
+
+Then the window is dragged by its title bar with the real pointer (KWin's fake-input
+protocol, tests/integration/kwin_fake_input.cpp) for 10 s, a step about every 1/60 s
+within zone 1, so the overlay shows and its target stays: Tessadex's CPU over that
+span, from /proc/<pid>/task/*/schedstat, as % of one core (goal: <= 1 %), while the
+agent reports each step of the move.
 Figures depend on the machine's load: note `uptime` with them. Not part of CTest.
 """
 
@@ -38,6 +45,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "integration"))
 
 WIDTH, HEIGHT = 3840, 1080
 REPETITIONS = 20
+DRAG_SECONDS = 10.0
 TIMEOUT = 10.0
 CAPTION = "Tessadex bench window"
 INTERFACE = "org.tessadex.Bench"
@@ -142,13 +150,32 @@ def ask(socket_path, words):
         return connection.makefile().readline().strip()
 
 
+def drag_cpu(desktop, program, cpu_seconds):
+    """Tessadex's CPU (% of one core) and the steps a second over a 10 s drag."""
+    x, y, width, _ = desktop.frame(CAPTION)
+    grip = (x + width // 2, y + 12)
+    desktop.fake_input("move", *grip, "button", "down", "move", grip[0] + 20, grip[1] + 5)
+    try:
+        before, start, steps = cpu_seconds(program.process.pid), time.perf_counter(), 0
+        while time.perf_counter() - start < DRAG_SECONDS:
+            steps += 1
+            desktop.fake_input("move", grip[0] + 20 + steps % 40, grip[1] + 5)
+            time.sleep(max(0.0, start + steps / 60 - time.perf_counter()))
+        elapsed = time.perf_counter() - start
+        return 100 * (cpu_seconds(program.process.pid) - before) / elapsed, steps / elapsed
+    finally:
+        desktop.fake_input("button", "up")
+
+
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         sys.exit(__doc__)
     os.environ["TESSADEX_BINARY"] = os.path.abspath(sys.argv[1])
     os.environ["TESSADEX_QT_WINDOW"] = os.path.abspath(sys.argv[2])
+    os.environ["TESSADEX_KWIN_FAKE_INPUT"] = os.path.abspath(sys.argv[3])
     import kwin_desktop  # the tests' headless KWin, once the programs are named
     from desktop import Tessadex, stop_tessadex
+    from x11_bench import cpu_seconds
 
     desktop = kwin_desktop.KWinDesktop(WIDTH, HEIGHT)
     desktop.start()
@@ -190,6 +217,8 @@ def main():
                   f"range {min(values) * 1000:.1f}-{max(values) * 1000:.1f} ms")
         differences = [(a - b) * 1000 for a, b in zip(times["tessadex"], times["kwin"])]
         print(f"difference, median of pairs: {statistics.median(differences):.1f} ms (goal <= 5 ms)")
+        usage, steps = drag_cpu(desktop, program, cpu_seconds)
+        print(f"drag, overlay, target fixed: {usage:.2f} % of a core, {steps:.0f} steps a second (goal <= 1 %)")
         print("load:", open("/proc/loadavg").read().split()[:3])
     finally:
         stop_tessadex(desktop, program)
