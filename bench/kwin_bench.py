@@ -24,8 +24,8 @@ Prints the medians and the median of the pairwise differences (goal: within 5 ms
 
 Then the window is dragged by its title bar with the real pointer (KWin's fake-input
 protocol, tests/integration/kwin_fake_input.cpp) for 10 s, a step about every 1/60 s
-within zone 1, so the overlay shows and its target stays: Tessadex's CPU over that
-span, from /proc/<pid>/task/*/schedstat, as % of one core (goal: <= 1 %), while the
+within one zone, so the overlay shows and its target stays (after a first second, in
+which the overlay first shows): Tessadex's CPU over that span, from /proc/<pid>/task/*/schedstat, as % of one core (goal: <= 1 %), while the
 agent reports each step of the move.
 Figures depend on the machine's load: note `uptime` with them. Not part of CTest.
 """
@@ -155,14 +155,21 @@ def drag_cpu(desktop, program, cpu_seconds):
     x, y, width, _ = desktop.frame(CAPTION)
     grip = (x + width // 2, y + 12)
     desktop.fake_input("move", *grip, "button", "down", "move", grip[0] + 20, grip[1] + 5)
-    try:
-        before, start, steps = cpu_seconds(program.process.pid), time.perf_counter(), 0
-        while time.perf_counter() - start < DRAG_SECONDS:
+    def steps_for(seconds):
+        start, steps = time.perf_counter(), 0
+        while time.perf_counter() - start < seconds:
             steps += 1
             desktop.fake_input("move", grip[0] + 20 + steps % 40, grip[1] + 5)
             time.sleep(max(0.0, start + steps / 60 - time.perf_counter()))
-        elapsed = time.perf_counter() - start
-        return 100 * (cpu_seconds(program.process.pid) - before) / elapsed, steps / elapsed
+        return steps / (time.perf_counter() - start)
+
+    try:
+        # The overlay's first show (its window, its picture, Qt's graphics libraries
+        # loaded) comes before anything is measured, as on X11.
+        steps_for(1.0)
+        before, start = cpu_seconds(program.process.pid), time.perf_counter()
+        rate = steps_for(DRAG_SECONDS)
+        return 100 * (cpu_seconds(program.process.pid) - before) / (time.perf_counter() - start), rate
     finally:
         desktop.fake_input("button", "up")
 
