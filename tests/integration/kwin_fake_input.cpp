@@ -16,6 +16,7 @@
 
 #include <linux/input-event-codes.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
