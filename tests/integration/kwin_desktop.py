@@ -66,7 +66,6 @@ class KWinDesktop:
     def _start(self):
         _x11_socket_folder()
         self.folder, self.env = private_session("tessadex-kwin-")
-        self._allow_fake_input()
         # Two keyboard layouts, US first: one where Shift gives other symbols to switch to.
         with open(os.path.join(self.env["XDG_CONFIG_HOME"], "kxkbrc"), "w") as f:
             f.write("[Layout]\nLayoutList=us,de\nUse=true\n")
@@ -77,21 +76,14 @@ class KWinDesktop:
         shutil.copy(KWIN, kwin)
         width, height = self.size
         self.kwin = self.spawn([kwin, "--virtual", "--width", str(width), "--height", str(height), "--xwayland",
-                                "--socket", self.display, "--no-lockscreen"], env={"KWIN_COMPOSE": "Q", "KWIN_FORCE_OWN_QPA": "1"})
+                                "--socket", self.display, "--no-lockscreen"], env={"KWIN_COMPOSE": "Q", "KWIN_FORCE_OWN_QPA": "1",
+                                     # The fake-input client may use KWin's restricted protocol.
+                                     "KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1"})
         wait_until(self._scripting_answers, "KWin to serve its scripting interface", START_TIMEOUT)
         self.env["DISPLAY"] = wait_until(self._x11_display, "KWin to listen for X11 clients", START_TIMEOUT)
         # What a Plasma session on Wayland sets for its programs.
         self.env["WAYLAND_DISPLAY"] = self.display
         self.env["XDG_SESSION_TYPE"] = "wayland"
-
-    def _allow_fake_input(self):
-        """KWin offers its fake-input protocol only to a program whose desktop entry
-        (found by its Exec path) lists it in X-KDE-Wayland-Interfaces."""
-        folder = os.path.join(self.env["HOME"], ".local", "share", "applications")
-        os.makedirs(folder)
-        with open(os.path.join(folder, "tessadex-test-input.desktop"), "w") as f:
-            f.write("[Desktop Entry]\nType=Application\nName=Tessadex test input\n"
-                    f"Exec={os.path.realpath(FAKE_INPUT)}\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n")
 
     # Processes, their end and a private session bus, as on the X11 desktop.
     stop = Desktop.stop

@@ -1,6 +1,6 @@
 // Real input for end-to-end tests on a headless KWin, through KWin's fake-input
-// protocol (org_kde_kwin_fake_input), which KWin offers only to a program whose
-// desktop entry lists it in X-KDE-Wayland-Interfaces (kwin_desktop.py writes one).
+// protocol (org_kde_kwin_fake_input), a restricted one that the test KWin offers to
+// every client (kwin_desktop.py turns KWin's permission checks off).
 //
 //   kwin_fake_input ACTION...
 //     key CODE down|up   a key by its evdev code (linux/input-event-codes.h)
