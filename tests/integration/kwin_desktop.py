@@ -14,9 +14,11 @@ What KWin shows is asked of KWin itself (kwin_query.py loads a script of its own
 never of Tessadex. Nothing here sleeps for a fixed time to decide an outcome.
 """
 
+import contextlib
 import json
 import os
 import re
+import select
 import shutil
 import subprocess
 
@@ -178,6 +180,25 @@ class KWinDesktop:
         result = subprocess.run([FAKE_INPUT, *(str(a) for a in actions)], env=self.env, capture_output=True,
                                 text=True, timeout=ACTION_TIMEOUT)
         assert result.returncode == 0, result.stderr
+
+    @contextlib.contextmanager
+    def holding(self, actions, then):
+        """Sends the actions (a button pressed, say), keeps them held while the block
+        runs, then sends `then` (the button released): one client throughout, as KWin 6
+        releases what a client holds when it goes, and KWin 5.27 does not."""
+        tool = subprocess.Popen([FAKE_INPUT, *(str(a) for a in actions), "hold", *(str(a) for a in then)],
+                                env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                text=True)
+        try:
+            ready, _, _ = select.select([tool.stdout], [], [], ACTION_TIMEOUT)
+            assert ready and tool.stdout.readline() == "held\n", f"kwin_fake_input did not hold: {tool.stderr.read()}"
+            yield
+        finally:
+            tool.stdin.write("\n")
+            tool.stdin.close()
+            assert tool.wait(ACTION_TIMEOUT) == 0, tool.stderr.read()
+            tool.stdout.close()
+            tool.stderr.close()
 
     def press_keys(self, chord):
         """Presses a chord such as "ctrl+alt+shift+1": each key down in order, then up

@@ -6,6 +6,9 @@
 //     key CODE down|up   a key by its evdev code (linux/input-event-codes.h)
 //     move X Y           the pointer to X, Y in the desktop's global space
 //     button down|up     the left button
+//     hold               once KWin has handled the actions before, writes "held" and
+//                        waits for a line on its input before the actions after (KWin 6
+//                        releases what a client holds when the client goes)
 //
 // The actions go out in order; the program exits 0 once KWin has handled them all
 // (a round trip), 1 if KWin does not offer the protocol or an action is malformed.
@@ -53,11 +56,19 @@ int state(const char* text) {
 }
 
 // Sends the actions from argv[1] on; false at the first malformed one.
-bool send(org_kde_kwin_fake_input* input, int argc, char** argv) {
+bool send(wl_display* display, org_kde_kwin_fake_input* input, int argc, char** argv) {
     for (int i = 1; i < argc;) {
         const std::string_view action = argv[i];
         long a = 0, b = 0;
-        if (action == "key" && i + 2 < argc && number(argv[i + 1], a) && a >= 0 && state(argv[i + 2]) >= 0) {
+        if (action == "hold") {
+            // KWin lets go of what a client holds when it goes: the caller looks while
+            // this waits, once KWin has handled what came before.
+            if (wl_display_roundtrip(display) < 0) return false;
+            std::puts("held");
+            std::fflush(stdout);
+            for (int c = std::getchar(); c != EOF && c != '\n';) c = std::getchar();
+            i += 1;
+        } else if (action == "key" && i + 2 < argc && number(argv[i + 1], a) && a >= 0 && state(argv[i + 2]) >= 0) {
             org_kde_kwin_fake_input_keyboard_key(input, static_cast<std::uint32_t>(a),
                                                  static_cast<std::uint32_t>(state(argv[i + 2])));
             i += 3;
@@ -95,7 +106,7 @@ int main(int argc, char** argv) {
     } else {
         // KWin handles a client's fake input only once it has asked.
         org_kde_kwin_fake_input_authenticate(globals.fakeInput, "Tessadex tests", "end-to-end tests");
-        if (send(globals.fakeInput, argc, argv) && wl_display_roundtrip(display) >= 0) status = 0;
+        if (send(display, globals.fakeInput, argc, argv) && wl_display_roundtrip(display) >= 0) status = 0;
         if (wl_display_get_error(display) != 0) {
             std::fprintf(stderr, "kwin_fake_input: the compositor broke the connection\n");
             status = 1;

@@ -228,8 +228,8 @@ class OnKWin(unittest.TestCase):
         grip = (x + width // 2, y + 12)
         target = self.zone(1)
         over = (target[0] + target[2] // 2, target[1] + target[3] // 2)
-        desktop.fake_input("move", *grip, "button", "down", "move", grip[0] + 40, grip[1] + 10, "move", *over)
-        try:
+        with desktop.holding(("move", *grip, "button", "down", "move", grip[0] + 40, grip[1] + 10, "move", *over),
+                             then=("button", "up")):
             def overlay():
                 windows = desktop.query()["windows"]
                 ours = [w for w in windows if w["pid"] == program.process.pid and w["caption"].startswith("Tessadex")]
@@ -241,8 +241,6 @@ class OnKWin(unittest.TestCase):
             self.assertFalse(shown["active"])
             self.assertTrue(next(w for w in windows if w["caption"] == caption)["active"])
             self.assertEqual(shown["stack"], max(w["stack"] for w in windows), "not the topmost window")
-        finally:
-            desktop.fake_input("button", "up")
         self.wait_placed(caption, target)
 
     def test_a_shortcut_kwin_holds_is_reported_taken(self):
