@@ -42,23 +42,12 @@ std::vector<wayland::OutputIdentity> qtOutputs() {
 
 KWinDesktop::KWinDesktop()
     : agent_(QDBusConnection::sessionBus(), [this](const wayland::AgentMessage& message) { handle(message); }),
-      displays_(notifications_, qtOutputs),
-      windows_(
-          queue_,
-          [this](double seconds, std::function<void()> work) {
-              return wayland::deadline(timers_, seconds, std::move(work));
-          },
-          [this](std::string command) { agent_.send(std::move(command)); }, ::getpid()),
+      displays_(notifications_, qtOutputs), windows_(queue_, deadlines(), toAgent(), ::getpid()),
       workspace_(windows_, queue_, activateOwnWindows),
-      hotkeys_(
-          QDBusConnection::sessionBus(), queue_,
-          [this](double seconds, std::function<void()> work) {
-              return wayland::deadline(timers_, seconds, std::move(work));
-          },
-          [this](std::string command) { agent_.send(std::move(command)); }),
-      panels_([this](std::string command) { agent_.send(std::move(command)); }, ::getpid()),
-      platform_{displays_, queue_,   notifications_, files_,  preferences_, clock_,  windows_,    workspace_,
-                hotkeys_,  updates_, input_,         panels_, capture_,     alerts_, statusItem_, shell_} {}
+      hotkeys_(QDBusConnection::sessionBus(), queue_, deadlines(), toAgent()),
+      panels_(toAgent(), ::getpid()), platform_{displays_, queue_,     notifications_, files_,   preferences_, clock_,
+                                                windows_,  workspace_, hotkeys_,       updates_, input_,       panels_,
+                                                capture_,  alerts_,    statusItem_,    shell_} {}
 
 bool KWinDesktop::start(const std::string& script, std::string& error) { return agent_.start(script, error); }
 
@@ -76,6 +65,16 @@ void KWinDesktop::onServerLost(std::function<void()> handler) {
         qCDebug(tessadexDiagnostics, "KWin has left the session bus");
         handler();
     });
+}
+
+wayland::Deadline KWinDesktop::deadlines() {
+    return [this](double seconds, std::function<void()> work) {
+        return wayland::deadline(timers_, seconds, std::move(work));
+    };
+}
+
+std::function<void(std::string)> KWinDesktop::toAgent() {
+    return [this](std::string command) { agent_.send(std::move(command)); };
 }
 
 void KWinDesktop::handle(const wayland::AgentMessage& message) {

@@ -44,6 +44,9 @@ public:
     void sync(bool delayedWork, std::function<void()> done) override;
 
 private:
+    // What the services are handed to set deadlines and to send the agent commands.
+    wayland::Deadline deadlines();
+    std::function<void(std::string)> toAgent();
     void handle(const wayland::AgentMessage& message);
     // Runs `done` once the agent has handled every command sent so far, or at a deadline.
     void roundTrip(std::function<void()> done);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <type_traits>
 
 namespace tessadex::wayland {
 
@@ -75,32 +76,38 @@ std::optional<AgentWindow> window(const json& object) {
     return result;
 }
 
-std::optional<std::vector<AgentWindow>> windows(const json& object) {
-    const auto found = object.find("windows");
-    if (found == object.end() || !found->is_array() || found->size() > windowLimit) return std::nullopt;
-    std::vector<AgentWindow> result;
+std::optional<AgentScreen> screen(const json& item) {
+    if (!item.is_object()) return std::nullopt;
+    auto name = text(item, "name", textLimit), manufacturer = text(item, "manufacturer", textLimit);
+    auto model = text(item, "model", textLimit), serial = text(item, "serial", textLimit);
+    const auto frame = rect(item, "frame"), workArea = rect(item, "workArea");
+    if (!name || !manufacturer || !model || !serial || !frame || !workArea) return std::nullopt;
+    return AgentScreen{std::move(*name), std::move(*manufacturer), std::move(*model), std::move(*serial), *frame,
+                       *workArea};
+}
+
+// The array under the key, each item read by `one`; none when it is missing, longer
+// than the limit or holds one bad item.
+template <typename Read>
+auto listOf(const json& object, const char* key, std::size_t limit, Read one)
+    -> std::optional<std::vector<typename std::invoke_result_t<Read, const json&>::value_type>> {
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_array() || found->size() > limit) return std::nullopt;
+    std::vector<typename std::invoke_result_t<Read, const json&>::value_type> result;
     for (const auto& item : *found) {
-        auto one = window(item);
-        if (!one) return std::nullopt;
-        result.push_back(std::move(*one));
+        auto read = one(item);
+        if (!read) return std::nullopt;
+        result.push_back(std::move(*read));
     }
     return result;
 }
 
+std::optional<std::vector<AgentWindow>> windows(const json& object) {
+    return listOf(object, "windows", windowLimit, window);
+}
+
 std::optional<std::vector<AgentScreen>> screens(const json& object) {
-    const auto found = object.find("screens");
-    if (found == object.end() || !found->is_array() || found->size() > screenLimit) return std::nullopt;
-    std::vector<AgentScreen> result;
-    for (const auto& item : *found) {
-        if (!item.is_object()) return std::nullopt;
-        auto name = text(item, "name", textLimit), manufacturer = text(item, "manufacturer", textLimit);
-        auto model = text(item, "model", textLimit), serial = text(item, "serial", textLimit);
-        const auto frame = rect(item, "frame"), workArea = rect(item, "workArea");
-        if (!name || !manufacturer || !model || !serial || !frame || !workArea) return std::nullopt;
-        result.push_back(
-            {std::move(*name), std::move(*manufacturer), std::move(*model), std::move(*serial), *frame, *workArea});
-    }
-    return result;
+    return listOf(object, "screens", screenLimit, screen);
 }
 
 // The command with the frame in whole pixels: the compositor places windows on the

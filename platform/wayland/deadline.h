@@ -14,4 +14,8 @@ namespace tessadex::wayland {
 // Runs `work` after `seconds` on the main loop unless cancelled first or `context` is gone.
 platform::TaskHandle deadline(QObject& context, double seconds, std::function<void()> work);
 
+// What a service is handed to set its deadlines: deadline() with a context, or a
+// virtual clock in tests.
+using Deadline = std::function<platform::TaskHandle(double seconds, std::function<void()> work)>;
+
 } // namespace tessadex::wayland

@@ -21,6 +21,7 @@
 #include "platform/hotkeys.h"
 #include "platform/main_queue.h"
 #include "platform/wayland/agent_messages.h"
+#include "platform/wayland/deadline.h"
 
 #include <QDBusConnection>
 #include <QTimer>
@@ -44,9 +45,6 @@ std::optional<std::string> kwinKeySequence(xkb_keymap* keymap, xkb_layout_index_
 
 class KWinHotKeys : public platform::HotKeyService {
 public:
-    // Runs work after a number of seconds unless cancelled first (wayland/deadline.h).
-    using Deadline = std::function<platform::TaskHandle(double seconds, std::function<void()> work)>;
-
     // `send` hands a command to the agent.
     KWinHotKeys(QDBusConnection bus, platform::MainQueue& queue, Deadline deadline,
                 std::function<void(std::string)> send);

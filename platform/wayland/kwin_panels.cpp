@@ -46,13 +46,13 @@ private:
 KWinPanels::KWinPanels(std::function<void(std::string)> send, platform::Pid ownProcess)
     : send_(std::move(send)), ownProcess_(ownProcess) {}
 
-std::unique_ptr<platform::Overlay> KWinPanels::createOverlay() {
+std::unique_ptr<KWinPanels::Panel> KWinPanels::panel() {
     return std::make_unique<Panel>(*this, "Tessadex panel " + std::to_string(++made_));
 }
 
-std::unique_ptr<platform::Border> KWinPanels::createBorder() {
-    return std::make_unique<Panel>(*this, "Tessadex panel " + std::to_string(++made_));
-}
+std::unique_ptr<platform::Overlay> KWinPanels::createOverlay() { return panel(); }
+
+std::unique_ptr<platform::Border> KWinPanels::createBorder() { return panel(); }
 
 std::unique_ptr<platform::MirrorWindow> KWinPanels::createMirrorWindow(const Rect&) {
     return std::make_unique<MirrorWindowNotYetAvailable>();

@@ -29,6 +29,8 @@ public:
 
 private:
     class Panel;
+    // A panel with a title of its own.
+    std::unique_ptr<Panel> panel();
 
     std::function<void(std::string)> send_;
     platform::Pid ownProcess_;

@@ -6,6 +6,7 @@
 
 #include "platform/main_queue.h"
 #include "platform/wayland/agent_messages.h"
+#include "platform/wayland/deadline.h"
 #include "platform/windows.h"
 
 #include <cstdint>
@@ -26,9 +27,6 @@ public:
         std::string agentId;
         std::uint64_t opened = 0; // the order windows opened in
     };
-
-    // Runs work after a number of seconds unless cancelled first (wayland/deadline.h).
-    using Deadline = std::function<platform::TaskHandle(double seconds, std::function<void()> work)>;
 
     // `send` hands a command to the agent; `ownProcess`'s windows are left out.
     KWinWindows(platform::MainQueue& queue, Deadline deadline, std::function<void(std::string)> send,
