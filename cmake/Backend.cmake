@@ -25,8 +25,11 @@ file(GLOB TESSADEX_WAYLAND_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platf
 add_library(tessadex_wayland STATIC ${TESSADEX_WAYLAND_SOURCES})
 # xkbcommon works out the key symbols KWin matches shortcuts by, for the active layout.
 pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon)
+# KWin records a zone of the screen for sharing through its screencast protocol.
+include(WaylandProtocol)
+wayland_protocol(kwin_screencast_protocol ${PLASMA_WAYLAND_PROTOCOLS_DIR}/zkde-screencast-unstable-v1.xml)
 target_link_libraries(tessadex_wayland PUBLIC tessadex_posix tessadex_qt PkgConfig::XKBCOMMON
-                      PRIVATE nlohmann_json::nlohmann_json)
+                      PRIVATE nlohmann_json::nlohmann_json kwin_screencast_protocol)
 tessadex_warnings(tessadex_wayland)
 # KWin's agent script: in the build tree where the program run from it finds it, as
 # installed (share/tessadex/kwin beside libexec/tessadex).

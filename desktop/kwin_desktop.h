@@ -2,18 +2,17 @@
 // The real desktop in a Wayland session of KDE Plasma: KWin hosts Tessadex's agent
 // script, which reports windows, focus, displays, its global shortcuts' presses and
 // the user's window moves, applies frames and keeps our panels above other windows.
-// Zone sharing is not available here yet (see platform/wayland/not_yet_available.h).
 // Needs a QApplication on Qt's Wayland platform.
 
 #include "desktop/desktop.h"
 #include "platform/wayland/kwin_agent.h"
+#include "platform/wayland/kwin_capture.h"
 #include "platform/wayland/kwin_displays.h"
 #include "platform/wayland/kwin_hotkeys.h"
 #include "platform/wayland/kwin_input.h"
 #include "platform/wayland/kwin_panels.h"
 #include "platform/wayland/kwin_windows.h"
 #include "platform/wayland/kwin_workspace.h"
-#include "platform/wayland/not_yet_available.h"
 
 #include <QDBusServiceWatcher>
 
@@ -58,7 +57,7 @@ private:
     wayland::KWinHotKeys hotkeys_;
     wayland::KWinInput input_;
     wayland::KWinPanels panels_;
-    wayland::CaptureNotYetAvailable capture_{queue_};
+    wayland::KWinCapture capture_{queue_};
     platform::Platform platform_;
 
     std::unique_ptr<QDBusServiceWatcher> kwinWatcher_;

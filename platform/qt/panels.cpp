@@ -1,18 +1,16 @@
 #include "platform/qt/panels.h"
 
+#include "platform/qt/mirror_widget.h"
 #include "platform/qt/panel_widget.h"
 #include "platform/qt/window_stacking.h"
 
 #include <QApplication>
 #include <QBitmap>
-#include <QCloseEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
-#include <QPointer>
-#include <QVBoxLayout>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -235,93 +233,16 @@ private:
     bool translucent_ = true;
 };
 
-// --- frame view ---
-
-class FrameWidget : public QWidget {
-public:
-    FrameWidget() { setAttribute(Qt::WA_OpaquePaintEvent); }
-    void setSurface(std::shared_ptr<const platform::FrameSurface> surface) {
-        surface_ = std::move(surface);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const auto picture = surface_ ? surface_->pixels() : std::nullopt;
-        if (!picture || !picture->data || picture->width <= 0 || picture->height <= 0) {
-            painter.fillRect(rect(), Qt::black);
-            return;
-        }
-        // Wraps the capture's buffer: nothing is copied.
-        const QImage image(picture->data, picture->width, picture->height, picture->bytesPerLine, QImage::Format_RGB32);
-        // A picture within a few pixels of the view's size (the capture's output is
-        // made for it) is drawn as it is, on whole pixels: scaling it by a hair would
-        // blur it and resample every pixel at every frame.
-        const bool nearFit =
-            std::abs(width() - image.width()) <= nearFitPixels && std::abs(height() - image.height()) <= nearFitPixels;
-        const double scale = nearFit ? 1 : std::min(width() / double(image.width()), height() / double(image.height()));
-        const QSizeF fitted(image.width() * scale, image.height() * scale);
-        const QRectF target(nearFit ? QPointF((width() - image.width()) / 2, (height() - image.height()) / 2)
-                                    : QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
-                            fitted);
-        // Black only where the picture leaves bars: each frame paints the view once.
-        const QRegion bars = QRegion(rect()) - QRegion(target.toAlignedRect().adjusted(1, 1, -1, -1));
-        for (const QRect& bar : bars) painter.fillRect(bar, Qt::black);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, image);
-    }
-
-private:
-    static constexpr int nearFitPixels = 2;
-    std::shared_ptr<const platform::FrameSurface> surface_;
-};
-
-class QtFrameView : public platform::FrameView {
-public:
-    void setContents(std::shared_ptr<const platform::FrameSurface> surface) override {
-        widget_->setSurface(std::move(surface));
-    }
-    FrameWidget* widget() const { return widget_.get(); }
-
-private:
-    std::unique_ptr<FrameWidget> widget_ = std::make_unique<FrameWidget>();
-};
-
 // --- the titled window ---
-
-class MirrorWidget : public QWidget {
-public:
-    MirrorWidget() : QWidget(nullptr, Qt::Window | Qt::WindowDoesNotAcceptFocus) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        // Brought to the front for the share, it leaves the keyboard focus where it
-        // is, and it takes no keys: _NET_WM_USER_TIME 0 keeps window managers that
-        // read it from focusing the window, WM_HINTS' input false (the flag above)
-        // those that focus every new window that takes keys.
-        setAttribute(Qt::WA_ShowWithoutActivating);
-    }
-    std::function<void()> aboutToClose;
-
-protected:
-    void closeEvent(QCloseEvent* event) override {
-        if (aboutToClose) aboutToClose();
-        QWidget::closeEvent(event);
-    }
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
-};
 
 class QtMirrorWindow : public platform::MirrorWindow {
 public:
     QtMirrorWindow(QtPanels& owner, const Rect& contentRect) : owner_(owner) {
-        widget_.aboutToClose = [this] { closing(); };
         widget_.setGeometry(owner_.toRoot(contentRect));
         // Its native window now, unmapped, so that the window manager can be asked
         // about its frame before it shows.
         widget_.winId();
     }
-    ~QtMirrorWindow() override { releaseView(); }
     QtMirrorWindow(const QtMirrorWindow&) = delete;
     QtMirrorWindow& operator=(const QtMirrorWindow&) = delete;
 
@@ -341,21 +262,14 @@ public:
         widget_.setGeometry(owner_.toRoot(frame).marginsRemoved(margins()));
         applyAspectHint();
     }
-    void setContentView(platform::FrameView& view) override {
-        auto* frameView = dynamic_cast<QtFrameView*>(&view);
-        if (!frameView) return;
-        releaseView();
-        view_ = frameView->widget();
-        widget_.layout()->addWidget(view_);
-        view_->show();
-    }
+    void setContentView(platform::FrameView& view) override { widget_.setView(view); }
     void orderFrontRegardless() override {
-        if (closed_) return;
+        if (widget_.closed()) return;
         widget_.show();
         widget_.raise();
         applyAspectHint();
     }
-    void setWillClose(std::function<void()> handler) override { willClose_ = std::move(handler); }
+    void setWillClose(std::function<void()> handler) override { widget_.setWillClose(std::move(handler)); }
     void close() override { widget_.close(); }
 
 private:
@@ -372,19 +286,6 @@ private:
                 owner_.frameExtentsBeforeShowing(static_cast<xcb_window_t>(widget_.internalWinId()));
         }
         return owner_.windowMargins_.value_or(QMargins());
-    }
-    void closing() {
-        if (closed_) return;
-        closed_ = true;
-        if (auto handler = std::exchange(willClose_, nullptr)) handler();
-        releaseView();
-    }
-    // The view is its creator's: it leaves with the window, not with it.
-    void releaseView() {
-        if (!view_) return;
-        view_->hide();
-        view_->setParent(nullptr);
-        view_ = nullptr;
     }
     // Asks the window manager to keep the content's width : height when the user
     // resizes (the aspect fields of WM_NORMAL_HINTS). Written on Qt's connection, after
@@ -415,10 +316,7 @@ private:
 
     QtPanels& owner_;
     MirrorWidget widget_;
-    QPointer<FrameWidget> view_; // none once its frame view is gone
     std::optional<Size> aspect_;
-    std::function<void()> willClose_;
-    bool closed_ = false;
 };
 
 // --- the service ---

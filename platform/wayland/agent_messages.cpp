@@ -184,6 +184,10 @@ std::string panelCommand(const std::string& title, platform::Pid pid, const Rect
     return withFrame({{"op", "panel"}, {"title", title}, {"pid", pid}}, frame).dump();
 }
 
+std::string windowCommand(const std::string& title, platform::Pid pid, const Rect& frame) {
+    return withFrame({{"op", "window"}, {"title", title}, {"pid", pid}}, frame).dump();
+}
+
 std::string pingCommand(std::uint64_t seq) { return json{{"op", "ping"}, {"seq", seq}}.dump(); }
 
 std::string shortcutCommand(const std::string& name, const std::string& keys) {

@@ -105,6 +105,10 @@ std::string pingCommand(std::uint64_t seq);
 // other window, without decorations, out of the task bar and the window switcher,
 // whenever it shows.
 std::string panelCommand(const std::string& title, platform::Pid pid, const Rect& frame);
+// Our own window titled so is an ordinary window (the share's mirror): the agent puts
+// it at the frame when it opens and whenever this is sent again, and leaves it to the
+// user between.
+std::string windowCommand(const std::string& title, platform::Pid pid, const Rect& frame);
 // Register a global shortcut named `name` for `keys`, KDE's text form of a key
 // sequence ("Ctrl+Alt+1"): the agent answers with ShortcutReady.
 std::string shortcutCommand(const std::string& name, const std::string& keys);

@@ -1,8 +1,8 @@
 #include "platform/wayland/kwin_panels.h"
 
+#include "platform/qt/mirror_widget.h"
 #include "platform/qt/panel_widget.h"
 #include "platform/wayland/agent_messages.h"
-#include "platform/wayland/not_yet_available.h"
 
 #include <cmath>
 #include <utility>
@@ -43,6 +43,48 @@ private:
     platform::Drawing drawing_;
 };
 
+// The share's mirror, an ordinary window that the agent puts where asked. The
+// compositor draws its title bar inside the frame asked and keeps no aspect ratio
+// for it: the view keeps the picture's, with black bars.
+class KWinPanels::Mirror : public platform::MirrorWindow {
+public:
+    Mirror(KWinPanels& owner, const Rect& contentRect) : owner_(owner), frame_(contentRect) {
+        widget_.resize(size(contentRect));
+    }
+
+    void setTitle(const std::string& title) override {
+        title_ = title;
+        widget_.setWindowTitle(QString::fromStdString(title));
+    }
+    void setContentAspectRatio(const Size&) override {}
+    Rect frameRectForContentRect(const Rect& contentRect) const override { return contentRect; }
+    void setFrame(const Rect& frame) override {
+        frame_ = frame;
+        widget_.resize(size(frame));
+        if (widget_.isVisible()) place();
+    }
+    void setContentView(platform::FrameView& view) override { widget_.setView(view); }
+    void orderFrontRegardless() override {
+        if (widget_.closed() || widget_.isVisible()) return;
+        // The agent hears where it goes before it opens, so it opens there.
+        place();
+        widget_.show();
+    }
+    void setWillClose(std::function<void()> handler) override { widget_.setWillClose(std::move(handler)); }
+    void close() override { widget_.close(); }
+
+private:
+    static QSize size(const Rect& rect) {
+        return {static_cast<int>(std::lround(rect.w())), static_cast<int>(std::lround(rect.h()))};
+    }
+    void place() { owner_.send_(windowCommand(title_, owner_.ownProcess_, frame_)); }
+
+    KWinPanels& owner_;
+    qt::MirrorWidget widget_;
+    std::string title_;
+    Rect frame_;
+};
+
 KWinPanels::KWinPanels(std::function<void(std::string)> send, platform::Pid ownProcess)
     : send_(std::move(send)), ownProcess_(ownProcess) {}
 
@@ -54,8 +96,8 @@ std::unique_ptr<platform::Overlay> KWinPanels::createOverlay() { return panel();
 
 std::unique_ptr<platform::Border> KWinPanels::createBorder() { return panel(); }
 
-std::unique_ptr<platform::MirrorWindow> KWinPanels::createMirrorWindow(const Rect&) {
-    return std::make_unique<MirrorWindowNotYetAvailable>();
+std::unique_ptr<platform::MirrorWindow> KWinPanels::createMirrorWindow(const Rect& contentRect) {
+    return std::make_unique<Mirror>(*this, contentRect);
 }
 
 } // namespace tessadex::wayland

@@ -1,9 +1,9 @@
 #pragma once
-// Our own panels on KDE Plasma on Wayland: the drag overlay and the share's border
-// are Qt windows that cannot place themselves there, so the agent inside KWin keeps
-// each at its frame and above every other window. The agent knows each by its title,
-// unique to it, and by our process id. Text is measured and pictures are viewed as
-// Qt draws them.
+// Our own windows on KDE Plasma on Wayland, Qt windows that cannot place themselves
+// there: the agent inside KWin keeps the drag overlay and the share's border at their
+// frames and above every other window, and puts the share's mirror window where it
+// goes when it opens. The agent knows each by its title, unique to it, and by our
+// process id. Text is measured and pictures are viewed as Qt draws them.
 
 #include "platform/panels.h"
 #include "platform/qt/panels.h"
@@ -23,12 +23,12 @@ public:
     Size measure(const std::string& text, const platform::Font& font) const override { return qt_.measure(text, font); }
     std::unique_ptr<platform::Overlay> createOverlay() override;
     std::unique_ptr<platform::Border> createBorder() override;
-    // Not placed on this desktop yet: a zone cannot be shared here, so it never shows.
     std::unique_ptr<platform::MirrorWindow> createMirrorWindow(const Rect& contentRect) override;
     std::unique_ptr<platform::FrameView> createFrameView() override { return qt_.createFrameView(); }
 
 private:
     class Panel;
+    class Mirror;
     // A panel with a title of its own.
     std::unique_ptr<Panel> panel();
 

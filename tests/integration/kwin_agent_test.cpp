@@ -181,6 +181,9 @@ TEST(AgentMessages, CommandsAreJsonInWholePixels) {
     EXPECT_EQ(json::parse(panelCommand("Tessadex panel 2", 4321, Rect{1920.5, 0, 1280, 1024})),
               json::parse(R"({"op":"panel","title":"Tessadex panel 2","pid":4321,"x":1921,"y":0,"width":1280,)"
                           R"("height":1024})"));
+    EXPECT_EQ(json::parse(windowCommand("Tessadex Share", 4321, Rect{0, 0, 640, 360})),
+              json::parse(R"({"op":"window","title":"Tessadex Share","pid":4321,"x":0,"y":0,"width":640,)"
+                          R"("height":360})"));
     EXPECT_EQ(json::parse(commandList({pingCommand(1), pingCommand(2)})).size(), 2u);
     EXPECT_EQ(commandList({}), "[]");
 }

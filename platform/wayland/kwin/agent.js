@@ -138,36 +138,41 @@ function setFrame(command) {
     }
 }
 
-// Tessadex's own panels (the drag overlay, the share's border), by title: where each
-// goes, kept for whenever it shows again. Clients cannot place themselves on Wayland.
-var panels = {};
+// Tessadex's own windows, by title, as clients cannot place themselves on Wayland:
+// its panels (the drag overlay, the share's border) kept at their frames and above
+// every other window whenever they show, its mirror window put at its frame when it
+// opens and left to the user after.
+var ownWindows = {};
 
-function isPanel(window) {
-    var panel = window ? panels[window.caption] : undefined;
-    return !!panel && window.pid === panel.pid;
+function ownWindow(window) {
+    var own = window ? ownWindows[window.caption] : undefined;
+    return own && window.pid === own.pid ? own : undefined;
 }
 
-function placePanel(window) {
-    var panel = panels[window.caption];
-    window.noBorder = true;
-    window.keepAbove = true;
-    window.skipTaskbar = true;
-    window.skipPager = true;
-    window.skipSwitcher = true;
-    window.onAllDesktops = true;
-    if (!same(window.frameGeometry, panel.frame)) window.frameGeometry = panel.frame;
+function placeOwn(window, own) {
+    if (own.panel) {
+        window.noBorder = true;
+        window.keepAbove = true;
+        window.skipTaskbar = true;
+        window.skipPager = true;
+        window.skipSwitcher = true;
+        window.onAllDesktops = true;
+    }
+    if (!same(window.frameGeometry, own.frame)) window.frameGeometry = own.frame;
 }
 
-function placePanels(command) {
+function placeOwnWindows(command, panel) {
     if (typeof command.title !== "string" || typeof command.pid !== "number") return;
-    panels[command.title] = {
+    var own = {
         pid: command.pid,
+        panel: panel,
         frame: {x: command.x, y: command.y, width: command.width, height: command.height}
     };
-    allWindows().forEach(function (window) { if (isPanel(window)) placePanel(window); });
+    ownWindows[command.title] = own;
+    allWindows().forEach(function (window) { if (ownWindow(window) === own) placeOwn(window, own); });
 }
 
-// A panel shown never takes the focus from the window that had it.
+// A window of ours shown never takes the focus from the window that had it.
 var lastActive = null;
 
 // Global shortcuts. Tessadex names each after its keys; a script cannot take a
@@ -218,7 +223,8 @@ function followMoves(window) {
 
 function run(command) {
     if (command.op === "frame") setFrame(command);
-    else if (command.op === "panel") placePanels(command);
+    else if (command.op === "panel") placeOwnWindows(command, true);
+    else if (command.op === "window") placeOwnWindows(command, false);
     else if (command.op === "ping") report({event: "pong", seq: command.seq});
     else if (command.op === "shortcut") registerTessadexShortcut(command);
 }
@@ -243,8 +249,9 @@ function poll() {
 watchdog.timeout.connect(poll);
 
 windowAdded.connect(function (window) {
-    if (isPanel(window)) {
-        placePanel(window);
+    var own = ownWindow(window);
+    if (own) {
+        placeOwn(window, own);
         return;
     }
     // A panel takes its strip from the displays' work areas.
@@ -263,7 +270,7 @@ windowRemoved.connect(function (window) {
     if (pending) pending.forEach(function (seq) { report({event: "applied", seq: seq}); });
 });
 windowActivated.connect(function (window) {
-    if (isPanel(window)) {
+    if (ownWindow(window)) {
         if (lastActive && !lastActive.deleted) {
             if (plasma6) workspace.activeWindow = lastActive;
             else workspace.activeClient = lastActive;

@@ -1,6 +1,7 @@
-// Our panels on KWin, on Qt's offscreen platform: each is a window of its own title,
-// shown at the size asked, and the agent is told where it goes before it shows and
-// again only when that changes.
+// Our own windows on KWin, on Qt's offscreen platform: each panel is a window of its
+// own title, shown at the size asked, and the agent is told where it goes before it
+// shows and again only when that changes; the share's mirror window likewise, as an
+// ordinary window.
 
 #include "platform/wayland/kwin_panels.h"
 
@@ -29,9 +30,12 @@ struct KWinPanelsTest : ::testing::Test {
             if (widget->isVisible() && widget->windowTitle().toStdString() == title) return widget;
         return nullptr;
     }
+    static json placed(const std::string& op, const std::string& title, int x, int y, int width, int height) {
+        return {{"op", op}, {"title", title}, {"pid", ownPid},   {"x", x},
+                {"y", y},   {"width", width}, {"height", height}};
+    }
     static json panel(const std::string& title, int x, int y, int width, int height) {
-        return {{"op", "panel"}, {"title", title}, {"pid", ownPid},   {"x", x},
-                {"y", y},        {"width", width}, {"height", height}};
+        return placed("panel", title, x, y, width, height);
     }
 };
 
@@ -68,6 +72,34 @@ TEST_F(KWinPanelsTest, EachPanelHasATitleOfItsOwnAndABorderGoesRoundItsRectangle
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_NE(sent[0]["title"], sent[1]["title"]);
     EXPECT_EQ(sent[1], panel(sent[1]["title"], 96, 96, 208, 158));
+}
+
+TEST_F(KWinPanelsTest, TheMirrorOpensWhereTheAgentIsToldAndTellsItsClosingOnce) {
+    const auto mirror = panels.createMirrorWindow(Rect{0, 0, 960, 540});
+    const auto view = panels.createFrameView();
+    mirror->setContentView(*view);
+    int closings = 0;
+    mirror->setWillClose([&] { ++closings; });
+    mirror->setTitle("Tessadex Share — Zone 2");
+    mirror->setFrame(Rect{100, 200, 640, 360});
+    EXPECT_TRUE(sent.empty()) << "nothing is placed before it opens";
+
+    mirror->orderFrontRegardless();
+    ASSERT_EQ(sent, std::vector<json>{placed("window", "Tessadex Share — Zone 2", 100, 200, 640, 360)});
+    const QWidget* shown = shownTitled("Tessadex Share — Zone 2");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->size(), QSize(640, 360));
+    mirror->orderFrontRegardless();
+    EXPECT_EQ(sent.size(), 1u) << "shown again, it stays where the user may have put it";
+    mirror->setFrame(Rect{0, 0, 320, 180});
+    EXPECT_EQ(sent.back(), placed("window", "Tessadex Share — Zone 2", 0, 0, 320, 180));
+
+    mirror->close();
+    mirror->close();
+    EXPECT_EQ(closings, 1);
+    EXPECT_EQ(shownTitled("Tessadex Share — Zone 2"), nullptr);
+    mirror->orderFrontRegardless();
+    EXPECT_EQ(shownTitled("Tessadex Share — Zone 2"), nullptr) << "closed for good";
 }
 
 } // namespace
