@@ -45,9 +45,14 @@ KWinDesktop::KWinDesktop()
       displays_(notifications_, qtOutputs), windows_(queue_, deadlines(), toAgent(), ::getpid()),
       workspace_(windows_, queue_, activateOwnWindows),
       hotkeys_(QDBusConnection::sessionBus(), queue_, deadlines(), toAgent()),
-      panels_(toAgent(), ::getpid()), platform_{displays_, queue_,     notifications_, files_,   preferences_, clock_,
-                                                windows_,  workspace_, hotkeys_,       updates_, input_,       panels_,
-                                                capture_,  alerts_,    statusItem_,    shell_} {}
+      panels_(
+          [this](std::string command, std::function<void()> handled) {
+              agent_.send(std::move(command));
+              roundTrip(std::move(handled));
+          },
+          ::getpid()),
+      platform_{displays_, queue_,   notifications_, files_,  preferences_, clock_,  windows_,    workspace_,
+                hotkeys_,  updates_, input_,         panels_, capture_,     alerts_, statusItem_, shell_} {}
 
 bool KWinDesktop::start(const std::string& script, std::string& error) { return agent_.start(script, error); }
 

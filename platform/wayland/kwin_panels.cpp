@@ -22,18 +22,31 @@ public:
     void show(const Rect& around, double outset, platform::Drawing drawing) override {
         place(tessadex::outset(around, outset), std::move(drawing));
     }
-    void hide() override { widget_.hide(); }
+    void hide() override {
+        shown_ = false;
+        widget_.hide();
+    }
 
 private:
     void place(const Rect& frame, platform::Drawing drawing) {
         const QSize size(static_cast<int>(std::lround(frame.w())), static_cast<int>(std::lround(frame.h())));
-        // The agent hears where it goes before it shows, so it shows there.
-        if (frame != frame_) owner_.send_(panelCommand(title_, owner_.ownProcess_, frame));
         if (size != widget_.size()) widget_.resize(size);
         if (frame.size() != frame_.size() || drawing != drawing_) widget_.setPicture(qt::renderDrawing(drawing, size));
+        const bool moved = frame != frame_;
         frame_ = frame;
         drawing_ = std::move(drawing);
-        if (!widget_.isVisible()) widget_.show();
+        shown_ = true;
+        if (!moved) {
+            open();
+            return;
+        }
+        // The agent hears where it goes before it opens, so it opens there.
+        owner_.send_(panelCommand(title_, owner_.ownProcess_, frame), [this, alive = std::weak_ptr<bool>(alive_)] {
+            if (!alive.expired()) open();
+        });
+    }
+    void open() {
+        if (shown_ && !widget_.isVisible()) widget_.show();
     }
 
     KWinPanels& owner_;
@@ -41,6 +54,8 @@ private:
     qt::PanelWidget widget_{true};
     Rect frame_;
     platform::Drawing drawing_;
+    bool shown_ = false; // as last asked
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>();
 };
 
 // The share's mirror, an ordinary window that the agent puts where asked. The
@@ -67,8 +82,9 @@ public:
     void orderFrontRegardless() override {
         if (widget_.closed() || widget_.isVisible()) return;
         // The agent hears where it goes before it opens, so it opens there.
-        place();
-        widget_.show();
+        owner_.send_(windowCommand(title_, owner_.ownProcess_, frame_), [this, alive = std::weak_ptr<bool>(alive_)] {
+            if (!alive.expired() && !widget_.closed()) widget_.show();
+        });
     }
     void setWillClose(std::function<void()> handler) override { widget_.setWillClose(std::move(handler)); }
     void close() override { widget_.close(); }
@@ -77,16 +93,18 @@ private:
     static QSize size(const Rect& rect) {
         return {static_cast<int>(std::lround(rect.w())), static_cast<int>(std::lround(rect.h()))};
     }
-    void place() { owner_.send_(windowCommand(title_, owner_.ownProcess_, frame_)); }
+    void place() {
+        owner_.send_(windowCommand(title_, owner_.ownProcess_, frame_), [] {});
+    }
 
     KWinPanels& owner_;
     qt::MirrorWidget widget_;
     std::string title_;
     Rect frame_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>();
 };
 
-KWinPanels::KWinPanels(std::function<void(std::string)> send, platform::Pid ownProcess)
-    : send_(std::move(send)), ownProcess_(ownProcess) {}
+KWinPanels::KWinPanels(Send send, platform::Pid ownProcess) : send_(std::move(send)), ownProcess_(ownProcess) {}
 
 std::unique_ptr<KWinPanels::Panel> KWinPanels::panel() {
     return std::make_unique<Panel>(*this, "Tessadex panel " + std::to_string(++made_));

@@ -3,7 +3,8 @@
 // there: the agent inside KWin keeps the drag overlay and the share's border at their
 // frames and above every other window, and puts the share's mirror window where it
 // goes when it opens. The agent knows each by its title, unique to it, and by our
-// process id. Text is measured and pictures are viewed as Qt draws them.
+// process id; a window opens only once the agent knows it, so it is never taken for
+// an application's window, nor given the focus. Text is measured and pictures are viewed as Qt draws them.
 
 #include "platform/panels.h"
 #include "platform/qt/panels.h"
@@ -17,8 +18,10 @@ namespace tessadex::wayland {
 
 class KWinPanels : public platform::PanelService {
 public:
-    // `send` hands a command to the agent; `ownProcess` is this program's.
-    KWinPanels(std::function<void(std::string)> send, platform::Pid ownProcess);
+    // `send` hands a command to the agent and runs `handled` once the agent has
+    // handled it (or given up on); `ownProcess` is this program's.
+    using Send = std::function<void(std::string command, std::function<void()> handled)>;
+    KWinPanels(Send send, platform::Pid ownProcess);
 
     Size measure(const std::string& text, const platform::Font& font) const override { return qt_.measure(text, font); }
     std::unique_ptr<platform::Overlay> createOverlay() override;
@@ -32,7 +35,7 @@ private:
     // A panel with a title of its own.
     std::unique_ptr<Panel> panel();
 
-    std::function<void(std::string)> send_;
+    Send send_;
     platform::Pid ownProcess_;
     int made_ = 0;
     qt::QtPanels qt_;

@@ -74,6 +74,7 @@ class KWinDesktop:
         self.display = "tessadex-wayland"
         self.env["NO_AT_BRIDGE"] = "1"
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self._start_session_bus()
+        self._start_pipewire()
         kwin = os.path.join(self.folder, "kwin_wayland")
         shutil.copy(KWIN, kwin)
         width, height = self.size
@@ -91,6 +92,26 @@ class KWinDesktop:
     stop = Desktop.stop
     spawn = Desktop.spawn
     _start_session_bus = Desktop._start_session_bus
+
+    def _start_pipewire(self):
+        """PipeWire, which KWin records the screen into, with its session manager,
+        which links a stream's reader to the node it asks for."""
+        self.spawn(["pipewire"])
+        wait_until(lambda: os.path.exists(os.path.join(self.env["XDG_RUNTIME_DIR"], "pipewire-0")),
+                   "PipeWire to listen", START_TIMEOUT)
+        self.spawn(["wireplumber"])
+        wait_until(lambda: self.pipewire_client("WirePlumber"), "WirePlumber to manage PipeWire", START_TIMEOUT)
+
+    def pipewire_objects(self):
+        """What PipeWire holds, as pw-dump tells it."""
+        result = subprocess.run(["pw-dump"], env=self.env, capture_output=True, text=True, timeout=ACTION_TIMEOUT)
+        assert result.returncode == 0, result.stderr
+        return json.loads(result.stdout or "[]")
+
+    def pipewire_client(self, name):
+        return any(o.get("type") == "PipeWire:Interface:Client"
+                   and o.get("info", {}).get("props", {}).get("application.name") == name
+                   for o in self.pipewire_objects())
 
     def _x11_display(self):
         """The X display (":N") whose socket KWin listens on and hands to XWayland. KWin 6

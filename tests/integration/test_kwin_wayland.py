@@ -195,8 +195,8 @@ class OnKWin(unittest.TestCase):
 
     def test_ctrl_alt_shift_digit_reaches_tessadex_on_each_layout(self):
         # KWin matches it as the symbol Shift gives: Ctrl+Alt+@ on the US layout,
-        # Ctrl+Alt+" on the German one. It starts sharing zone 2, which Tessadex cannot
-        # do on Wayland yet and says so in a window of its own.
+        # Ctrl+Alt+" on the German one. It starts sharing zone 2, which the headless
+        # KWin sends no picture of, as Tessadex says in a window of its own.
         for name, layout in [("US", 0), ("German", 1)]:
             with self.subTest(name):
                 try:
@@ -209,6 +209,31 @@ class OnKWin(unittest.TestCase):
                 finally:
                     desktop.switch_keyboard_layout(0)
                     program.sync()
+
+    def test_a_shared_zone_opens_its_mirror_then_tells_that_plasma_sent_no_picture(self):
+        # KWin records the screen only while it composites with OpenGL, which the
+        # headless KWin cannot do: its stream of the zone stays empty, and the share
+        # says so instead of showing a black mirror for good.
+        focused = "Qt keeps the focus"
+        desktop.qt_window(focused)
+        program.sync()
+        self.run_ok("share", "2")
+        program.sync()
+        mirror = wait_until(lambda: desktop.window("Tessadex Share — Zone 2"), "KWin to show the mirror")
+        frame = tuple(mirror["frame"][key] for key in ("x", "y", "width", "height"))
+        # Half the display wide at most, the whole zone's shape (16:9 here), left of
+        # the middle zone (the side with no less room), 20 pixels above the work
+        # area's bottom: where the share put it.
+        area = desktop.work_area()
+        self.assertEqual(frame, (area[0] + 20, area[1] + area[3] - 540 - 20, 960, 540))
+        self.assertFalse(mirror["keepAbove"] or mirror["noBorder"], mirror)
+        active = [w["caption"] for w in desktop.query()["windows"] if w["active"]]
+        self.assertEqual(active, [focused], "a window of ours took the focus")
+        wait_until(lambda: desktop.window("Tessadex"), "Tessadex to say Plasma sent no picture")
+        self.assertIsNone(desktop.window("Tessadex Share — Zone 2"), "the mirror stays after the share failed")
+        desktop.press_keys("Return")
+        wait_until(lambda: not desktop.window("Tessadex"), "the message to close")
+        self.assertEqual(json.loads(program.command("status", "--json").stdout)["share"], {"sharing": False})
 
     def test_a_window_dragged_by_its_title_bar_snaps_into_the_zone_it_is_dropped_on(self):
         caption = "Qt dragged"

@@ -277,7 +277,8 @@ windowActivated.connect(function (window) {
         }
         return;
     }
-    lastActive = window;
+    // No window active (while one closes, say) leaves the one to hand the focus back to.
+    if (window) lastActive = window;
     reportActive();
 });
 if (plasma6) workspace.screensChanged.connect(reportScreens);

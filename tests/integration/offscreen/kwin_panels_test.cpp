@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessadex::wayland {
@@ -23,7 +25,17 @@ constexpr platform::Pid ownPid = 4321;
 
 struct KWinPanelsTest : ::testing::Test {
     std::vector<json> sent;
-    KWinPanels panels{[this](std::string command) { sent.push_back(json::parse(command)); }, ownPid};
+    // What runs once the agent has handled each command, in order.
+    std::vector<std::function<void()>> handled;
+    KWinPanels panels{[this](std::string command, std::function<void()> then) {
+                          sent.push_back(json::parse(command));
+                          handled.push_back(std::move(then));
+                      },
+                      ownPid};
+
+    void agentHandles() {
+        for (auto& then : std::exchange(handled, {})) then();
+    }
 
     static QWidget* shownTitled(const std::string& title) {
         for (QWidget* widget : QApplication::topLevelWidgets())
@@ -48,6 +60,8 @@ TEST_F(KWinPanelsTest, TheAgentIsToldWhereAPanelGoesOnceForEachNewFrame) {
     overlay->show(display, outline);
     ASSERT_EQ(sent, std::vector<json>{panel(sent.at(0)["title"], 1920, 0, 1280, 1024)});
     const std::string title = sent[0]["title"];
+    EXPECT_EQ(shownTitled(title), nullptr) << "open before the agent knows it";
+    agentHandles();
     const QWidget* shown = shownTitled(title);
     ASSERT_NE(shown, nullptr) << "no window titled " << title;
     EXPECT_EQ(shown->size(), QSize(1280, 1024));
@@ -59,7 +73,12 @@ TEST_F(KWinPanelsTest, TheAgentIsToldWhereAPanelGoesOnceForEachNewFrame) {
     display.frame = Rect{0, 0, 1920, 1080};
     overlay->show(display, outline);
     EXPECT_EQ(sent.back(), panel(title, 0, 0, 1920, 1080));
-    EXPECT_NE(shownTitled(title), nullptr);
+    overlay->hide();
+    agentHandles();
+    EXPECT_EQ(shownTitled(title), nullptr) << "hidden before the agent answered";
+    overlay->show(display, outline);
+    EXPECT_EQ(sent.size(), 2u);
+    EXPECT_NE(shownTitled(title), nullptr) << "where the agent already knows it goes, it opens at once";
 }
 
 TEST_F(KWinPanelsTest, EachPanelHasATitleOfItsOwnAndABorderGoesRoundItsRectangle) {
@@ -86,10 +105,13 @@ TEST_F(KWinPanelsTest, TheMirrorOpensWhereTheAgentIsToldAndTellsItsClosingOnce) 
 
     mirror->orderFrontRegardless();
     ASSERT_EQ(sent, std::vector<json>{placed("window", "Tessadex Share — Zone 2", 100, 200, 640, 360)});
+    EXPECT_EQ(shownTitled("Tessadex Share — Zone 2"), nullptr) << "open before the agent knows it";
+    agentHandles();
     const QWidget* shown = shownTitled("Tessadex Share — Zone 2");
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->size(), QSize(640, 360));
     mirror->orderFrontRegardless();
+    agentHandles();
     EXPECT_EQ(sent.size(), 1u) << "shown again, it stays where the user may have put it";
     mirror->setFrame(Rect{0, 0, 320, 180});
     EXPECT_EQ(sent.back(), placed("window", "Tessadex Share — Zone 2", 0, 0, 320, 180));
@@ -99,6 +121,7 @@ TEST_F(KWinPanelsTest, TheMirrorOpensWhereTheAgentIsToldAndTellsItsClosingOnce) 
     EXPECT_EQ(closings, 1);
     EXPECT_EQ(shownTitled("Tessadex Share — Zone 2"), nullptr);
     mirror->orderFrontRegardless();
+    agentHandles();
     EXPECT_EQ(shownTitled("Tessadex Share — Zone 2"), nullptr) << "closed for good";
 }
 
