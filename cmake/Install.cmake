@@ -49,6 +49,14 @@ install(TARGETS tessadex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS tessadex_program RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tessadex)
 install(FILES ${PROJECT_SOURCE_DIR}/platform/wayland/kwin/agent.js DESTINATION ${CMAKE_INSTALL_DATADIR}/tessadex/kwin)
 install(FILES ${packaging}/tessadex.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# KDE Plasma lets a program record the screen when a desktop entry names its path
+# with the protocol: this hidden one names the installed program, whose path is
+# known only once the install's prefix is.
+install(CODE "
+  set(program \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/tessadex/tessadex-app\")
+  configure_file(${packaging}/tessadex-app.desktop.in
+                 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/tessadex-app.desktop\" @ONLY)
+  message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/tessadex-app.desktop\")")
 install(FILES ${packaging}/tessadex.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${generated}/tessadex.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${packaging}/copyright ${generated}/changelog.gz
@@ -59,13 +67,13 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${packaging}/copyright ${generated
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tessadex)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "zone window manager for X11 desktops")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "zone window manager for X11 desktops and KDE Plasma")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tessadex divides each display into zones and moves other applications' windows
 into them: by keyboard shortcut, by dragging a window with a modifier key held
 while an overlay shows the target zone, and by per-application rules that place
 each new window once. It can share one zone in a video call through a mirror
-window. A tray menu and a settings window drive it. It needs an X11 session
-with an EWMH window manager.")
+window. A tray menu and a settings window drive it. It works in an X11 session
+with an EWMH window manager and in KDE Plasma's Wayland session.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -42,10 +42,10 @@ def installed(path):
     return os.path.join(ROOT, path)
 
 
-def desktop_entry():
+def desktop_entry(path=ENTRY):
     parser = configparser.ConfigParser(interpolation=None)
     parser.optionxform = str  # keys are case-sensitive
-    parser.read(installed(ENTRY), encoding="utf-8")
+    parser.read(installed(path), encoding="utf-8")
     return parser["Desktop Entry"]
 
 
@@ -91,6 +91,16 @@ class Installed(unittest.TestCase):
         self.assertTrue(os.path.isfile(installed(f"usr/share/icons/hicolor/scalable/apps/{entry['Icon']}.svg")))
         self.assertIn("Utility;", entry["Categories"])
         self.assertIn("zone;", entry["Keywords"])
+
+    def test_a_hidden_desktop_entry_grants_the_installed_program_kwins_screen_recording(self):
+        # KWin matches the program's own path, not the command's, to an entry's Exec.
+        path = "usr/share/applications/tessadex-app.desktop"
+        result = subprocess.run(["desktop-file-validate", installed(path)], capture_output=True, text=True)
+        self.assertEqual((result.returncode, result.stdout), (0, ""))
+        entry = desktop_entry(path)
+        self.assertEqual(entry["Exec"], "/usr/libexec/tessadex/tessadex-app")
+        self.assertEqual(entry["NoDisplay"], "true")
+        self.assertEqual(entry["X-KDE-Wayland-Interfaces"], "zkde_screencast_unstable_v1")
 
     def test_the_programs_windows_carry_the_class_the_desktop_entry_names(self):
         wanted = desktop_entry()["StartupWMClass"]
