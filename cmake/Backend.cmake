@@ -19,6 +19,14 @@ target_link_libraries(tessadex_qt PUBLIC tessadex_x11 tessadex_diagnostics Qt6::
                       PRIVATE PkgConfig::GLIB)
 tessadex_warnings(tessadex_qt)
 
+# The pictures of the Wayland desktops' screen recordings: the compositor hands out
+# a PipeWire video node, which this library receives.
+pkg_check_modules(PIPEWIRE REQUIRED IMPORTED_TARGET libpipewire-0.3)
+file(GLOB TESSADEX_PIPEWIRE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/pipewire/*.cpp)
+add_library(tessadex_pipewire STATIC ${TESSADEX_PIPEWIRE_SOURCES})
+target_link_libraries(tessadex_pipewire PUBLIC tessadex_platform PRIVATE PkgConfig::PIPEWIRE)
+tessadex_warnings(tessadex_pipewire)
+
 # The Wayland desktops: the agent inside the compositor and the services kept from
 # what it reports (KDE Plasma's KWin today).
 file(GLOB TESSADEX_WAYLAND_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/wayland/*.cpp)
