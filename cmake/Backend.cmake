@@ -36,7 +36,7 @@ pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon)
 # KWin records a zone of the screen for sharing through its screencast protocol.
 include(WaylandProtocol)
 wayland_protocol(kwin_screencast_protocol ${PLASMA_WAYLAND_PROTOCOLS_DIR}/zkde-screencast-unstable-v1.xml)
-target_link_libraries(tessadex_wayland PUBLIC tessadex_posix tessadex_qt PkgConfig::XKBCOMMON
+target_link_libraries(tessadex_wayland PUBLIC tessadex_posix tessadex_qt tessadex_pipewire PkgConfig::XKBCOMMON
                       PRIVATE nlohmann_json::nlohmann_json kwin_screencast_protocol)
 tessadex_warnings(tessadex_wayland)
 # KWin's agent script: in the build tree where the program run from it finds it, as

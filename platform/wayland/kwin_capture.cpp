@@ -1,5 +1,6 @@
 #include "platform/wayland/kwin_capture.h"
 
+#include "platform/pipewire/video_receiver.h"
 #include "platform/qt/diagnostics.h"
 #include "platform/wayland/deadline.h"
 
@@ -25,7 +26,7 @@ namespace {
 // The version that records a region of the desktop.
 constexpr std::uint32_t regionVersion = 3;
 // KWin answers a stream with its PipeWire node at once, and its first picture within
-// a frame or two; without a picture in this long it sends none.
+// a frame or two: without an answer, or a picture, in this long none comes.
 constexpr double patience = 5.0;
 
 constexpr const char* notGranted =
@@ -34,6 +35,23 @@ constexpr const char* notGranted =
 constexpr const char* noPicture =
     "KDE Plasma sent no picture of the zone. Plasma records the screen only while it draws "
     "with OpenGL, which it probably cannot do here (as in a virtual machine without 3D graphics).";
+
+// Why the recording did not start or ended, for the user.
+std::string words(const pipewire::ReceiveError& error) {
+    switch (error.why) {
+    case pipewire::Failure::noPicture:
+        return noPicture;
+    case pipewire::Failure::cannotConnect:
+    case pipewire::Failure::daemonGone:
+        return "Tessadex cannot reach PipeWire, which KDE Plasma records the screen into.";
+    case pipewire::Failure::refused:
+        return "KDE Plasma recorded the zone in a form Tessadex cannot show.";
+    case pipewire::Failure::sourceGone:
+    case pipewire::Failure::stopped:
+        break;
+    }
+    return "KDE Plasma ended the recording of the zone.";
+}
 
 // KWin's own words, as untrusted text: printable and short.
 std::string sanitized(const char* text) {
@@ -158,7 +176,7 @@ private:
         if (self->started_)
             self->failStart("KDE Plasma ended the recording before it sent a picture of the zone.");
         else
-            self->endByItself("KDE Plasma ended the recording");
+            self->endByItself("KDE Plasma ended the recording of the zone.");
     }
     static constexpr zkde_screencast_stream_unstable_v1_listener recordingListener{closed, created, failed};
 
@@ -184,6 +202,7 @@ private:
         if (patience_) patience_->cancel();
         started_ = nullptr;
         stopped_ = nullptr;
+        if (auto receiver = std::exchange(receiver_, nullptr)) receiver->stop(nullptr);
         closeRecording();
         // Gone once the work of this call is done.
         queue_.post([self = std::exchange(self_, nullptr)] {});
@@ -201,6 +220,7 @@ private:
     platform::CaptureCompletion started_;
     std::function<void(const platform::CaptureError&)> stopped_;
     zkde_screencast_stream_unstable_v1* recording_ = nullptr;
+    std::shared_ptr<platform::CaptureStream> receiver_; // once KWin has said which node
     QObject timers_;
     platform::TaskHandle patience_;
     std::shared_ptr<Stream> self_;
@@ -208,7 +228,30 @@ private:
 
 void KWinCapture::Stream::receive(std::uint32_t node) {
     qCDebug(tessadexDiagnostics, "KWin records the zone into PipeWire node %u", node);
-    // PipeWire part: to come.
+    // From here the receiver waits for the first picture.
+    if (patience_) patience_->cancel();
+    const pipewire::VideoSource source{
+        -1,      node, static_cast<int>(request_.width), static_cast<int>(request_.height), request_.framesPerSecond,
+        patience};
+    const std::weak_ptr<Stream> weak = weak_from_this();
+    receiver_ = pipewire::receiveVideo(
+        queue_, source, frames_,
+        [weak](const std::optional<pipewire::ReceiveError>& error) {
+            const auto self = weak.lock();
+            if (!self) return;
+            if (!error) {
+                self->pictureCame();
+                return;
+            }
+            qCDebug(tessadexDiagnostics, "no picture from PipeWire: %s", error->detail.c_str());
+            self->failStart(words(*error));
+        },
+        [weak](const pipewire::ReceiveError& error) {
+            const auto self = weak.lock();
+            if (!self) return;
+            qCDebug(tessadexDiagnostics, "the recording ended: %s", error.detail.c_str());
+            self->endByItself(words(error));
+        });
 }
 
 KWinCapture::KWinCapture(platform::MainQueue& queue) : queue_(queue) {}

@@ -106,6 +106,16 @@ class OnKWin(unittest.TestCase):
                         f"{caption!r} is at {frame}, expected {tuple(expected)}")
         return frame
 
+    @staticmethod
+    def pipewire_link(source, reader):
+        """Whether PipeWire links the node of that media name to the reader of that one."""
+        objects = desktop.pipewire_objects()
+        names = {o["id"]: o.get("info", {}).get("props", {}).get("media.name") for o in objects
+                 if o["type"] == "PipeWire:Interface:Node"}
+        return any(o["type"] == "PipeWire:Interface:Link" and o["info"].get("state") == "active"
+                   and names.get(o["info"].get("output-node-id")) == source
+                   and names.get(o["info"].get("input-node-id")) == reader for o in objects)
+
     def test_status_names_kwin(self):
         self.assertTrue(self.run_ok("status").startswith("desktop kwin; display "))
         status = program.command("status", "--json")
@@ -211,7 +221,7 @@ class OnKWin(unittest.TestCase):
                     program.sync()
 
     def test_a_shared_zone_opens_its_mirror_then_tells_that_plasma_sent_no_picture(self):
-        # KWin records the screen only while it composites with OpenGL, which the
+        # KWin draws a recording only while it composites with OpenGL, which the
         # headless KWin cannot do: its stream of the zone stays empty, and the share
         # says so instead of showing a black mirror for good.
         focused = "Qt keeps the focus"
@@ -229,6 +239,12 @@ class OnKWin(unittest.TestCase):
         self.assertFalse(mirror["keepAbove"] or mirror["noBorder"], mirror)
         active = [w["caption"] for w in desktop.query()["windows"] if w["active"]]
         self.assertEqual(active, [focused], "a window of ours took the focus")
+        # KWin records the zone (the whole zone, without the gap) into a PipeWire node
+        # that Tessadex reads.
+        zone = zone_frame(ultrawide_layout(program.config())["zones"][1]["rect"], area, 0, HEIGHT)
+        recording = f"kwin-screencast-{zone[0]},{zone[1]} {zone[2]}x{zone[3]}"
+        wait_until(lambda: self.pipewire_link(recording, "Tessadex zone share"),
+                   "KWin's recording of the zone linked to Tessadex's reader")
         wait_until(lambda: desktop.window("Tessadex"), "Tessadex to say Plasma sent no picture")
         self.assertIsNone(desktop.window("Tessadex Share — Zone 2"), "the mirror stays after the share failed")
         desktop.press_keys("Return")
