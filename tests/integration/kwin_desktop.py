@@ -161,10 +161,11 @@ class KWinDesktop:
             found |= {f"{path.rstrip('/')}/{name}" for name in re.findall(pattern, reply.stdout)}
         return found
 
-    def query(self):
-        """KWin's windows and work areas, as its own script reads them."""
-        result = subprocess.run(["/usr/bin/python3", KWIN_QUERY], env=self.env, capture_output=True, text=True,
-                                timeout=ACTION_TIMEOUT + 5)
+    def query(self, *words):
+        """KWin's windows and work areas, as its own script reads them (after it has
+        done what the words ask: see kwin_query.py)."""
+        result = subprocess.run(["/usr/bin/python3", KWIN_QUERY, *words], env=self.env, capture_output=True,
+                                text=True, timeout=ACTION_TIMEOUT + 5)
         assert result.returncode == 0, result.stderr
         return json.loads(result.stdout)
 
@@ -176,6 +177,11 @@ class KWinDesktop:
                                 capture_output=True, text=True, timeout=ACTION_TIMEOUT + 5)
         assert result.returncode == 0, result.stderr
         return json.loads(result.stdout)
+
+    def place(self, caption, frame):
+        """Has KWin itself put the window at the frame, as a user's move would."""
+        self.query("--place", caption, *(str(v) for v in frame))
+        wait_until(lambda: self.frame(caption) == tuple(frame), f"KWin to put {caption!r} at {tuple(frame)}")
 
     def window(self, caption):
         """KWin's record of the window with that caption, or None."""

@@ -1,9 +1,11 @@
-"""Asks KWin itself what it shows, independently of Tessadex: /usr/bin/python3 kwin_query.py.
+"""Asks KWin itself what it shows, independently of Tessadex: /usr/bin/python3 kwin_query.py
+[--place CAPTION X Y WIDTH HEIGHT].
 
 It loads a short KWin script of its own, which calls this process back over the
 session bus with every managed window (caption, class, process, frame,
 focus) and each display's work area, prints that as one JSON line and unloads the
-script. It answers within a deadline or exits 1."""
+script. With --place, the script first has KWin put the window of that caption at
+that frame, as a user's move would. It answers within a deadline or exits 1."""
 
 import json
 import os
@@ -23,6 +25,11 @@ var plasma6 = typeof workspace.windowList === "function";
 var windows = plasma6 ? workspace.windowList() : workspace.clientList();
 var active = plasma6 ? workspace.activeWindow : workspace.activeClient;
 function rect(r) { return {x: r.x, y: r.y, width: r.width, height: r.height}; }
+var place = PLACE;
+for (var p = 0; place && p < windows.length; ++p) {
+    if (String(windows[p].caption) === place.caption)
+        windows[p].frameGeometry = {x: place.x, y: place.y, width: place.width, height: place.height};
+}
 var stacking = workspace.stackingOrder || [];
 var list = [];
 for (var i = 0; i < windows.length; ++i) {
@@ -63,9 +70,13 @@ def main():
     node = Gio.DBusNodeInfo.new_for_xml(INTROSPECTION)
     bus.register_object("/", node.interfaces[0], handle, None, None)
     name = f"tessadex-test-query-{os.getpid()}"
+    place = None
+    if sys.argv[1:2] == ["--place"]:
+        caption, *frame = sys.argv[2:7]
+        place = dict(zip(("x", "y", "width", "height"), map(int, frame)), caption=caption)
     with tempfile.NamedTemporaryFile("w", suffix=".js", delete=False) as script:
         script.write(SCRIPT.replace("SERVICE", json.dumps(bus.get_unique_name()))
-                     .replace("INTERFACE", json.dumps(INTERFACE)))
+                     .replace("INTERFACE", json.dumps(INTERFACE)).replace("PLACE", json.dumps(place)))
     try:
         number = call(bus, "/Scripting", "org.kde.kwin.Scripting", "loadScript",
                       GLib.Variant("(ss)", (script.name, name)), "(i)").unpack()[0]

@@ -148,6 +148,40 @@ class OnKWin(unittest.TestCase):
                         wait_until(lambda: own_size(size_file) == wanted,
                                    lambda: f"{caption!r} to be {wanted}, it says {own_size(size_file)}")
 
+    def test_snap_all_then_a_layout_from_the_windows(self):
+        # Three windows, each put by KWin mostly in one zone: the right, left and middle one.
+        placed = [("Qt snapped right", 3), ("Qt snapped left", 1), ("Qt snapped middle", 2)]
+        for caption, zone in placed:
+            desktop.qt_window(caption)
+            x, y, width, height = self.zone(zone)
+            desktop.place(caption, (x + 40, y + 60, width // 2, height // 2))
+        program.sync()
+        self.assertEqual(self.run_ok("snap-all"), "snapped the windows of the active display into its zones\n")
+        program.sync()
+        for caption, zone in placed:
+            self.assert_at(caption, self.zone(zone))
+
+        with open(program.config_path, encoding="utf-8") as f:
+            before = f.read()
+        try:
+            self.run_ok("layout", "--from-windows", "From my windows")
+            config = wait_until(lambda: (c := program.config())["layouts"][-1]["name"] == "From my windows" and c,
+                                "the new layout on disk")
+        finally:
+            # The display goes back to its layout for the other tests.
+            with open(program.config_path, "w", encoding="utf-8") as f:
+                f.write(before)
+            self.run_ok("reload")
+        made = config["layouts"][-1]
+        self.assertIn(made["id"], config["displayAssignments"].values())
+        # The zones of the layout the windows were snapped to are among the new ones
+        # (other tests' windows may add their own), on the 2.5 % grid.
+        rects = [zone["rect"] for zone in made["zones"]]
+        for zone in ultrawide_layout(config)["zones"]:
+            self.assertTrue(any(all(abs(a - b) < 0.03 for a, b in zip((*rect[0], *rect[1]), (*zone["rect"][0],
+                                                                                              *zone["rect"][1])))
+                                for rect in rects), (zone["rect"], rects))
+
     def wait_placed(self, caption, expected):
         """Waits, with a deadline, until KWin has the window at the frame's position
         (a shortcut's press reaches Tessadex through KDE's shortcut service, on its
