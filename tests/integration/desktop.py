@@ -628,10 +628,6 @@ class Tessadex:
         with open(self.log_path, encoding="utf-8", errors="replace") as f:
             return f.read()
 
-    def wait_for_log(self, text, timeout=ACTION_TIMEOUT):
-        return wait_until(lambda: text in self.log(),
-                          lambda: f"the log line {text!r}; log so far:\n{self.log()}", timeout)
-
     @property
     def socket_path(self):
         display = re.sub(r"[^A-Za-z0-9:._-]", "_", self.desktop.display)
@@ -714,7 +710,10 @@ def stop_tessadex(desktop, program):
     """Ends the program, which must exit 0 on SIGTERM, then the desktop."""
     try:
         if program:
-            status = program.terminate()
-            assert status == 0, f"tessadex exited with {status} on SIGTERM"
+            try:
+                status = program.terminate()
+                assert status == 0, f"tessadex exited with {status} on SIGTERM"
+            finally:
+                program.__exit__(None, None, None)
     finally:
         desktop.stop()
