@@ -1,8 +1,7 @@
 #include "platform/wayland/kwin_capture.h"
 
-#include "platform/pipewire/video_receiver.h"
 #include "platform/qt/diagnostics.h"
-#include "platform/wayland/deadline.h"
+#include "platform/wayland/recording.h"
 
 #include "zkde-screencast-unstable-v1-client-protocol.h"
 
@@ -25,9 +24,6 @@ namespace {
 
 // The version that records a region of the desktop.
 constexpr std::uint32_t regionVersion = 3;
-// KWin answers a stream with its PipeWire node at once, and its first picture within
-// a frame or two: without an answer, or a picture, in this long none comes.
-constexpr double patience = 5.0;
 
 constexpr const char* notGranted =
     "KDE Plasma does not let Tessadex record the screen. Plasma grants that to the installed "
@@ -35,23 +31,6 @@ constexpr const char* notGranted =
 constexpr const char* noPicture =
     "KDE Plasma sent no picture of the zone. Plasma records the screen only while it draws "
     "with OpenGL, which it probably cannot do here (as in a virtual machine without 3D graphics).";
-
-// Why the recording did not start or ended, for the user.
-std::string words(const pipewire::ReceiveError& error) {
-    switch (error.why) {
-    case pipewire::Failure::noPicture:
-        return noPicture;
-    case pipewire::Failure::cannotConnect:
-    case pipewire::Failure::daemonGone:
-        return "Tessadex cannot reach PipeWire, which KDE Plasma records the screen into.";
-    case pipewire::Failure::refused:
-        return "KDE Plasma recorded the zone in a form Tessadex cannot show.";
-    case pipewire::Failure::sourceGone:
-    case pipewire::Failure::stopped:
-        break;
-    }
-    return "KDE Plasma ended the recording of the zone.";
-}
 
 // KWin's own words, as untrusted text: printable and short.
 std::string sanitized(const char* text) {
@@ -129,23 +108,22 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-// One recording: asked of KWin, then received from PipeWire. It keeps itself alive
-// until it has ended, so its callbacks never outlive it.
-class KWinCapture::Stream : public platform::CaptureStream, public std::enable_shared_from_this<Stream> {
+// One recording asked of KWin.
+class KWinCapture::Stream : public Recording {
 public:
-    Stream(platform::MainQueue& queue, std::shared_ptr<Connection> connection, platform::CaptureRequest request,
+    Stream(platform::MainQueue& queue, std::shared_ptr<Connection> connection, const platform::CaptureRequest& request,
            std::function<void(const platform::CapturedFrame&)> frames, platform::CaptureCompletion started,
            std::function<void(const platform::CaptureError&)> stopped)
-        : queue_(queue), connection_(std::move(connection)), request_(request), frames_(std::move(frames)),
-          started_(std::move(started)), stopped_(std::move(stopped)) {}
-    ~Stream() override { closeRecording(); }
+        : Recording(queue, request, std::move(frames), std::move(started), std::move(stopped),
+                    {"KDE Plasma", noPicture}),
+          connection_(std::move(connection)) {}
+    ~Stream() override { release(); }
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
 
     void start() {
-        self_ = shared_from_this();
-        const Rect& area = request_.area;
-        const double scale = request_.width / std::max(1.0, area.w());
+        const Rect& area = request().area;
+        const double scale = static_cast<double>(request().width) / std::max(1.0, area.w());
         recording_ = zkde_screencast_unstable_v1_stream_region(
             connection_->screencast(), static_cast<std::int32_t>(std::lround(area.minX())),
             static_cast<std::int32_t>(std::lround(area.minY())), static_cast<std::uint32_t>(std::lround(area.w())),
@@ -153,106 +131,30 @@ public:
             ZKDE_SCREENCAST_UNSTABLE_V1_POINTER_EMBEDDED);
         zkde_screencast_stream_unstable_v1_add_listener(recording_, &recordingListener, this);
         connection_->flush();
-        patience_ = deadline(timers_, patience, [this] { failStart(noPicture); });
-    }
-
-    // Ends it before it started, with why.
-    void refuse(const std::string& why) { failStart(why); }
-
-    void stop(platform::CaptureCompletion done) override {
-        end();
-        if (done) queue_.post([done = std::move(done)] { done(std::nullopt); });
+        asked();
     }
 
 private:
     static void created(void* data, zkde_screencast_stream_unstable_v1*, std::uint32_t node) {
-        static_cast<Stream*>(data)->receive(node);
+        static_cast<Stream*>(data)->recordsInto(node);
     }
     static void failed(void* data, zkde_screencast_stream_unstable_v1*, const char* error) {
-        static_cast<Stream*>(data)->failStart("KDE Plasma could not record the zone: " + sanitized(error));
+        static_cast<Stream*>(data)->refuse("KDE Plasma could not record the zone: " + sanitized(error));
     }
     static void closed(void* data, zkde_screencast_stream_unstable_v1*) {
-        auto* self = static_cast<Stream*>(data);
-        if (self->started_)
-            self->failStart("KDE Plasma ended the recording before it sent a picture of the zone.");
-        else
-            self->endByItself("KDE Plasma ended the recording of the zone.");
+        static_cast<Stream*>(data)->endedByDesktop();
     }
     static constexpr zkde_screencast_stream_unstable_v1_listener recordingListener{closed, created, failed};
 
-    void receive(std::uint32_t node);
-
-    // The first picture has come: the share runs.
-    void pictureCame() {
-        if (patience_) patience_->cancel();
-        if (auto started = std::exchange(started_, nullptr)) started(std::nullopt);
-    }
-    void failStart(const std::string& why) {
-        auto started = std::exchange(started_, nullptr);
-        end();
-        if (started) started(why);
-    }
-    void endByItself(const std::string& why) {
-        auto stopped = std::exchange(stopped_, nullptr);
-        end();
-        if (stopped) stopped(why);
-    }
-    // Lets go of KWin's recording and of PipeWire's stream; no callback runs after.
-    void end() {
-        if (patience_) patience_->cancel();
-        started_ = nullptr;
-        stopped_ = nullptr;
-        if (auto receiver = std::exchange(receiver_, nullptr)) receiver->stop(nullptr);
-        closeRecording();
-        // Gone once the work of this call is done.
-        queue_.post([self = std::exchange(self_, nullptr)] {});
-    }
-    void closeRecording() {
+    void release() override {
         if (!recording_) return;
         zkde_screencast_stream_unstable_v1_close(std::exchange(recording_, nullptr));
         connection_->flush();
     }
 
-    platform::MainQueue& queue_;
     std::shared_ptr<Connection> connection_;
-    platform::CaptureRequest request_;
-    std::function<void(const platform::CapturedFrame&)> frames_;
-    platform::CaptureCompletion started_;
-    std::function<void(const platform::CaptureError&)> stopped_;
     zkde_screencast_stream_unstable_v1* recording_ = nullptr;
-    std::shared_ptr<platform::CaptureStream> receiver_; // once KWin has said which node
-    QObject timers_;
-    platform::TaskHandle patience_;
-    std::shared_ptr<Stream> self_;
 };
-
-void KWinCapture::Stream::receive(std::uint32_t node) {
-    qCDebug(tessadexDiagnostics, "KWin records the zone into PipeWire node %u", node);
-    // From here the receiver waits for the first picture.
-    if (patience_) patience_->cancel();
-    const pipewire::VideoSource source{
-        -1,      node, static_cast<int>(request_.width), static_cast<int>(request_.height), request_.framesPerSecond,
-        patience};
-    const std::weak_ptr<Stream> weak = weak_from_this();
-    receiver_ = pipewire::receiveVideo(
-        queue_, source, frames_,
-        [weak](const std::optional<pipewire::ReceiveError>& error) {
-            const auto self = weak.lock();
-            if (!self) return;
-            if (!error) {
-                self->pictureCame();
-                return;
-            }
-            qCDebug(tessadexDiagnostics, "no picture from PipeWire: %s", error->detail.c_str());
-            self->failStart(words(*error));
-        },
-        [weak](const pipewire::ReceiveError& error) {
-            const auto self = weak.lock();
-            if (!self) return;
-            qCDebug(tessadexDiagnostics, "the recording ended: %s", error.detail.c_str());
-            self->endByItself(words(error));
-        });
-}
 
 KWinCapture::KWinCapture(platform::MainQueue& queue) : queue_(queue) {}
 
