@@ -49,9 +49,13 @@ private:
 // The raw video formats whose bytes are the facade's B G R A; the first is preferred.
 constexpr std::uint32_t acceptedFormats[] = {SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA};
 
-// What this side can take, the wanted size first among all sizes. With and without a
-// frame-rate ceiling: a node that offers none of its own must not fail to link.
-const spa_pod* formatOffer(spa_pod_builder& b, const VideoSource& source, bool withCeiling) {
+enum class Sizes { wanted, any };
+
+// What this side can take. PipeWire links with the first offer the node can meet,
+// taking the node's own size where both allow a range: so the wanted size comes
+// first, then any size, with a frame-rate ceiling, then without one for a node whose
+// own ceiling is fixed above it.
+const spa_pod* formatOffer(spa_pod_builder& b, const VideoSource& source, Sizes sizes, bool withCeiling) {
     spa_pod_frame object, choice;
     spa_pod_builder_push_object(&b, &object, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
     spa_pod_builder_prop(&b, SPA_FORMAT_mediaType, 0);
@@ -67,11 +71,15 @@ const spa_pod* formatOffer(spa_pod_builder& b, const VideoSource& source, bool w
 
     const auto side = [](int wanted) { return std::uint32_t(std::clamp(wanted, 1, int(largestSide))); };
     spa_pod_builder_prop(&b, SPA_FORMAT_VIDEO_size, 0);
-    spa_pod_builder_push_choice(&b, &choice, SPA_CHOICE_Range, 0);
-    spa_pod_builder_rectangle(&b, side(source.width), side(source.height));
-    spa_pod_builder_rectangle(&b, 1, 1);
-    spa_pod_builder_rectangle(&b, largestSide, largestSide);
-    spa_pod_builder_pop(&b, &choice);
+    if (sizes == Sizes::wanted) {
+        spa_pod_builder_rectangle(&b, side(source.width), side(source.height));
+    } else {
+        spa_pod_builder_push_choice(&b, &choice, SPA_CHOICE_Range, 0);
+        spa_pod_builder_rectangle(&b, side(source.width), side(source.height));
+        spa_pod_builder_rectangle(&b, 1, 1);
+        spa_pod_builder_rectangle(&b, largestSide, largestSide);
+        spa_pod_builder_pop(&b, &choice);
+    }
 
     // Screencasts send a picture when the screen changes: a variable rate, 0/1.
     const auto fps = std::uint32_t(std::clamp(std::lround(source.framesPerSecond), 1L, 1000L));
@@ -261,13 +269,15 @@ private:
             return events;
         }();
         pw_stream_add_listener(stream_, &streamListener_, &streamEvents, this);
-        std::uint8_t space[1024];
+        std::uint8_t space[4096];
         spa_pod_builder b = SPA_POD_BUILDER_INIT(space, sizeof space);
-        const spa_pod* offers[] = {formatOffer(b, source_, true), formatOffer(b, source_, false)};
+        const spa_pod* offers[] = {formatOffer(b, source_, Sizes::wanted, true),
+                                   formatOffer(b, source_, Sizes::any, true),
+                                   formatOffer(b, source_, Sizes::any, false)};
         // Linked to no other node when this one goes.
         const auto flags =
             pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_DONT_RECONNECT);
-        if (const int result = pw_stream_connect(stream_, PW_DIRECTION_INPUT, source_.node, flags, offers, 2);
+        if (const int result = pw_stream_connect(stream_, PW_DIRECTION_INPUT, source_.node, flags, offers, 3);
             result < 0)
             finish({Failure::refused, std::string("the stream did not connect: ") + spa_strerror(result)});
     }
@@ -286,7 +296,10 @@ private:
         if (state == PW_STREAM_STATE_ERROR)
             finish({Failure::refused, std::string("the stream failed: ") + (error ? error : "no reason given")});
         else if (state == PW_STREAM_STATE_UNCONNECTED && lastState_ != PW_STREAM_STATE_UNCONNECTED)
-            finish({Failure::sourceGone, "the stream was disconnected"});
+            // Before the first picture: the session manager gave up linking it (it
+            // disconnects a stream whose link found no common format, or not yet).
+            finish(startReported_ ? ReceiveError{Failure::sourceGone, "the stream was disconnected"}
+                                  : ReceiveError{Failure::noPicture, "the stream could not be linked to the node"});
         lastState_ = state;
     }
 

@@ -6,9 +6,10 @@
 // stream holds the picture. A receiver reads that stream on a PipeWire thread of its
 // own: raw video, 32-bit B G R A/x in memory as the facade's pixels are, in buffers
 // in this process's memory (shared memory or plain memory; no GPU buffers). Each
-// picture is copied out at once, since PipeWire wants its buffer back promptly, and
-// handed on at the size the node sends it (the mirror scales it); the wanted size
-// is only asked for. The session manager (WirePlumber) links the stream to the node.
+// picture is copied out at once, since PipeWire wants its buffer back promptly. The
+// wanted size is asked for; a node that sends another (a compositor's recording of
+// an area comes at the area's size) is taken at its own size, and the mirror scales
+// it. The session manager (WirePlumber) links the stream to the node.
 
 #include "platform/capture.h"
 #include "platform/main_queue.h"
@@ -39,7 +40,7 @@ struct ReceiveError {
 struct VideoSource {
     int remoteFd = -1; // a PipeWire remote, taken over (closed with the stream); -1: the session's own daemon
     std::uint32_t node = 0;
-    int width = 0; // wanted, pixels; the pictures come at the size the node sends
+    int width = 0; // wanted, pixels; the pictures come at the size the node agrees to
     int height = 0;
     double framesPerSecond = 30; // at most, as asked of the node
     double patience = 5;         // seconds to wait for the first picture

@@ -5,6 +5,8 @@
 //
 // Usage: pipewire_producer MODE WIDTH HEIGHT
 //   quadrants     red, green, blue and grey quarters (B G R x)
+//   bgra          the same quarters in B G R A
+//   any-size      the quarters at any size the receiver asks for, WIDTH×HEIGHT if none
 //   silent        linked, but sends nothing
 //   rgb           offers only R G B x, which the receiver does not take
 //   corrupt-header, corrupt-chunk, empty, short-stride, overrun, negative-stride
@@ -28,6 +30,7 @@ constexpr int faultyBuffers = 10;
 
 struct Producer {
     std::string mode;
+    bool quarters = false;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint32_t stride = 0;
@@ -47,9 +50,7 @@ void paint(const Producer& p, std::uint8_t* data, bool faulty) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * p.stride);
         for (std::uint32_t x = 0; x < p.width; ++x) {
             const bool right = x >= p.width / 2, bottom = y >= p.height / 2;
-            row[x] = p.mode == "quadrants" ? (bottom ? (right ? grey : blue) : (right ? green : red))
-                     : faulty              ? red
-                                           : green;
+            row[x] = p.quarters ? (bottom ? (right ? grey : blue) : (right ? green : red)) : faulty ? red : green;
         }
         // The padding holds what no picture shows.
         std::memset(data + std::size_t(y) * p.stride + p.width * 4, 0xAB, p.stride - p.width * 4);
@@ -64,7 +65,7 @@ void send(void* data, std::uint64_t) {
     spa_buffer* b = buffer->buffer;
     spa_data& d = b->datas[0];
     if (!d.data) return;
-    const bool faulty = p.mode != "quadrants" && p.sent < faultyBuffers;
+    const bool faulty = !p.quarters && p.sent < faultyBuffers;
     paint(p, static_cast<std::uint8_t*>(d.data), faulty);
     auto* header =
         static_cast<spa_meta_header*>(spa_buffer_find_meta_data(b, SPA_META_Header, sizeof(spa_meta_header)));
@@ -110,6 +111,11 @@ void stateChanged(void* data, pw_stream_state, pw_stream_state state, const char
 void paramChanged(void* data, std::uint32_t id, const spa_pod* param) {
     auto& p = *static_cast<Producer*>(data);
     if (id != SPA_PARAM_Format || !param) return;
+    spa_video_info_raw format{};
+    if (spa_format_video_raw_parse(param, &format) < 0) return;
+    p.width = format.size.width;
+    p.height = format.size.height;
+    p.stride = p.width * 8;
     std::uint8_t space[512];
     spa_pod_builder b = SPA_POD_BUILDER_INIT(space, sizeof space);
     spa_pod_frame object, choice;
@@ -147,9 +153,9 @@ int main(int argc, char* argv[]) {
     pw_init(nullptr, nullptr);
     Producer p;
     p.mode = argv[1];
+    p.quarters = p.mode == "quadrants" || p.mode == "bgra" || p.mode == "any-size";
     p.width = std::uint32_t(std::stoul(argv[2]));
     p.height = std::uint32_t(std::stoul(argv[3]));
-    p.stride = p.width * 8;
     p.loop = pw_main_loop_new(nullptr);
     p.timer = pw_loop_add_timer(pw_main_loop_get_loop(p.loop), send, &p);
     pw_context* context = pw_context_new(pw_main_loop_get_loop(p.loop), nullptr, 0);
@@ -175,9 +181,19 @@ int main(int argc, char* argv[]) {
     spa_pod_builder_prop(&b, SPA_FORMAT_mediaSubtype, 0);
     spa_pod_builder_id(&b, SPA_MEDIA_SUBTYPE_raw);
     spa_pod_builder_prop(&b, SPA_FORMAT_VIDEO_format, 0);
-    spa_pod_builder_id(&b, p.mode == "rgb" ? SPA_VIDEO_FORMAT_RGBx : SPA_VIDEO_FORMAT_BGRx);
+    spa_pod_builder_id(&b, p.mode == "rgb"    ? SPA_VIDEO_FORMAT_RGBx
+                           : p.mode == "bgra" ? SPA_VIDEO_FORMAT_BGRA
+                                              : SPA_VIDEO_FORMAT_BGRx);
     spa_pod_builder_prop(&b, SPA_FORMAT_VIDEO_size, 0);
-    spa_pod_builder_rectangle(&b, p.width, p.height);
+    if (p.mode == "any-size") {
+        spa_pod_builder_push_choice(&b, &choice, SPA_CHOICE_Range, 0);
+        spa_pod_builder_rectangle(&b, p.width, p.height);
+        spa_pod_builder_rectangle(&b, 1, 1);
+        spa_pod_builder_rectangle(&b, 4096, 4096);
+        spa_pod_builder_pop(&b, &choice);
+    } else {
+        spa_pod_builder_rectangle(&b, p.width, p.height);
+    }
     spa_pod_builder_prop(&b, SPA_FORMAT_VIDEO_framerate, 0);
     spa_pod_builder_fraction(&b, 0, 1);
     spa_pod_builder_prop(&b, SPA_FORMAT_VIDEO_maxFramerate, 0);

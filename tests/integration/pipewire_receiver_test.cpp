@@ -25,12 +25,19 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
 namespace tessadex::pipewire {
+
+void PrintTo(Failure why, std::ostream* out) {
+    constexpr const char* names[] = {"cannotConnect", "noPicture", "sourceGone", "daemonGone", "refused", "stopped"};
+    *out << names[int(why)];
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -243,30 +250,47 @@ protected:
 };
 
 TEST_F(PipeWireReceiver, ThePicturesComeAtTheirSizeWithTheirColours) {
-    Producer producer("quadrants");
+    for (const char* mode : {"quadrants", "bgra"}) {
+        SCOPED_TRACE(mode);
+        Producer producer(mode);
+        ASSERT_TRUE(producer.node);
+        Received received(queue, source(*producer.node));
+        ASSERT_TRUE(queue.runUntil([&] { return received.frames.size() >= 3; }));
+        ASSERT_TRUE(received.started);
+        EXPECT_FALSE(received.startError) << received.startError->detail;
+        for (const auto& frame : received.frames) {
+            EXPECT_EQ(frame.status, platform::FrameStatus::complete);
+            ASSERT_TRUE(frame.surface);
+            const auto p = frame.surface->pixels();
+            ASSERT_TRUE(p);
+            ASSERT_EQ(p->width, 160);
+            ASSERT_EQ(p->height, 120);
+            EXPECT_EQ(p->bytesPerLine, 160 * 4);
+            // The node's rows are padded to twice their width: a stride fault shows the
+            // top half's colours in the bottom half, or the padding.
+            const std::vector<std::tuple<int, int, std::uint32_t>> points = {
+                {0, 0, 0xFF0000},    {79, 59, 0xFF0000},   {80, 0, 0x00FF00},  {159, 59, 0x00FF00},
+                {0, 60, 0x0000FF},   {79, 119, 0x0000FF},  {80, 60, 0x808080}, {159, 119, 0x808080},
+                {40, 100, 0x0000FF}, {120, 100, 0x808080},
+            };
+            for (const auto& [x, y, colour] : points) EXPECT_EQ(pixel(*p, x, y), colour) << "at " << x << "," << y;
+        }
+        received.stop(queue);
+        EXPECT_FALSE(received.stopped);
+    }
+}
+
+TEST_F(PipeWireReceiver, TheWantedSizeIsAskedFor) {
+    Producer producer("any-size", 320, 200);
     ASSERT_TRUE(producer.node);
     Received received(queue, source(*producer.node));
-    ASSERT_TRUE(queue.runUntil([&] { return received.frames.size() >= 3; }));
-    ASSERT_TRUE(received.started);
-    EXPECT_FALSE(received.startError) << received.startError->detail;
-    for (const auto& frame : received.frames) {
-        EXPECT_EQ(frame.status, platform::FrameStatus::complete);
-        ASSERT_TRUE(frame.surface);
-        const auto p = frame.surface->pixels();
-        ASSERT_TRUE(p);
-        ASSERT_EQ(p->width, 160);
-        ASSERT_EQ(p->height, 120);
-        EXPECT_EQ(p->bytesPerLine, 160 * 4);
-        // The node's rows are padded to twice their width: a stride fault shows the
-        // top half's colours in the bottom half, or the padding.
-        const std::vector<std::tuple<int, int, std::uint32_t>> points = {
-            {0, 0, 0xFF0000},    {79, 59, 0xFF0000}, {80, 0, 0x00FF00},    {159, 59, 0x00FF00}, {0, 60, 0x0000FF},
-            {79, 119, 0x0000FF}, {80, 60, 0x808080}, {159, 119, 0x808080}, {40, 100, 0x0000FF}, {120, 100, 0x808080},
-        };
-        for (const auto& [x, y, colour] : points) EXPECT_EQ(pixel(*p, x, y), colour) << "at " << x << "," << y;
-    }
+    ASSERT_TRUE(queue.runUntil([&] { return !received.frames.empty(); }));
+    const auto p = received.frames.front().surface->pixels();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->width, 160);
+    EXPECT_EQ(p->height, 120);
+    EXPECT_EQ(pixel(*p, 159, 119), 0x808080u);
     received.stop(queue);
-    EXPECT_FALSE(received.stopped);
 }
 
 TEST_F(PipeWireReceiver, BuffersWithoutAUsablePictureAreNoFrames) {
@@ -308,8 +332,8 @@ TEST_F(PipeWireReceiver, ANodeOfAnotherFormatIsNoPicture) {
     Received received(queue, source(*producer.node, 1.5));
     ASSERT_TRUE(queue.runUntil([&] { return received.started; }));
     ASSERT_TRUE(received.startError);
-    EXPECT_EQ(received.startError->why, Failure::noPicture);
-    EXPECT_EQ(received.startError->detail, "the stream was never linked to the node");
+    // WirePlumber gives up the link at once or later: no picture either way.
+    EXPECT_EQ(received.startError->why, Failure::noPicture) << received.startError->detail;
     received.stop(queue);
 }
 
