@@ -1,6 +1,7 @@
 #include "platform/pipewire/video_receiver.h"
 
 #include "diagnostics/debug.h"
+#include "platform/pipewire/pods.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/buffer/meta.h>
@@ -58,10 +59,8 @@ enum class Sizes { wanted, any };
 const spa_pod* formatOffer(spa_pod_builder& b, const VideoSource& source, Sizes sizes, bool withCeiling) {
     spa_pod_frame object, choice;
     spa_pod_builder_push_object(&b, &object, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
-    spa_pod_builder_prop(&b, SPA_FORMAT_mediaType, 0);
-    spa_pod_builder_id(&b, SPA_MEDIA_TYPE_video);
-    spa_pod_builder_prop(&b, SPA_FORMAT_mediaSubtype, 0);
-    spa_pod_builder_id(&b, SPA_MEDIA_SUBTYPE_raw);
+    pods::id(b, SPA_FORMAT_mediaType, SPA_MEDIA_TYPE_video);
+    pods::id(b, SPA_FORMAT_mediaSubtype, SPA_MEDIA_SUBTYPE_raw);
 
     spa_pod_builder_prop(&b, SPA_FORMAT_VIDEO_format, 0);
     spa_pod_builder_push_choice(&b, &choice, SPA_CHOICE_Enum, 0);
@@ -70,61 +69,31 @@ const spa_pod* formatOffer(spa_pod_builder& b, const VideoSource& source, Sizes 
     spa_pod_builder_pop(&b, &choice);
 
     const auto side = [](int wanted) { return std::uint32_t(std::clamp(wanted, 1, int(largestSide))); };
-    spa_pod_builder_prop(&b, SPA_FORMAT_VIDEO_size, 0);
-    if (sizes == Sizes::wanted) {
-        spa_pod_builder_rectangle(&b, side(source.width), side(source.height));
-    } else {
-        spa_pod_builder_push_choice(&b, &choice, SPA_CHOICE_Range, 0);
-        spa_pod_builder_rectangle(&b, side(source.width), side(source.height));
-        spa_pod_builder_rectangle(&b, 1, 1);
-        spa_pod_builder_rectangle(&b, largestSide, largestSide);
-        spa_pod_builder_pop(&b, &choice);
-    }
+    const spa_rectangle wanted{side(source.width), side(source.height)};
+    if (sizes == Sizes::wanted)
+        pods::property(b, SPA_FORMAT_VIDEO_size, wanted);
+    else
+        pods::range<spa_rectangle>(b, SPA_FORMAT_VIDEO_size, wanted, {1, 1}, {largestSide, largestSide});
 
     // Screencasts send a picture when the screen changes: a variable rate, 0/1.
     const auto fps = std::uint32_t(std::clamp(std::lround(source.framesPerSecond), 1L, 1000L));
-    spa_pod_builder_prop(&b, SPA_FORMAT_VIDEO_framerate, 0);
-    spa_pod_builder_push_choice(&b, &choice, SPA_CHOICE_Range, 0);
-    spa_pod_builder_fraction(&b, fps, 1);
-    spa_pod_builder_fraction(&b, 0, 1);
-    spa_pod_builder_fraction(&b, 1000, 1);
-    spa_pod_builder_pop(&b, &choice);
-    if (withCeiling) {
-        spa_pod_builder_prop(&b, SPA_FORMAT_VIDEO_maxFramerate, 0);
-        spa_pod_builder_push_choice(&b, &choice, SPA_CHOICE_Range, 0);
-        spa_pod_builder_fraction(&b, fps, 1);
-        spa_pod_builder_fraction(&b, 1, 1);
-        spa_pod_builder_fraction(&b, fps, 1);
-        spa_pod_builder_pop(&b, &choice);
-    }
-    return static_cast<const spa_pod*>(spa_pod_builder_pop(&b, &object));
+    pods::range<spa_fraction>(b, SPA_FORMAT_VIDEO_framerate, {fps, 1}, {0, 1}, {1000, 1});
+    if (withCeiling) pods::range<spa_fraction>(b, SPA_FORMAT_VIDEO_maxFramerate, {fps, 1}, {1, 1}, {fps, 1});
+    return pods::finished(b, object);
 }
 
 // Buffers in this process's memory, with the header that may mark a picture corrupted.
 std::vector<const spa_pod*> bufferParams(spa_pod_builder& b) {
     spa_pod_frame object, choice;
     spa_pod_builder_push_object(&b, &object, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers);
-    spa_pod_builder_prop(&b, SPA_PARAM_BUFFERS_buffers, 0);
-    spa_pod_builder_push_choice(&b, &choice, SPA_CHOICE_Range, 0);
-    spa_pod_builder_int(&b, 4);
-    spa_pod_builder_int(&b, 2);
-    spa_pod_builder_int(&b, 16);
-    spa_pod_builder_pop(&b, &choice);
-    spa_pod_builder_prop(&b, SPA_PARAM_BUFFERS_blocks, 0);
-    spa_pod_builder_int(&b, 1);
+    pods::range(b, SPA_PARAM_BUFFERS_buffers, 4, 2, 16);
+    pods::property(b, SPA_PARAM_BUFFERS_blocks, 1);
     spa_pod_builder_prop(&b, SPA_PARAM_BUFFERS_dataType, 0);
     spa_pod_builder_push_choice(&b, &choice, SPA_CHOICE_Flags, 0);
     spa_pod_builder_int(&b, (1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr));
     spa_pod_builder_pop(&b, &choice);
-    const auto* buffers = static_cast<const spa_pod*>(spa_pod_builder_pop(&b, &object));
-
-    spa_pod_builder_push_object(&b, &object, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta);
-    spa_pod_builder_prop(&b, SPA_PARAM_META_type, 0);
-    spa_pod_builder_id(&b, SPA_META_Header);
-    spa_pod_builder_prop(&b, SPA_PARAM_META_size, 0);
-    spa_pod_builder_int(&b, int(sizeof(spa_meta_header)));
-    const auto* header = static_cast<const spa_pod*>(spa_pod_builder_pop(&b, &object));
-    return {buffers, header};
+    const spa_pod* buffers = pods::finished(b, object);
+    return {buffers, pods::headerMeta(b)};
 }
 
 // PipeWire's method calls are macros that cast as C does.

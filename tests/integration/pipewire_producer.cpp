@@ -14,6 +14,8 @@
 //                 header, chunk or layout saying so or not adding up), then green
 //                 pictures
 
+#include "platform/pipewire/pods.h"
+
 #include <pipewire/pipewire.h>
 #include <spa/buffer/meta.h>
 #include <spa/param/video/format-utils.h>
@@ -25,6 +27,8 @@
 #include <string>
 
 namespace {
+
+namespace pods = tessadex::pipewire::pods;
 
 constexpr int faultyBuffers = 10;
 
@@ -118,27 +122,14 @@ void paramChanged(void* data, std::uint32_t id, const spa_pod* param) {
     p.stride = p.width * 8;
     std::uint8_t space[512];
     spa_pod_builder b = SPA_POD_BUILDER_INIT(space, sizeof space);
-    spa_pod_frame object, choice;
+    spa_pod_frame object;
     spa_pod_builder_push_object(&b, &object, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers);
-    spa_pod_builder_prop(&b, SPA_PARAM_BUFFERS_buffers, 0);
-    spa_pod_builder_push_choice(&b, &choice, SPA_CHOICE_Range, 0);
-    spa_pod_builder_int(&b, 4);
-    spa_pod_builder_int(&b, 2);
-    spa_pod_builder_int(&b, 8);
-    spa_pod_builder_pop(&b, &choice);
-    spa_pod_builder_prop(&b, SPA_PARAM_BUFFERS_blocks, 0);
-    spa_pod_builder_int(&b, 1);
-    spa_pod_builder_prop(&b, SPA_PARAM_BUFFERS_size, 0);
-    spa_pod_builder_int(&b, std::int32_t(p.stride * p.height));
-    spa_pod_builder_prop(&b, SPA_PARAM_BUFFERS_stride, 0);
-    spa_pod_builder_int(&b, std::int32_t(p.stride));
-    const auto* buffers = static_cast<const spa_pod*>(spa_pod_builder_pop(&b, &object));
-    spa_pod_builder_push_object(&b, &object, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta);
-    spa_pod_builder_prop(&b, SPA_PARAM_META_type, 0);
-    spa_pod_builder_id(&b, SPA_META_Header);
-    spa_pod_builder_prop(&b, SPA_PARAM_META_size, 0);
-    spa_pod_builder_int(&b, std::int32_t(sizeof(spa_meta_header)));
-    const auto* header = static_cast<const spa_pod*>(spa_pod_builder_pop(&b, &object));
+    pods::range(b, SPA_PARAM_BUFFERS_buffers, 4, 2, 8);
+    pods::property(b, SPA_PARAM_BUFFERS_blocks, 1);
+    pods::property(b, SPA_PARAM_BUFFERS_size, int(p.stride * p.height));
+    pods::property(b, SPA_PARAM_BUFFERS_stride, int(p.stride));
+    const spa_pod* buffers = pods::finished(b, object);
+    const spa_pod* header = pods::headerMeta(b);
     const spa_pod* params[] = {buffers, header};
     pw_stream_update_params(p.stream, params, 2);
 }
@@ -174,35 +165,23 @@ int main(int argc, char* argv[]) {
 
     std::uint8_t space[512];
     spa_pod_builder b = SPA_POD_BUILDER_INIT(space, sizeof space);
-    spa_pod_frame object, choice;
+    spa_pod_frame object;
     spa_pod_builder_push_object(&b, &object, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
-    spa_pod_builder_prop(&b, SPA_FORMAT_mediaType, 0);
-    spa_pod_builder_id(&b, SPA_MEDIA_TYPE_video);
-    spa_pod_builder_prop(&b, SPA_FORMAT_mediaSubtype, 0);
-    spa_pod_builder_id(&b, SPA_MEDIA_SUBTYPE_raw);
-    spa_pod_builder_prop(&b, SPA_FORMAT_VIDEO_format, 0);
-    spa_pod_builder_id(&b, p.mode == "rgb"    ? SPA_VIDEO_FORMAT_RGBx
-                           : p.mode == "bgra" ? SPA_VIDEO_FORMAT_BGRA
-                                              : SPA_VIDEO_FORMAT_BGRx);
-    spa_pod_builder_prop(&b, SPA_FORMAT_VIDEO_size, 0);
-    if (p.mode == "any-size") {
-        spa_pod_builder_push_choice(&b, &choice, SPA_CHOICE_Range, 0);
-        spa_pod_builder_rectangle(&b, p.width, p.height);
-        spa_pod_builder_rectangle(&b, 1, 1);
-        spa_pod_builder_rectangle(&b, 4096, 4096);
-        spa_pod_builder_pop(&b, &choice);
-    } else {
-        spa_pod_builder_rectangle(&b, p.width, p.height);
-    }
-    spa_pod_builder_prop(&b, SPA_FORMAT_VIDEO_framerate, 0);
-    spa_pod_builder_fraction(&b, 0, 1);
-    spa_pod_builder_prop(&b, SPA_FORMAT_VIDEO_maxFramerate, 0);
-    spa_pod_builder_push_choice(&b, &choice, SPA_CHOICE_Range, 0);
-    spa_pod_builder_fraction(&b, 60, 1);
-    spa_pod_builder_fraction(&b, 1, 1);
-    spa_pod_builder_fraction(&b, 60, 1);
-    spa_pod_builder_pop(&b, &choice);
-    const spa_pod* formats[] = {static_cast<const spa_pod*>(spa_pod_builder_pop(&b, &object))};
+    pods::id(b, SPA_FORMAT_mediaType, SPA_MEDIA_TYPE_video);
+    pods::id(b, SPA_FORMAT_mediaSubtype, SPA_MEDIA_SUBTYPE_raw);
+    pods::id(b, SPA_FORMAT_VIDEO_format,
+             p.mode == "rgb"    ? SPA_VIDEO_FORMAT_RGBx
+             : p.mode == "bgra" ? SPA_VIDEO_FORMAT_BGRA
+                                : SPA_VIDEO_FORMAT_BGRx);
+    const spa_rectangle size{p.width, p.height};
+    if (p.mode == "any-size")
+        pods::range<spa_rectangle>(b, SPA_FORMAT_VIDEO_size, size, {1, 1}, {4096, 4096});
+    else
+        pods::property(b, SPA_FORMAT_VIDEO_size, size);
+    // As KWin and Mutter offer their recordings.
+    pods::property<spa_fraction>(b, SPA_FORMAT_VIDEO_framerate, {0, 1});
+    pods::range<spa_fraction>(b, SPA_FORMAT_VIDEO_maxFramerate, {60, 1}, {1, 1}, {60, 1});
+    const spa_pod* formats[] = {pods::finished(b, object)};
     pw_stream_connect(p.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
                       pw_stream_flags(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS), formats, 1);
     pw_main_loop_run(p.loop);

@@ -245,18 +245,42 @@ protected:
         return VideoSource{-1, node, 160, 120, 30, patience};
     }
 
+    // How a receiver's start failed, none when it did not; the receiver stopped and gone.
+    std::optional<ReceiveError> startFailure(const VideoSource& from) {
+        Received received(queue, from);
+        EXPECT_TRUE(queue.runUntil([&] { return received.started; }));
+        EXPECT_TRUE(received.frames.empty());
+        received.stop(queue);
+        return received.startError;
+    }
+
     PrivatePipeWire pipewire;
     ThreadQueue queue;
 };
 
-TEST_F(PipeWireReceiver, ThePicturesComeAtTheirSizeWithTheirColours) {
-    for (const char* mode : {"quadrants", "bgra"}) {
+using Points = std::vector<std::tuple<int, int, std::uint32_t>>;
+// The source's quarters: its rows are padded to twice their width, so a stride fault
+// shows the top half's colours in the bottom half, or the padding.
+const Points quarters = {
+    {0, 0, 0xFF0000},    {79, 59, 0xFF0000}, {80, 0, 0x00FF00},    {159, 59, 0x00FF00}, {0, 60, 0x0000FF},
+    {79, 119, 0x0000FF}, {80, 60, 0x808080}, {159, 119, 0x808080}, {40, 100, 0x0000FF}, {120, 100, 0x808080},
+};
+const Points green = {{0, 0, 0x00FF00}, {80, 60, 0x00FF00}, {159, 119, 0x00FF00}};
+
+TEST_F(PipeWireReceiver, EachPictureShowsWhatTheSourceSent) {
+    // The faulty sources first send ten buffers that hold no usable picture, painted
+    // red, then green pictures; a source gets a buffer back only once the receiver
+    // has read it.
+    const std::vector<std::pair<const char*, const Points*>> cases = {
+        {"quadrants", &quarters}, {"bgra", &quarters},      {"corrupt-header", &green}, {"corrupt-chunk", &green},
+        {"empty", &green},        {"short-stride", &green}, {"overrun", &green},        {"negative-stride", &green},
+    };
+    for (const auto& [mode, points] : cases) {
         SCOPED_TRACE(mode);
         Producer producer(mode);
         ASSERT_TRUE(producer.node);
         Received received(queue, source(*producer.node));
         ASSERT_TRUE(queue.runUntil([&] { return received.frames.size() >= 3; }));
-        ASSERT_TRUE(received.started);
         EXPECT_FALSE(received.startError) << received.startError->detail;
         for (const auto& frame : received.frames) {
             EXPECT_EQ(frame.status, platform::FrameStatus::complete);
@@ -266,14 +290,7 @@ TEST_F(PipeWireReceiver, ThePicturesComeAtTheirSizeWithTheirColours) {
             ASSERT_EQ(p->width, 160);
             ASSERT_EQ(p->height, 120);
             EXPECT_EQ(p->bytesPerLine, 160 * 4);
-            // The node's rows are padded to twice their width: a stride fault shows the
-            // top half's colours in the bottom half, or the padding.
-            const std::vector<std::tuple<int, int, std::uint32_t>> points = {
-                {0, 0, 0xFF0000},    {79, 59, 0xFF0000},   {80, 0, 0x00FF00},  {159, 59, 0x00FF00},
-                {0, 60, 0x0000FF},   {79, 119, 0x0000FF},  {80, 60, 0x808080}, {159, 119, 0x808080},
-                {40, 100, 0x0000FF}, {120, 100, 0x808080},
-            };
-            for (const auto& [x, y, colour] : points) EXPECT_EQ(pixel(*p, x, y), colour) << "at " << x << "," << y;
+            for (const auto& [x, y, colour] : *points) EXPECT_EQ(pixel(*p, x, y), colour) << "at " << x << "," << y;
         }
         received.stop(queue);
         EXPECT_FALSE(received.stopped);
@@ -293,56 +310,28 @@ TEST_F(PipeWireReceiver, TheWantedSizeIsAskedFor) {
     received.stop(queue);
 }
 
-TEST_F(PipeWireReceiver, BuffersWithoutAUsablePictureAreNoFrames) {
-    // Each source first sends ten such buffers, painted red, then green pictures:
-    // it gets a buffer back only once the receiver has read it.
-    for (const char* mode :
-         {"corrupt-header", "corrupt-chunk", "empty", "short-stride", "overrun", "negative-stride"}) {
-        SCOPED_TRACE(mode);
-        Producer producer(mode);
-        ASSERT_TRUE(producer.node);
-        Received received(queue, source(*producer.node));
-        ASSERT_TRUE(queue.runUntil([&] { return received.frames.size() >= 2; }));
-        EXPECT_FALSE(received.startError);
-        for (const auto& frame : received.frames) {
-            const auto p = frame.surface->pixels();
-            ASSERT_TRUE(p);
-            for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {80, 60}, {159, 119}})
-                EXPECT_EQ(pixel(*p, x, y), 0x00FF00u) << "at " << x << "," << y;
-        }
-        received.stop(queue);
-    }
-}
-
 TEST_F(PipeWireReceiver, ANodeThatSendsNothingIsNoPicture) {
     Producer producer("silent");
     ASSERT_TRUE(producer.node);
-    Received received(queue, source(*producer.node, 1.5));
-    ASSERT_TRUE(queue.runUntil([&] { return received.started; }));
-    ASSERT_TRUE(received.startError);
-    EXPECT_EQ(received.startError->why, Failure::noPicture);
-    EXPECT_EQ(received.startError->detail, "the node sent no picture");
-    EXPECT_TRUE(received.frames.empty());
-    received.stop(queue);
+    const auto error = startFailure(source(*producer.node, 1.5));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->why, Failure::noPicture);
+    EXPECT_EQ(error->detail, "the node sent no picture");
 }
 
 TEST_F(PipeWireReceiver, ANodeOfAnotherFormatIsNoPicture) {
     Producer producer("rgb");
     ASSERT_TRUE(producer.node);
-    Received received(queue, source(*producer.node, 1.5));
-    ASSERT_TRUE(queue.runUntil([&] { return received.started; }));
-    ASSERT_TRUE(received.startError);
+    const auto error = startFailure(source(*producer.node, 1.5));
+    ASSERT_TRUE(error);
     // WirePlumber gives up the link at once or later: no picture either way.
-    EXPECT_EQ(received.startError->why, Failure::noPicture) << received.startError->detail;
-    received.stop(queue);
+    EXPECT_EQ(error->why, Failure::noPicture) << error->detail;
 }
 
 TEST_F(PipeWireReceiver, ANodeThatIsNotThereCannotBeConnected) {
-    Received received(queue, source(4000000));
-    ASSERT_TRUE(queue.runUntil([&] { return received.started; }));
-    ASSERT_TRUE(received.startError);
-    EXPECT_EQ(received.startError->why, Failure::cannotConnect) << received.startError->detail;
-    received.stop(queue);
+    const auto error = startFailure(source(4000000));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->why, Failure::cannotConnect) << error->detail;
 }
 
 TEST_F(PipeWireReceiver, ARemoteThatIsNoPipeWireCannotBeConnected) {
@@ -351,11 +340,9 @@ TEST_F(PipeWireReceiver, ARemoteThatIsNoPipeWireCannotBeConnected) {
     ::close(ends[1]);
     VideoSource closed = source(1);
     closed.remoteFd = ends[0]; // the receiver closes it
-    Received received(queue, closed);
-    ASSERT_TRUE(queue.runUntil([&] { return received.started; }));
-    ASSERT_TRUE(received.startError);
-    EXPECT_EQ(received.startError->why, Failure::cannotConnect) << received.startError->detail;
-    received.stop(queue);
+    const auto error = startFailure(closed);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->why, Failure::cannotConnect) << error->detail;
 }
 
 TEST_F(PipeWireReceiver, TheStreamStopsWhenTheNodeGoes) {
