@@ -103,8 +103,6 @@ pw_registry* registryOf(pw_core* core) { return pw_core_get_registry(core, PW_VE
 int sync(pw_core* core) { return pw_core_sync(core, PW_ID_CORE, 0); }
 #pragma GCC diagnostic pop
 
-const char* stateName(pw_stream_state state) { return pw_stream_state_as_string(state); }
-
 class NodeStream : public platform::CaptureStream, public std::enable_shared_from_this<NodeStream> {
 public:
     NodeStream(platform::MainQueue& queue, const VideoSource& source, std::function<void(const CapturedFrame&)> frames,
@@ -120,26 +118,17 @@ public:
     void begin() {
         keepAlive_ = shared_from_this();
         loop_ = pw_thread_loop_new("tessadex-video", nullptr);
-        if (!loop_) {
+        context_ = loop_ ? pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0) : nullptr;
+        if (!context_ || pw_thread_loop_start(loop_) < 0) {
             if (source_.remoteFd >= 0) ::close(source_.remoteFd);
-            finish({Failure::cannotConnect, "no PipeWire thread"});
+            finish({Failure::cannotConnect, std::string("PipeWire could not be set up: ") + std::strerror(errno)});
             return;
         }
         pw_thread_loop_lock(loop_);
-        if (pw_thread_loop_start(loop_) < 0) {
-            pw_thread_loop_unlock(loop_);
-            if (source_.remoteFd >= 0) ::close(source_.remoteFd);
-            finish({Failure::cannotConnect, "no PipeWire thread"});
-            return;
-        }
-        context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
-        if (!context_ && source_.remoteFd >= 0) ::close(source_.remoteFd);
-        if (context_)
-            core_ = source_.remoteFd >= 0 ? pw_context_connect_fd(context_, source_.remoteFd, nullptr, 0)
-                                          : pw_context_connect(context_, nullptr, 0);
+        core_ = source_.remoteFd >= 0 ? pw_context_connect_fd(context_, source_.remoteFd, nullptr, 0)
+                                      : pw_context_connect(context_, nullptr, 0);
         if (!core_) {
-            const int error = errno;
-            finish({Failure::cannotConnect, std::string("PipeWire did not answer: ") + std::strerror(error)});
+            finish({Failure::cannotConnect, std::string("PipeWire did not answer: ") + std::strerror(errno)});
             pw_thread_loop_unlock(loop_);
             return;
         }
@@ -261,7 +250,7 @@ private:
     }
 
     void stateChanged(pw_stream_state state, const char* error) {
-        Debug::log([&] { return std::string("video stream ") + stateName(state); });
+        Debug::log([&] { return std::string("video stream ") + pw_stream_state_as_string(state); });
         if (state == PW_STREAM_STATE_ERROR)
             finish({Failure::refused, std::string("the stream failed: ") + (error ? error : "no reason given")});
         else if (state == PW_STREAM_STATE_UNCONNECTED && lastState_ != PW_STREAM_STATE_UNCONNECTED)

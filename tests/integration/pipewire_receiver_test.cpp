@@ -104,9 +104,9 @@ public:
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
-    void end() {
+    void end(int signal = SIGTERM) {
         if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
+        ::kill(pid_, signal);
         ::waitpid(pid_, nullptr, 0);
         pid_ = 0;
     }
@@ -180,6 +180,11 @@ public:
     PrivatePipeWire(const PrivatePipeWire&) = delete;
     PrivatePipeWire& operator=(const PrivatePipeWire&) = delete;
     bool ready() const { return ready_; }
+    // PipeWire ends as if it crashed, and its session manager with it.
+    void endDaemon() {
+        processes_.resize(2); // the session bus and PipeWire
+        processes_.back()->end(SIGKILL);
+    }
 
 private:
     std::filesystem::path folder_;
@@ -345,15 +350,24 @@ TEST_F(PipeWireReceiver, ARemoteThatIsNoPipeWireCannotBeConnected) {
     EXPECT_EQ(error->why, Failure::cannotConnect) << error->detail;
 }
 
-TEST_F(PipeWireReceiver, TheStreamStopsWhenTheNodeGoes) {
-    Producer producer("quadrants");
-    ASSERT_TRUE(producer.node);
-    Received received(queue, source(*producer.node));
-    ASSERT_TRUE(queue.runUntil([&] { return !received.frames.empty(); }));
-    producer.process.end();
-    ASSERT_TRUE(queue.runUntil([&] { return received.stopped.has_value(); }));
-    EXPECT_EQ(received.stopped->why, Failure::sourceGone) << received.stopped->detail;
-    received.stop(queue);
+TEST_F(PipeWireReceiver, TheStreamStopsWhenItsSourceGoes) {
+    // PipeWire last: it does not come back.
+    const std::vector<std::pair<const char*, Failure>> cases = {{"the node", Failure::sourceGone},
+                                                                {"PipeWire", Failure::daemonGone}};
+    for (const auto& [what, why] : cases) {
+        SCOPED_TRACE(what);
+        Producer producer("quadrants");
+        ASSERT_TRUE(producer.node);
+        Received received(queue, source(*producer.node));
+        ASSERT_TRUE(queue.runUntil([&] { return !received.frames.empty(); }));
+        if (why == Failure::sourceGone)
+            producer.process.end();
+        else
+            pipewire.endDaemon();
+        ASSERT_TRUE(queue.runUntil([&] { return received.stopped.has_value(); }));
+        EXPECT_EQ(received.stopped->why, why) << received.stopped->detail;
+        received.stop(queue);
+    }
 }
 
 TEST_F(PipeWireReceiver, AStopBeforeThePictureEndsTheStart) {
