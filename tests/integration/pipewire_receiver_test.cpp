@@ -42,6 +42,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto startDeadline = std::chrono::seconds(20);
+// Long enough for WirePlumber to link a stream on a busy machine.
+constexpr double shortPatience = 3;
 
 // The main queue, run by the test's thread; PipeWire's thread posts to it.
 class ThreadQueue : public platform::MainQueue {
@@ -318,7 +320,7 @@ TEST_F(PipeWireReceiver, TheWantedSizeIsAskedFor) {
 TEST_F(PipeWireReceiver, ANodeThatSendsNothingIsNoPicture) {
     Producer producer("silent");
     ASSERT_TRUE(producer.node);
-    const auto error = startFailure(source(*producer.node, 1.5));
+    const auto error = startFailure(source(*producer.node, shortPatience));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->why, Failure::noPicture);
     EXPECT_EQ(error->detail, "the node sent no picture");
@@ -327,7 +329,7 @@ TEST_F(PipeWireReceiver, ANodeThatSendsNothingIsNoPicture) {
 TEST_F(PipeWireReceiver, ANodeOfAnotherFormatIsNoPicture) {
     Producer producer("rgb");
     ASSERT_TRUE(producer.node);
-    const auto error = startFailure(source(*producer.node, 1.5));
+    const auto error = startFailure(source(*producer.node, shortPatience));
     ASSERT_TRUE(error);
     // WirePlumber gives up the link at once or later: no picture either way.
     EXPECT_EQ(error->why, Failure::noPicture) << error->detail;
