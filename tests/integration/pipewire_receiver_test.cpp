@@ -211,7 +211,10 @@ struct Received {
             queue, source,
             [&queue, this](const platform::CapturedFrame& frame) {
                 // As the share does: the picture crosses to the main queue.
-                queue.post([this, frame] { frames.push_back(frame); });
+                queue.post([this, frame, thread = std::this_thread::get_id()] {
+                    frames.push_back(frame);
+                    frameThreads.push_back(thread);
+                });
             },
             [this](const std::optional<ReceiveError>& error) {
                 EXPECT_FALSE(started) << "started twice";
@@ -236,6 +239,7 @@ struct Received {
     std::optional<ReceiveError> startError;
     std::optional<ReceiveError> stopped;
     std::vector<platform::CapturedFrame> frames;
+    std::vector<std::thread::id> frameThreads; // where each frame was received
 };
 
 std::uint32_t pixel(const platform::Pixels& p, int x, int y) {
@@ -289,6 +293,7 @@ TEST_F(PipeWireReceiver, EachPictureShowsWhatTheSourceSent) {
         Received received(queue, source(*producer.node));
         ASSERT_TRUE(queue.runUntil([&] { return received.frames.size() >= 3; }));
         EXPECT_FALSE(received.startError) << received.startError->detail;
+        for (std::thread::id thread : received.frameThreads) EXPECT_NE(thread, std::this_thread::get_id());
         for (const auto& frame : received.frames) {
             EXPECT_EQ(frame.status, platform::FrameStatus::complete);
             ASSERT_TRUE(frame.surface);
@@ -370,6 +375,15 @@ TEST_F(PipeWireReceiver, TheStreamStopsWhenItsSourceGoes) {
         EXPECT_EQ(received.stopped->why, why) << received.stopped->detail;
         received.stop(queue);
     }
+}
+
+TEST_F(PipeWireReceiver, AStreamLetGoOfLivesUntilItHasEnded) {
+    Received received(queue, source(4000000));
+    const std::weak_ptr<platform::CaptureStream> held = received.stream;
+    received.stream.reset();
+    EXPECT_FALSE(held.expired());
+    ASSERT_TRUE(queue.runUntil([&] { return received.started; }));
+    EXPECT_TRUE(queue.runUntil([&] { return held.expired(); }));
 }
 
 TEST_F(PipeWireReceiver, AStopBeforeThePictureEndsTheStart) {
