@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -160,7 +161,7 @@ public:
         patience_ = pw_loop_add_timer(
             pw_thread_loop_get_loop(loop_),
             [](void* self, std::uint64_t) { static_cast<NodeStream*>(self)->patienceOver(); }, this);
-        const double seconds = std::max(source_.patience, 0.001);
+        const double seconds = std::isfinite(source_.patience) ? std::clamp(source_.patience, 0.001, 3600.0) : 5;
         timespec after{std::time_t(seconds), long((seconds - std::floor(seconds)) * 1e9)};
         pw_loop_update_timer(pw_thread_loop_get_loop(loop_), patience_, &after, nullptr, false);
         pw_thread_loop_unlock(loop_);
@@ -337,7 +338,11 @@ private:
     std::shared_ptr<Picture> unusedPicture(int width, int height) {
         std::erase_if(pool_, [&](const auto& p) { return p->width() != width || p->height() != height; });
         for (const auto& picture : pool_)
-            if (picture.use_count() == 1) return picture;
+            if (picture.use_count() == 1) {
+                // The main queue's last reads of it come before this rewrite.
+                std::atomic_thread_fence(std::memory_order_acquire);
+                return picture;
+            }
         auto made = std::make_shared<Picture>(width, height);
         if (pool_.size() < poolLimit) pool_.push_back(made);
         return made;
@@ -345,11 +350,11 @@ private:
 
     void patienceOver() {
         if (startReported_) return;
-        const std::string where = !stream_                                  ? "the node was not found in time"
-                                  : lastState_ != PW_STREAM_STATE_STREAMING ? "the stream was never linked to the node"
-                                  : !format_                                ? "no format was agreed"
-                                                                            : "the node sent no picture";
-        finish({Failure::noPicture, where});
+        const std::string detail = !stream_                                  ? "the node was not found in time"
+                                   : lastState_ != PW_STREAM_STATE_STREAMING ? "the stream was never linked to the node"
+                                   : !format_                                ? "no format was agreed"
+                                                                             : "the node sent no picture";
+        finish({Failure::noPicture, detail});
     }
 
     // Reports the end once, then gives PipeWire's objects back on the main queue.
