@@ -25,10 +25,10 @@ namespace tessadex::pipewire {
 // Why a stream did not start, or ended: the caller words it for the user.
 enum class Failure {
     cannotConnect, // no PipeWire at the remote, or no such node there
-    noPicture,     // linked or not, no picture came within the patience
+    noPicture,     // no picture within the patience, or no link (no common format) before one
     sourceGone,    // the node went away
     daemonGone,    // the connection to PipeWire broke after it was made
-    refused,       // PipeWire ended the stream: no common format, or an error
+    refused,       // PipeWire ended the stream with an error (a format not asked for, its own fault)
     stopped,       // stop() came before the first picture
 };
 
