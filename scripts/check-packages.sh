@@ -18,10 +18,11 @@ source scripts/lib/packages.sh
 PATH=/usr/sbin:/usr/bin:/sbin:/bin
 
 # Programs started by scripts/, tests/integration/ and bench/ (besides those of
-# the essential packages). The scan at the end catches one used but not named here.
+# the essential packages). The scan at the end catches one used but not named here,
+# except in the C++ tests: those they start are named here (dbus-daemon onwards).
 programs=(bash python3 cmake ctest make ninja g++ pkg-config
           Xvfb openbox trayer picom xcompmgr xterm xdotool xrandr xprop xwininfo xdpyinfo
-          xwd import convert xdg-open)
+          xwd import convert xdg-open dbus-daemon pipewire wireplumber pw-dump)
 
 if (($#)); then listed=("$@"); else mapfile -t listed < <(package_list build run test fresh-check); fi
 

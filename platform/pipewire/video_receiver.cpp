@@ -1,6 +1,7 @@
 #include "platform/pipewire/video_receiver.h"
 
 #include "diagnostics/debug.h"
+#include "platform/pipewire/pods.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/buffer/meta.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -49,15 +51,17 @@ private:
 // The raw video formats whose bytes are the facade's B G R A; the first is preferred.
 constexpr std::uint32_t acceptedFormats[] = {SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRA};
 
-// What this side can take, the wanted size first among all sizes. With and without a
-// frame-rate ceiling: a node that offers none of its own must not fail to link.
-const spa_pod* formatOffer(spa_pod_builder& b, const VideoSource& source, bool withCeiling) {
+enum class Sizes { wanted, any };
+
+// What this side can take. PipeWire links with the first offer the node can meet,
+// taking the node's own size where both allow a range: so the wanted size comes
+// first, then any size, with a frame-rate ceiling, then without one for a node whose
+// own ceiling is fixed above it.
+const spa_pod* formatOffer(spa_pod_builder& b, const VideoSource& source, Sizes sizes, bool withCeiling) {
     spa_pod_frame object, choice;
     spa_pod_builder_push_object(&b, &object, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
-    spa_pod_builder_prop(&b, SPA_FORMAT_mediaType, 0);
-    spa_pod_builder_id(&b, SPA_MEDIA_TYPE_video);
-    spa_pod_builder_prop(&b, SPA_FORMAT_mediaSubtype, 0);
-    spa_pod_builder_id(&b, SPA_MEDIA_SUBTYPE_raw);
+    pods::id(b, SPA_FORMAT_mediaType, SPA_MEDIA_TYPE_video);
+    pods::id(b, SPA_FORMAT_mediaSubtype, SPA_MEDIA_SUBTYPE_raw);
 
     spa_pod_builder_prop(&b, SPA_FORMAT_VIDEO_format, 0);
     spa_pod_builder_push_choice(&b, &choice, SPA_CHOICE_Enum, 0);
@@ -66,57 +70,31 @@ const spa_pod* formatOffer(spa_pod_builder& b, const VideoSource& source, bool w
     spa_pod_builder_pop(&b, &choice);
 
     const auto side = [](int wanted) { return std::uint32_t(std::clamp(wanted, 1, int(largestSide))); };
-    spa_pod_builder_prop(&b, SPA_FORMAT_VIDEO_size, 0);
-    spa_pod_builder_push_choice(&b, &choice, SPA_CHOICE_Range, 0);
-    spa_pod_builder_rectangle(&b, side(source.width), side(source.height));
-    spa_pod_builder_rectangle(&b, 1, 1);
-    spa_pod_builder_rectangle(&b, largestSide, largestSide);
-    spa_pod_builder_pop(&b, &choice);
+    const spa_rectangle wanted{side(source.width), side(source.height)};
+    if (sizes == Sizes::wanted)
+        pods::property(b, SPA_FORMAT_VIDEO_size, wanted);
+    else
+        pods::range<spa_rectangle>(b, SPA_FORMAT_VIDEO_size, wanted, {1, 1}, {largestSide, largestSide});
 
     // Screencasts send a picture when the screen changes: a variable rate, 0/1.
     const auto fps = std::uint32_t(std::clamp(std::lround(source.framesPerSecond), 1L, 1000L));
-    spa_pod_builder_prop(&b, SPA_FORMAT_VIDEO_framerate, 0);
-    spa_pod_builder_push_choice(&b, &choice, SPA_CHOICE_Range, 0);
-    spa_pod_builder_fraction(&b, fps, 1);
-    spa_pod_builder_fraction(&b, 0, 1);
-    spa_pod_builder_fraction(&b, 1000, 1);
-    spa_pod_builder_pop(&b, &choice);
-    if (withCeiling) {
-        spa_pod_builder_prop(&b, SPA_FORMAT_VIDEO_maxFramerate, 0);
-        spa_pod_builder_push_choice(&b, &choice, SPA_CHOICE_Range, 0);
-        spa_pod_builder_fraction(&b, fps, 1);
-        spa_pod_builder_fraction(&b, 1, 1);
-        spa_pod_builder_fraction(&b, fps, 1);
-        spa_pod_builder_pop(&b, &choice);
-    }
-    return static_cast<const spa_pod*>(spa_pod_builder_pop(&b, &object));
+    pods::range<spa_fraction>(b, SPA_FORMAT_VIDEO_framerate, {fps, 1}, {0, 1}, {1000, 1});
+    if (withCeiling) pods::range<spa_fraction>(b, SPA_FORMAT_VIDEO_maxFramerate, {fps, 1}, {1, 1}, {fps, 1});
+    return pods::finished(b, object);
 }
 
 // Buffers in this process's memory, with the header that may mark a picture corrupted.
 std::vector<const spa_pod*> bufferParams(spa_pod_builder& b) {
     spa_pod_frame object, choice;
     spa_pod_builder_push_object(&b, &object, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers);
-    spa_pod_builder_prop(&b, SPA_PARAM_BUFFERS_buffers, 0);
-    spa_pod_builder_push_choice(&b, &choice, SPA_CHOICE_Range, 0);
-    spa_pod_builder_int(&b, 4);
-    spa_pod_builder_int(&b, 2);
-    spa_pod_builder_int(&b, 16);
-    spa_pod_builder_pop(&b, &choice);
-    spa_pod_builder_prop(&b, SPA_PARAM_BUFFERS_blocks, 0);
-    spa_pod_builder_int(&b, 1);
+    pods::range(b, SPA_PARAM_BUFFERS_buffers, 4, 2, 16);
+    pods::property(b, SPA_PARAM_BUFFERS_blocks, 1);
     spa_pod_builder_prop(&b, SPA_PARAM_BUFFERS_dataType, 0);
     spa_pod_builder_push_choice(&b, &choice, SPA_CHOICE_Flags, 0);
     spa_pod_builder_int(&b, (1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr));
     spa_pod_builder_pop(&b, &choice);
-    const auto* buffers = static_cast<const spa_pod*>(spa_pod_builder_pop(&b, &object));
-
-    spa_pod_builder_push_object(&b, &object, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta);
-    spa_pod_builder_prop(&b, SPA_PARAM_META_type, 0);
-    spa_pod_builder_id(&b, SPA_META_Header);
-    spa_pod_builder_prop(&b, SPA_PARAM_META_size, 0);
-    spa_pod_builder_int(&b, int(sizeof(spa_meta_header)));
-    const auto* header = static_cast<const spa_pod*>(spa_pod_builder_pop(&b, &object));
-    return {buffers, header};
+    const spa_pod* buffers = pods::finished(b, object);
+    return {buffers, pods::headerMeta(b)};
 }
 
 // PipeWire's method calls are macros that cast as C does.
@@ -125,8 +103,6 @@ std::vector<const spa_pod*> bufferParams(spa_pod_builder& b) {
 pw_registry* registryOf(pw_core* core) { return pw_core_get_registry(core, PW_VERSION_REGISTRY, 0); }
 int sync(pw_core* core) { return pw_core_sync(core, PW_ID_CORE, 0); }
 #pragma GCC diagnostic pop
-
-const char* stateName(pw_stream_state state) { return pw_stream_state_as_string(state); }
 
 class NodeStream : public platform::CaptureStream, public std::enable_shared_from_this<NodeStream> {
 public:
@@ -143,26 +119,17 @@ public:
     void begin() {
         keepAlive_ = shared_from_this();
         loop_ = pw_thread_loop_new("tessadex-video", nullptr);
-        if (!loop_) {
+        context_ = loop_ ? pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0) : nullptr;
+        if (!context_ || pw_thread_loop_start(loop_) < 0) {
             if (source_.remoteFd >= 0) ::close(source_.remoteFd);
-            finish({Failure::cannotConnect, "no PipeWire thread"});
+            finish({Failure::cannotConnect, std::string("PipeWire could not be set up: ") + std::strerror(errno)});
             return;
         }
         pw_thread_loop_lock(loop_);
-        if (pw_thread_loop_start(loop_) < 0) {
-            pw_thread_loop_unlock(loop_);
-            if (source_.remoteFd >= 0) ::close(source_.remoteFd);
-            finish({Failure::cannotConnect, "no PipeWire thread"});
-            return;
-        }
-        context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
-        if (!context_ && source_.remoteFd >= 0) ::close(source_.remoteFd);
-        if (context_)
-            core_ = source_.remoteFd >= 0 ? pw_context_connect_fd(context_, source_.remoteFd, nullptr, 0)
-                                          : pw_context_connect(context_, nullptr, 0);
+        core_ = source_.remoteFd >= 0 ? pw_context_connect_fd(context_, source_.remoteFd, nullptr, 0)
+                                      : pw_context_connect(context_, nullptr, 0);
         if (!core_) {
-            const int error = errno;
-            finish({Failure::cannotConnect, std::string("PipeWire did not answer: ") + std::strerror(error)});
+            finish({Failure::cannotConnect, std::string("PipeWire did not answer: ") + std::strerror(errno)});
             pw_thread_loop_unlock(loop_);
             return;
         }
@@ -194,7 +161,7 @@ public:
         patience_ = pw_loop_add_timer(
             pw_thread_loop_get_loop(loop_),
             [](void* self, std::uint64_t) { static_cast<NodeStream*>(self)->patienceOver(); }, this);
-        const double seconds = std::max(source_.patience, 0.001);
+        const double seconds = std::isfinite(source_.patience) ? std::clamp(source_.patience, 0.001, 3600.0) : 5;
         timespec after{std::time_t(seconds), long((seconds - std::floor(seconds)) * 1e9)};
         pw_loop_update_timer(pw_thread_loop_get_loop(loop_), patience_, &after, nullptr, false);
         pw_thread_loop_unlock(loop_);
@@ -261,13 +228,15 @@ private:
             return events;
         }();
         pw_stream_add_listener(stream_, &streamListener_, &streamEvents, this);
-        std::uint8_t space[1024];
+        std::uint8_t space[4096];
         spa_pod_builder b = SPA_POD_BUILDER_INIT(space, sizeof space);
-        const spa_pod* offers[] = {formatOffer(b, source_, true), formatOffer(b, source_, false)};
+        const spa_pod* offers[] = {formatOffer(b, source_, Sizes::wanted, true),
+                                   formatOffer(b, source_, Sizes::any, true),
+                                   formatOffer(b, source_, Sizes::any, false)};
         // Linked to no other node when this one goes.
         const auto flags =
             pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_DONT_RECONNECT);
-        if (const int result = pw_stream_connect(stream_, PW_DIRECTION_INPUT, source_.node, flags, offers, 2);
+        if (const int result = pw_stream_connect(stream_, PW_DIRECTION_INPUT, source_.node, flags, offers, 3);
             result < 0)
             finish({Failure::refused, std::string("the stream did not connect: ") + spa_strerror(result)});
     }
@@ -282,11 +251,14 @@ private:
     }
 
     void stateChanged(pw_stream_state state, const char* error) {
-        Debug::log([&] { return std::string("video stream ") + stateName(state); });
+        Debug::log([&] { return std::string("video stream ") + pw_stream_state_as_string(state); });
         if (state == PW_STREAM_STATE_ERROR)
             finish({Failure::refused, std::string("the stream failed: ") + (error ? error : "no reason given")});
         else if (state == PW_STREAM_STATE_UNCONNECTED && lastState_ != PW_STREAM_STATE_UNCONNECTED)
-            finish({Failure::sourceGone, "the stream was disconnected"});
+            // Before the first picture: the session manager gave up linking it (it
+            // disconnects a stream whose link found no common format, or not yet).
+            finish(startReported_ ? ReceiveError{Failure::sourceGone, "the stream was disconnected"}
+                                  : ReceiveError{Failure::noPicture, "the stream could not be linked to the node"});
         lastState_ = state;
     }
 
@@ -366,7 +338,11 @@ private:
     std::shared_ptr<Picture> unusedPicture(int width, int height) {
         std::erase_if(pool_, [&](const auto& p) { return p->width() != width || p->height() != height; });
         for (const auto& picture : pool_)
-            if (picture.use_count() == 1) return picture;
+            if (picture.use_count() == 1) {
+                // The main queue's last reads of it come before this rewrite.
+                std::atomic_thread_fence(std::memory_order_acquire);
+                return picture;
+            }
         auto made = std::make_shared<Picture>(width, height);
         if (pool_.size() < poolLimit) pool_.push_back(made);
         return made;
@@ -374,11 +350,11 @@ private:
 
     void patienceOver() {
         if (startReported_) return;
-        const std::string where = !stream_                                  ? "the node was not found in time"
-                                  : lastState_ != PW_STREAM_STATE_STREAMING ? "the stream was never linked to the node"
-                                  : !format_                                ? "no format was agreed"
-                                                                            : "the node sent no picture";
-        finish({Failure::noPicture, where});
+        const std::string detail = !stream_                                  ? "the node was not found in time"
+                                   : lastState_ != PW_STREAM_STATE_STREAMING ? "the stream was never linked to the node"
+                                   : !format_                                ? "no format was agreed"
+                                                                             : "the node sent no picture";
+        finish({Failure::noPicture, detail});
     }
 
     // Reports the end once, then gives PipeWire's objects back on the main queue.

@@ -6,9 +6,10 @@
 // stream holds the picture. A receiver reads that stream on a PipeWire thread of its
 // own: raw video, 32-bit B G R A/x in memory as the facade's pixels are, in buffers
 // in this process's memory (shared memory or plain memory; no GPU buffers). Each
-// picture is copied out at once, since PipeWire wants its buffer back promptly, and
-// handed on at the size the node sends it (the mirror scales it); the wanted size
-// is only asked for. The session manager (WirePlumber) links the stream to the node.
+// picture is copied out at once, since PipeWire wants its buffer back promptly. The
+// wanted size is asked for; a node that sends another (a compositor's recording of
+// an area comes at the area's size) is taken at its own size, and the mirror scales
+// it. The session manager (WirePlumber) links the stream to the node.
 
 #include "platform/capture.h"
 #include "platform/main_queue.h"
@@ -24,10 +25,10 @@ namespace tessadex::pipewire {
 // Why a stream did not start, or ended: the caller words it for the user.
 enum class Failure {
     cannotConnect, // no PipeWire at the remote, or no such node there
-    noPicture,     // linked or not, no picture came within the patience
+    noPicture,     // no picture within the patience, or no link (no common format) before one
     sourceGone,    // the node went away
     daemonGone,    // the connection to PipeWire broke after it was made
-    refused,       // PipeWire ended the stream: no common format, or an error
+    refused,       // PipeWire ended the stream with an error (a format not asked for, its own fault)
     stopped,       // stop() came before the first picture
 };
 
@@ -39,7 +40,7 @@ struct ReceiveError {
 struct VideoSource {
     int remoteFd = -1; // a PipeWire remote, taken over (closed with the stream); -1: the session's own daemon
     std::uint32_t node = 0;
-    int width = 0; // wanted, pixels; the pictures come at the size the node sends
+    int width = 0; // wanted, pixels; the pictures come at the size the node agrees to
     int height = 0;
     double framesPerSecond = 30; // at most, as asked of the node
     double patience = 5;         // seconds to wait for the first picture
