@@ -120,11 +120,8 @@ json withFrame(json command, const Rect& frame) {
     return command;
 }
 
-} // namespace
-
-std::optional<AgentMessage> parseAgentMessage(std::string_view message) {
-    if (message.size() > messageLimit) return std::nullopt;
-    const json object = json::parse(message, nullptr, false);
+// One message, checked whole.
+std::optional<AgentMessage> messageOf(const json& object) {
     if (!object.is_object()) return std::nullopt;
     const auto event = text(object, "event", textLimit);
     if (!event) return std::nullopt;
@@ -174,6 +171,23 @@ std::optional<AgentMessage> parseAgentMessage(std::string_view message) {
         return Pong{*seq};
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<AgentMessage> parseAgentMessage(std::string_view message) {
+    if (message.size() > messageLimit) return std::nullopt;
+    return messageOf(json::parse(message, nullptr, false));
+}
+
+std::vector<AgentMessage> parseAgentReport(std::string_view report) {
+    if (report.size() > messageLimit) return {};
+    const json list = json::parse(report, nullptr, false);
+    if (!list.is_array() || list.size() > reportLimit) return {};
+    std::vector<AgentMessage> messages;
+    for (const auto& item : list)
+        if (auto message = messageOf(item)) messages.push_back(std::move(*message));
+    return messages;
 }
 
 std::string frameCommand(std::uint64_t seq, const std::string& window, const Rect& frame) {

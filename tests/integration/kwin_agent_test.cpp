@@ -92,6 +92,23 @@ TEST(AgentMessages, JunkIsDroppedWhole) {
     for (const auto& [name, text] : junk) EXPECT_FALSE(parseAgentMessage(text)) << name;
 }
 
+TEST(AgentMessages, AReportIsAListWhoseBadMessagesAloneAreDropped) {
+    const auto messages = parseAgentReport(
+        R"([{"event":"moveStep","x":1,"y":2},{"event":"moveStep","x":4},{"event":"closed","id":"7"}])");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(std::get<UserMove>(messages[0]).pointer, (Point{1, 2}));
+    EXPECT_EQ(std::get<WindowClosed>(messages[1]).id, "7");
+    std::string tooMany = "[";
+    for (std::size_t n = 0; n <= reportLimit; ++n) tooMany += std::string(n ? "," : "") + R"({"event":"pong","seq":1})";
+    const std::vector<std::pair<std::string, std::string>> junk{
+        {"one message, not a list", R"({"event":"closed","id":"7"})"},
+        {"not JSON", "[{"},
+        {"too many messages", tooMany + "]"},
+        {"a report too long", "[" + std::string(messageLimit, ' ') + "]"},
+    };
+    for (const auto& [name, text] : junk) EXPECT_TRUE(parseAgentReport(text).empty()) << name;
+}
+
 TEST(AgentMessages, ShortcutsAndMovesAreRead) {
     const auto ready =
         parseAgentMessage(R"({"event":"shortcutReady","name":"Tessadex Ctrl+Alt+!","registered":false})");
@@ -157,7 +174,7 @@ TEST(KWinKeySequence, IsWhatKWinSeesOnTheLayout) {
     xkb_context_unref(context);
 }
 
-TEST(KWinInputEvents, AMoveIsAPressMotionAndReleaseWithTheDragKeyHeld) {
+TEST(KWinInputEvents, AMoveIsAPressWithAFirstMotionThenMotionAndReleaseWithTheDragKeyHeld) {
     KWinInput input;
     std::vector<platform::PointerEvent> seen;
     auto watch = input.watch([&](const platform::PointerEvent& event) { seen.push_back(event); });
@@ -169,6 +186,7 @@ TEST(KWinInputEvents, AMoveIsAPressMotionAndReleaseWithTheDragKeyHeld) {
     const platform::Modifiers any{platform::Modifier::ctrl, platform::Modifier::alt, platform::Modifier::shift,
                                   platform::Modifier::super};
     EXPECT_EQ(seen, (std::vector<platform::PointerEvent>{{Kind::buttonDown, {10, 20}, true, any},
+                                                         {Kind::motion, {10, 20}, true, any},
                                                          {Kind::motion, {30, 40}, true, any},
                                                          {Kind::buttonUp, {50, 60}, false, any}}))
         << "a step or end outside a move is dropped";

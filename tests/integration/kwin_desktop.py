@@ -185,14 +185,25 @@ class KWinDesktop:
     def holding(self, actions, then):
         """Sends the actions (a button pressed, say), keeps them held while the block
         runs, then sends `then` (the button released): one client throughout, as KWin 6
-        releases what a client holds when it goes, and KWin 5.27 does not."""
+        releases what a client holds when it goes, and KWin 5.27 does not. The block gets
+        a function that sends more actions (the pointer moved on, say) through the same
+        client and returns once KWin has handled them."""
         tool = subprocess.Popen([FAKE_INPUT, *(str(a) for a in actions), "hold", *(str(a) for a in then)],
                                 env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 text=True)
-        try:
+
+        def held():
             ready, _, _ = select.select([tool.stdout], [], [], ACTION_TIMEOUT)
             assert ready and tool.stdout.readline() == "held\n", f"kwin_fake_input did not hold: {tool.stderr.read()}"
-            yield
+
+        def more(*actions):
+            tool.stdin.write(" ".join(str(a) for a in actions) + "\n")
+            tool.stdin.flush()
+            held()
+
+        try:
+            held()
+            yield more
         finally:
             tool.stdin.write("\n")
             tool.stdin.close()
