@@ -21,6 +21,7 @@ import re
 import select
 import shutil
 import subprocess
+import time
 
 from desktop import ACTION_TIMEOUT, GTK_WINDOW, START_TIMEOUT, Desktop, private_session, wait_until
 
@@ -172,6 +173,44 @@ class KWinDesktop:
         """Switches to the layout at that index of the list, as the user does."""
         reply = self.bus_call("org.kde.keyboard", "/Layouts", "org.kde.KeyboardLayouts.setLayout", f"uint32:{index}")
         assert reply.returncode == 0 and "boolean true" in reply.stdout, reply.stderr + reply.stdout
+
+    @contextlib.contextmanager
+    def calls_watched(self, interface, method):
+        """Watches the session bus (dbus-monitor) for calls of that method. The block
+        gets a function that waits, with a deadline, for a call sent after a time
+        (time.time()): it fails when none comes."""
+        rule = f"type='method_call',interface='{interface}',member='{method}'"
+        monitor = subprocess.Popen(["dbus-monitor", "--profile", rule], env=self.env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL)
+        received = bytearray()  # read, not yet split into lines
+
+        def lines(timeout, what):
+            deadline = time.monotonic() + timeout
+            while True:
+                while b"\n" in received:
+                    end = received.index(b"\n")
+                    line = received[:end].decode()
+                    del received[:end + 1]
+                    yield line.split("\t")
+                ready, _, _ = select.select([monitor.stdout], [], [], max(0.0, deadline - time.monotonic()))
+                assert ready, f"gave up after {timeout:.0f} s waiting for {what}"
+                chunk = os.read(monitor.stdout.fileno(), 65536)
+                assert chunk, f"dbus-monitor ended while waiting for {what}"
+                received.extend(chunk)
+
+        def call_after(moment, timeout):
+            what = f"a call of {interface}.{method} after {moment:.1f}"
+            # --profile: type, time, serial, sender, destination, path, interface, member
+            return next(f for f in lines(timeout, what) if f[0] == "mc" and float(f[1]) > moment)
+
+        try:
+            # A monitor lets go of its own name once it watches.
+            next(f for f in lines(ACTION_TIMEOUT, "dbus-monitor to watch") if f[0] == "sig" and f[-1] == "NameLost")
+            yield call_after
+        finally:
+            monitor.terminate()
+            monitor.wait(ACTION_TIMEOUT)
+            monitor.stdout.close()
 
     # --- real input, through KWin's fake-input protocol ---
 

@@ -17,8 +17,10 @@ Skipped (exit status 77) where kwin_wayland is not installed.
 
 import json
 import os
+import signal
 import subprocess
 import sys
+import time
 import unittest
 import uuid
 
@@ -242,6 +244,26 @@ class OnKWin(unittest.TestCase):
             self.assertTrue(next(w for w in windows if w["caption"] == caption)["active"])
             self.assertEqual(shown["stack"], max(w["stack"] for w in windows), "not the topmost window")
         self.wait_placed(caption, target)
+
+    def test_after_kwin_gave_up_on_the_agents_waiting_call_commands_still_move_windows(self):
+        # Tessadex stopped (Ctrl+Z in its terminal, a debugger) longer than KWin waits
+        # for an answer (25 s): KWin fails the agent's held poll and drops its callback,
+        # so only the agent's watchdog asks again.
+        caption = "Qt after a lost call"
+        desktop.qt_window(caption)
+        program.sync()
+        with desktop.calls_watched("org.tessadex.KWinAgent", "poll") as call_after:
+            # The sync's answer comes with the poll that is to be lost already sent.
+            program.sync()
+            stopped = time.time()
+            os.kill(program.process.pid, signal.SIGSTOP)
+            try:
+                call_after(stopped + 1, 45)
+            finally:
+                os.kill(program.process.pid, signal.SIGCONT)
+        self.assertEqual(self.run_ok("move", "2"), "moved the focused window to zone 2\n")
+        program.sync()
+        self.assert_at(caption, self.zone(2))
 
     def test_a_shortcut_kwin_holds_is_reported_taken(self):
         global program
