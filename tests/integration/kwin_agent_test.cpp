@@ -220,6 +220,16 @@ TEST(KWinScreens, NamedByTheAgentElseByQtsOutputOfTheSameFrame) {
     EXPECT_EQ(screensOf({named}, {})[0].vendor, screens[0].vendor);
 }
 
+TEST(KWinScreens, ADisplayQtHasNotSeenResizedYetKeepsItsName) {
+    AgentScreen left{"", "", "", "", Rect{0, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}};
+    AgentScreen resized{"", "", "", "", Rect{1920, 0, 960, 540}, Rect{1920, 0, 960, 540}};
+    const auto screens = screensOf({resized, left}, {{Rect{0, 0, 1920, 1080}, "Virtual-0", "", "", ""},
+                                                     {Rect{1920, 0, 1920, 1080}, "Virtual-1", "", "", ""}});
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[0].localizedName, "Virtual-1");
+    EXPECT_EQ(screens[1].localizedName, "Virtual-0");
+}
+
 class KWinWindowsTest : public ::testing::Test {
 protected:
     sim::SimMainQueue queue{0};

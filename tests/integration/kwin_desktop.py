@@ -29,6 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 KWIN = shutil.which("kwin_wayland")
 QT_WINDOW = os.environ.get("TESSADEX_QT_WINDOW", "")
 FAKE_INPUT = os.environ.get("TESSADEX_KWIN_FAKE_INPUT", "")
+OUTPUTS = os.environ.get("TESSADEX_KWIN_OUTPUTS", "")
 KWIN_QUERY = os.path.join(HERE, "kwin_query.py")
 KWIN_SHORTCUT = os.path.join(HERE, "kwin_shortcut.py")
 AGENT_SCRIPT = "tessadex-agent"
@@ -211,6 +212,13 @@ class KWinDesktop:
             monitor.terminate()
             monitor.wait(ACTION_TIMEOUT)
             monitor.stdout.close()
+
+    def change_output(self, name, *change):
+        """Changes the output named so, as the display settings do ("disable", "scale",
+        2: kwin_outputs.cpp); returns once KWin has applied it."""
+        result = subprocess.run([OUTPUTS, name, *(str(word) for word in change)], env=self.env,
+                                capture_output=True, text=True, timeout=ACTION_TIMEOUT)
+        assert result.returncode == 0, result.stderr
 
     # --- real input, through KWin's fake-input protocol ---
 

@@ -351,6 +351,38 @@ class OnKWin(unittest.TestCase):
                 json.dump(before, f)
             self.run_ok("reload")
 
+    def test_a_display_resized_gives_its_new_frame_and_work_area_and_a_ruled_window_its_new_zone(self):
+        # A scale of 2 halves the display in KWin's space, as the display settings do.
+        application = os.path.basename(QT_WINDOW)
+        caption = "Ruled on a resized display"
+        with open(program.config_path) as f:
+            before = json.load(f)
+        ruled = {**before, "rules": [{"id": str(uuid.uuid4()).upper(), "bundleID": application,
+                                      "appName": "Qt window", "zoneNumber": 2, "enabled": True}]}
+        try:
+            with open(program.config_path, "w") as f:
+                json.dump(ruled, f)
+            self.run_ok("reload")
+            desktop.qt_window(caption)
+            program.sync()
+            self.assert_at(caption, self.zone(2))
+            desktop.change_output("Virtual-0", "scale", 2)
+            area = desktop.work_area()
+            self.assertEqual(area[2:], (WIDTH // 2, HEIGHT // 2))
+            # The arrange after a display change is delayed work.
+            program.sync()
+            self.assertIn(f"display Virtual-0 (name:Virtual-0) {WIDTH // 2}x{HEIGHT // 2}+0+0: layout ",
+                          self.run_ok("status"))
+            unit = ultrawide_layout(program.config())["zones"][1]["rect"]
+            self.assert_at(caption, zone_frame(unit, area, ruled["gap"], HEIGHT // 2))
+        finally:
+            desktop.change_output("Virtual-0", "scale", 1)
+            with open(program.config_path, "w") as f:
+                json.dump(before, f)
+            self.run_ok("reload")
+            program.sync()
+        self.assertIn(f"display Virtual-0 (name:Virtual-0) {WIDTH}x{HEIGHT}+0+0: layout ", self.run_ok("status"))
+
     def test_the_tray_menu_lists_the_zones_and_its_settings_entry_opens_the_settings_window(self):
         global program
         def registered():
