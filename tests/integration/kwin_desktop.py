@@ -50,10 +50,12 @@ def _x11_socket_folder():
 
 
 class KWinDesktop:
-    """Headless KWin on a Wayland socket of its own, one output of width x height."""
+    """Headless KWin on a Wayland socket of its own, one output of width x height, or as
+    many as `outputs` side by side (Virtual-0, Virtual-1, ...)."""
 
-    def __init__(self, width, height):
+    def __init__(self, width, height, outputs=1):
         self.size = (width, height)
+        self.outputs = outputs
         self.processes = []
         self.folder = None
         self.display = None  # the Wayland socket's name: Tessadex names its socket after it
@@ -80,7 +82,8 @@ class KWinDesktop:
         shutil.copy(KWIN, kwin)
         width, height = self.size
         self.kwin = self.spawn([kwin, "--virtual", "--width", str(width), "--height", str(height), "--xwayland",
-                                "--socket", self.display, "--no-lockscreen"], env={"KWIN_COMPOSE": "Q", "KWIN_FORCE_OWN_QPA": "1",
+                                "--socket", self.display, "--no-lockscreen",
+                                "--output-count", str(self.outputs)], env={"KWIN_COMPOSE": "Q", "KWIN_FORCE_OWN_QPA": "1",
                                      # The fake-input client may use KWin's restricted protocol.
                                      "KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1"})
         wait_until(self._scripting_answers, "KWin to serve its scripting interface", START_TIMEOUT)

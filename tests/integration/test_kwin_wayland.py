@@ -424,5 +424,67 @@ class OnKWin(unittest.TestCase):
         program = start_program()
 
 
+class OnTwoKWinDisplays(unittest.TestCase):
+    """Two ultrawide outputs side by side, on a KWin of their own."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = KWinDesktop(WIDTH, HEIGHT, outputs=2)
+        cls.desktop.start()
+        cls.program = None
+        try:
+            cls.program = Tessadex(cls.desktop)
+            cls.program.wait_ready()
+        except BaseException:
+            stop_tessadex(cls.desktop, cls.program)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        stop_tessadex(cls.desktop, cls.program)
+
+    def status(self):
+        result = self.program.command("status")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout
+
+    def test_a_ruled_window_leaves_with_its_display_and_comes_back_to_its_zone_with_it(self):
+        kwin, program = self.desktop, self.program
+        # The displays remembered at start are on disk once the delayed save has run.
+        program.sync()
+        config = program.config()
+        rule = {"id": str(uuid.uuid4()).upper(), "bundleID": os.path.basename(QT_WINDOW), "appName": "Qt window",
+                "zoneNumber": 2, "displayKey": "name:Virtual-1", "enabled": True}
+        with open(program.config_path, "w") as f:
+            json.dump({**config, "rules": [rule]}, f)
+        self.assertEqual(program.command("reload").returncode, 0)
+        unit = ultrawide_layout(config)["zones"][1]["rect"]
+        on_the_right = f"display Virtual-1 (name:Virtual-1) {WIDTH}x{HEIGHT}+{WIDTH}+0: layout "
+
+        def zone_2_on_the_right():
+            area = kwin.query()["workAreas"][1]
+            return zone_frame(unit, tuple(area[key] for key in ("x", "y", "width", "height")), config["gap"], HEIGHT)
+
+        caption = "Ruled on the right display"
+        kwin.qt_window(caption)
+        program.sync()
+        self.assertEqual(kwin.frame(caption), zone_2_on_the_right())
+        self.assertIn(on_the_right, self.status())
+
+        # KWin takes the window to the display left; a rule for a display that is not
+        # there places nothing.
+        kwin.change_output("Virtual-1", "disable")
+        program.sync()
+        self.assertNotIn("display Virtual-1", self.status())
+        x, _, width, _ = kwin.frame(caption)
+        self.assertLessEqual(x + width, WIDTH, "not on the display left")
+        self.assertEqual(program.config()["knownDisplays"].get("name:Virtual-1"), "Virtual-1", "not remembered")
+
+        # Back, the display gets its window back in the arrange after a display change.
+        kwin.change_output("Virtual-1", "enable")
+        program.sync()
+        self.assertIn(on_the_right, self.status())
+        self.assertEqual(kwin.frame(caption), zone_2_on_the_right())
+
 if __name__ == "__main__":
     unittest.main()
