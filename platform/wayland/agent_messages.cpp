@@ -59,12 +59,20 @@ std::optional<AgentWindow> window(const json& object) {
     const auto transient = flag(object, "transient"), minimized = flag(object, "minimized");
     const auto fullScreen = flag(object, "fullScreen");
     const auto application = text(object, "application", textLimit);
-    const auto pid = object.find("pid");
+    const auto pid = object.find("pid"), stack = object.find("stack");
     if (!id || id->empty() || !type || !frame || !transient || !minimized || !fullScreen || !application ||
-        pid == object.end() || !pid->is_number_integer())
+        pid == object.end() || !pid->is_number_integer() || stack == object.end() || !stack->is_number_integer())
         return std::nullopt;
     const auto process = pid->get<std::int64_t>();
-    AgentWindow result{*id, 0, platform::WindowType::normal, *transient, *frame, *minimized, *fullScreen, *application};
+    AgentWindow result{*id,
+                       0,
+                       platform::WindowType::normal,
+                       *transient,
+                       *frame,
+                       *minimized,
+                       *fullScreen,
+                       *application,
+                       stack->get<std::int64_t>()};
     // A process the compositor cannot name comes as 0 or -1.
     if (process > 0 && process <= INT32_MAX) result.pid = static_cast<platform::Pid>(process);
     if (*type == "dialog")

@@ -33,6 +33,7 @@ struct AgentWindow {
     bool minimized = false;
     bool fullScreen = false;
     std::string application; // desktop-entry name or window class; may be empty
+    std::int64_t stack = 0;  // its place in the compositor's stacking order: higher is above
     bool operator==(const AgentWindow&) const = default;
 };
 

@@ -32,7 +32,7 @@ if not KWIN:
 
 from desktop import (BINARY, START_TIMEOUT, Desktop, Tessadex, stop_tessadex, ultrawide_layout,  # noqa: E402
                      wait_until, zone_frame)
-from kwin_desktop import KWinDesktop, own_size  # noqa: E402
+from kwin_desktop import KEY_CODES, KWinDesktop, own_size  # noqa: E402
 
 STATUS_NOTIFIER_HOST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "status_notifier_host.py")
 
@@ -40,6 +40,8 @@ WIDTH, HEIGHT = 3840, 1080
 # Qt's key code of Ctrl+Alt+Return: Qt::ControlModifier | Qt::AltModifier | Qt::Key_Return.
 CTRL_ALT_RETURN = 0x04000000 | 0x08000000 | 0x01000004
 CTRL_ALT_1 = 0x04000000 | 0x08000000 | ord("1")
+# The key KWin moves a window with from anywhere in it.
+WINDOW_ACTION_KEY = "super"
 
 desktop = KWinDesktop(WIDTH, HEIGHT)
 program = None
@@ -264,6 +266,37 @@ class OnKWin(unittest.TestCase):
         self.assertEqual(self.run_ok("move", "2"), "moved the focused window to zone 2\n")
         program.sync()
         self.assert_at(caption, self.zone(2))
+
+    def test_a_window_moved_without_the_focus_from_above_another_snaps_and_the_other_stays(self):
+        # KWin moves the window the pointer is on, with its window-action key (Meta)
+        # held, without focusing it.
+        lower, upper, focused = "Qt newer below", "Qt older above", "Qt focused aside"
+        desktop.qt_window(upper)
+        desktop.qt_window(lower)
+        program.sync()
+        # KWin opens each new window near the centre, the newer a little lower right.
+        ux, uy, uw, uh = desktop.frame(upper)
+        lx, ly, lw, lh = desktop.frame(lower)
+        self.assertTrue(lx < ux + uw and ly < uy + uh and ux < lx and uy < ly, "the windows do not overlap")
+        # A click on the part of the older one left bare raises it over the newer one.
+        desktop.fake_input("move", ux + 10, uy + uh // 2, "button", "down", "button", "up")
+        wait_until(lambda: desktop.window(upper)["active"], "KWin to focus the older window")
+        desktop.qt_window(focused)
+        self.assertEqual(self.run_ok("move", "3"), "moved the focused window to zone 3\n")
+        program.sync()
+        lower_frame = desktop.frame(lower)
+        grip = (lx + 10, uy + uh - 10)  # on both, the older above
+        target = self.zone(1)
+        drop = (target[0] + target[2] // 2, target[1] + target[3] // 2)
+        key = KEY_CODES[WINDOW_ACTION_KEY]
+        desktop.fake_input("key", key, "down", "move", *grip, "button", "down",
+                           *(word for step in range(1, 11) for word in (
+                               "move", grip[0] + (drop[0] - grip[0]) * step // 10,
+                               grip[1] + (drop[1] - grip[1]) * step // 10)),
+                           "button", "up", "key", key, "up")
+        self.wait_placed(upper, target)
+        self.assertEqual(desktop.frame(lower), lower_frame)
+        self.assertTrue(desktop.window(focused)["active"])
 
     def test_a_shortcut_kwin_holds_is_reported_taken(self):
         global program

@@ -32,6 +32,8 @@ function describe(window) {
         type: window.normalWindow ? "normal" : window.dialog ? "dialog" : "utility",
         transient: !!window.transient,
         frame: rect(window.frameGeometry),
+        // Its place in KWin's stacking order: a window above another has a higher one.
+        stack: typeof window.stackingOrder === "number" ? window.stackingOrder : 0,
         minimized: !!window.minimized,
         fullScreen: !!window.fullScreen,
         application: text(window.desktopFileName) || text(window.resourceClass)
@@ -143,6 +145,7 @@ function follow(window) {
     window.frameGeometryChanged.connect(changed);
     followMoves(window);
     if (window.minimizedChanged) window.minimizedChanged.connect(changed);
+    if (window.stackingOrderChanged) window.stackingOrderChanged.connect(changed);
     if (window.fullScreenChanged) window.fullScreenChanged.connect(changed);
 }
 
