@@ -17,6 +17,8 @@
 
 #include "fake-input-client-protocol.h"
 
+#include "wayland_tool.h"
+
 #include <wayland-client.h>
 
 #include <linux/input-event-codes.h>
@@ -105,15 +107,10 @@ bool send(wl_display* display, org_kde_kwin_fake_input* input, const std::vector
 } // namespace
 
 int main(int argc, char** argv) {
-    wl_display* display = wl_display_connect(nullptr);
-    if (!display) {
-        std::fprintf(stderr, "kwin_fake_input: no Wayland display\n");
-        return 1;
-    }
     Globals globals;
-    wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &registryListener, &globals);
-    wl_display_roundtrip(display);
+    wl_registry* registry = nullptr;
+    wl_display* display = connectTool("kwin_fake_input", registryListener, &globals, registry);
+    if (!display) return 1;
     int status = 1;
     if (!globals.fakeInput) {
         std::fprintf(stderr, "kwin_fake_input: the compositor does not offer org_kde_kwin_fake_input version 4 "

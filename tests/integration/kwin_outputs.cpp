@@ -12,6 +12,8 @@
 #include "kde-output-device-v2-client-protocol.h"
 #include "kde-output-management-v2-client-protocol.h"
 
+#include "wayland_tool.h"
+
 #include <wayland-client.h>
 
 #include <cstdint>
@@ -98,16 +100,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: kwin_outputs NAME enable|disable|scale FACTOR\n");
         return 1;
     }
-    wl_display* display = wl_display_connect(nullptr);
-    if (!display) {
-        std::fprintf(stderr, "kwin_outputs: no Wayland display\n");
-        return 1;
-    }
     Globals globals;
-    wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &registryListener, &globals);
-    // The globals, then each output's description.
-    wl_display_roundtrip(display);
+    wl_registry* registry = nullptr;
+    wl_display* display = connectTool("kwin_outputs", registryListener, &globals, registry);
+    if (!display) return 1;
+    // Each output's description.
     wl_display_roundtrip(display);
     int status = 1;
     kde_output_device_v2* device = nullptr;

@@ -15,6 +15,7 @@ layout on disk, the gap and KWin's work area.
 Skipped (exit status 77) where kwin_wayland is not installed.
 """
 
+import contextlib
 import json
 import os
 import signal
@@ -358,19 +359,29 @@ class OnKWin(unittest.TestCase):
         self.assertEqual(len(desktop.script_objects()), len(with_agent) - 1)
         program = start_program()
 
-    def test_a_rule_places_a_new_wayland_window_in_its_zone_and_arrange_puts_it_back(self):
-        application = os.path.basename(QT_WINDOW)
+    @contextlib.contextmanager
+    def qt_windows_ruled_to_zone_2(self):
+        """A rule puts the tests' Qt windows in zone 2 while the block runs; the block
+        gets the configuration with it."""
         program.sync()
         with open(program.config_path) as f:
             before = json.load(f)
-        ruled = {**before, "rules": [{"id": str(uuid.uuid4()).upper(), "bundleID": application,
+        ruled = {**before, "rules": [{"id": str(uuid.uuid4()).upper(), "bundleID": os.path.basename(QT_WINDOW),
                                       "appName": "Qt window", "zoneNumber": 2, "enabled": True}]}
         try:
             with open(program.config_path, "w") as f:
                 json.dump(ruled, f)
             self.run_ok("reload")
+            yield ruled
+        finally:
+            with open(program.config_path, "w") as f:
+                json.dump(before, f)
+            self.run_ok("reload")
+
+    def test_a_rule_places_a_new_wayland_window_in_its_zone_and_arrange_puts_it_back(self):
+        with self.qt_windows_ruled_to_zone_2():
             desktop.qt_window("Ruled")
-            self.assertEqual(desktop.window("Ruled")["resourceClass"], application)
+            self.assertEqual(desktop.window("Ruled")["resourceClass"], os.path.basename(QT_WINDOW))
             program.sync()
             self.assert_at("Ruled", self.zone(2))
             self.run_ok("move", "3")
@@ -379,41 +390,27 @@ class OnKWin(unittest.TestCase):
             self.assertEqual(self.run_ok("arrange"), "arranged the windows of the applications that have rules\n")
             program.sync()
             self.assert_at("Ruled", self.zone(2))
-        finally:
-            with open(program.config_path, "w") as f:
-                json.dump(before, f)
-            self.run_ok("reload")
 
     def test_a_display_resized_gives_its_new_frame_and_work_area_and_a_ruled_window_its_new_zone(self):
         # A scale of 2 halves the display in KWin's space, as the display settings do.
-        application = os.path.basename(QT_WINDOW)
         caption = "Ruled on a resized display"
-        with open(program.config_path) as f:
-            before = json.load(f)
-        ruled = {**before, "rules": [{"id": str(uuid.uuid4()).upper(), "bundleID": application,
-                                      "appName": "Qt window", "zoneNumber": 2, "enabled": True}]}
-        try:
-            with open(program.config_path, "w") as f:
-                json.dump(ruled, f)
-            self.run_ok("reload")
+        with self.qt_windows_ruled_to_zone_2() as ruled:
             desktop.qt_window(caption)
             program.sync()
             self.assert_at(caption, self.zone(2))
-            desktop.change_output("Virtual-0", "scale", 2)
-            area = desktop.work_area()
-            self.assertEqual(area[2:], (WIDTH // 2, HEIGHT // 2))
-            # The arrange after a display change is delayed work.
-            program.sync()
-            self.assertIn(f"display Virtual-0 (name:Virtual-0) {WIDTH // 2}x{HEIGHT // 2}+0+0: layout ",
-                          self.run_ok("status"))
-            unit = ultrawide_layout(program.config())["zones"][1]["rect"]
-            self.assert_at(caption, zone_frame(unit, area, ruled["gap"], HEIGHT // 2))
-        finally:
-            desktop.change_output("Virtual-0", "scale", 1)
-            with open(program.config_path, "w") as f:
-                json.dump(before, f)
-            self.run_ok("reload")
-            program.sync()
+            try:
+                desktop.change_output("Virtual-0", "scale", 2)
+                area = desktop.work_area()
+                self.assertEqual(area[2:], (WIDTH // 2, HEIGHT // 2))
+                # The arrange after a display change is delayed work.
+                program.sync()
+                self.assertIn(f"display Virtual-0 (name:Virtual-0) {WIDTH // 2}x{HEIGHT // 2}+0+0: layout ",
+                              self.run_ok("status"))
+                unit = ultrawide_layout(ruled)["zones"][1]["rect"]
+                self.assert_at(caption, zone_frame(unit, area, ruled["gap"], HEIGHT // 2))
+            finally:
+                desktop.change_output("Virtual-0", "scale", 1)
+                program.sync()
         self.assertIn(f"display Virtual-0 (name:Virtual-0) {WIDTH}x{HEIGHT}+0+0: layout ", self.run_ok("status"))
 
     def test_the_tray_menu_lists_the_zones_and_its_settings_entry_opens_the_settings_window(self):
