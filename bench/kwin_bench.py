@@ -23,10 +23,12 @@ between the two ways:
 Prints the medians and the median of the pairwise differences (goal: within 5 ms).
 
 Then the window is dragged by its title bar with the real pointer (KWin's fake-input
-protocol, tests/integration/kwin_fake_input.cpp) for 10 s, a step about every 1/60 s
-within one zone, so the overlay shows and its target stays (after a first second, in
-which the overlay first shows): Tessadex's CPU over that span, from /proc/<pid>/task/*/schedstat, as % of one core (goal: <= 1 %), while the
-agent reports each step of the move.
+protocol, tests/integration/kwin_fake_input.cpp, one client holding the button
+throughout) for 10 s, a step about every 1/60 s within one zone, so the overlay shows
+and its target stays (after a first second, in which the overlay first shows):
+Tessadex's CPU over that span, from /proc/<pid>/task/*/schedstat, as % of one core
+(goal: <= 1 %), while the agent reports the move's steps; and, for comparison,
+over as long a span before it with nothing happening.
 Figures depend on the machine's load: note `uptime` with them. Not part of CTest.
 """
 
@@ -46,6 +48,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "integration"))
 WIDTH, HEIGHT = 3840, 1080
 REPETITIONS = 20
 DRAG_SECONDS = 10.0
+# The pointer's steps a second during the drag: the rate KWin reports a move's steps at.
+STEP_RATE = 60
 TIMEOUT = 10.0
 CAPTION = "Tessadex bench window"
 INTERFACE = "org.tessadex.Bench"
@@ -154,24 +158,24 @@ def drag_cpu(desktop, program, cpu_seconds):
     """Tessadex's CPU (% of one core) and the steps a second over a 10 s drag."""
     x, y, width, _ = desktop.frame(CAPTION)
     grip = (x + width // 2, y + 12)
-    desktop.fake_input("move", *grip, "button", "down", "move", grip[0] + 20, grip[1] + 5)
-    def steps_for(seconds):
-        start, steps = time.perf_counter(), 0
-        while time.perf_counter() - start < seconds:
-            steps += 1
-            desktop.fake_input("move", grip[0] + 20 + steps % 40, grip[1] + 5)
-            time.sleep(max(0.0, start + steps / 60 - time.perf_counter()))
-        return steps / (time.perf_counter() - start)
+    # One fake-input client holds the button throughout: KWin 6 lets go of what a
+    # client holds when the client goes.
+    with desktop.holding(("move", *grip, "button", "down", "move", grip[0] + 20, grip[1] + 5),
+                         then=("button", "up")) as more:
+        def steps_for(seconds):
+            start, steps = time.perf_counter(), 0
+            while time.perf_counter() - start < seconds:
+                steps += 1
+                more("move", grip[0] + 20 + steps % 40, grip[1] + 5)
+                time.sleep(max(0.0, start + steps / STEP_RATE - time.perf_counter()))
+            return steps / (time.perf_counter() - start)
 
-    try:
         # The overlay's first show (its window, its picture, Qt's graphics libraries
         # loaded) comes before anything is measured, as on X11.
         steps_for(1.0)
         before, start = cpu_seconds(program.process.pid), time.perf_counter()
         rate = steps_for(DRAG_SECONDS)
         return 100 * (cpu_seconds(program.process.pid) - before) / (time.perf_counter() - start), rate
-    finally:
-        desktop.fake_input("button", "up")
 
 
 def main():
@@ -219,11 +223,17 @@ def main():
                 else:
                     bench.give(zones[zone])
                     times[way].append(bench.timed(start, zones[zone], f"zone {zone} by the script"))
+                    # Tessadex has heard where the window went before it is asked to move it.
+                    program.sync()
         for way, values in times.items():
             print(f"{way:9} median {statistics.median(values) * 1000:6.1f} ms, "
                   f"range {min(values) * 1000:.1f}-{max(values) * 1000:.1f} ms")
         differences = [(a - b) * 1000 for a, b in zip(times["tessadex"], times["kwin"])]
         print(f"difference, median of pairs: {statistics.median(differences):.1f} ms (goal <= 5 ms)")
+        before, start = cpu_seconds(program.process.pid), time.perf_counter()
+        time.sleep(DRAG_SECONDS)
+        idle = 100 * (cpu_seconds(program.process.pid) - before) / (time.perf_counter() - start)
+        print(f"idle, for comparison: {idle:.2f} % of a core")
         usage, steps = drag_cpu(desktop, program, cpu_seconds)
         print(f"drag, overlay, target fixed: {usage:.2f} % of a core, {steps:.0f} steps a second (goal <= 1 %)")
         print("load:", open("/proc/loadavg").read().split()[:3])

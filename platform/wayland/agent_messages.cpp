@@ -59,12 +59,20 @@ std::optional<AgentWindow> window(const json& object) {
     const auto transient = flag(object, "transient"), minimized = flag(object, "minimized");
     const auto fullScreen = flag(object, "fullScreen");
     const auto application = text(object, "application", textLimit);
-    const auto pid = object.find("pid");
+    const auto pid = object.find("pid"), stack = object.find("stack");
     if (!id || id->empty() || !type || !frame || !transient || !minimized || !fullScreen || !application ||
-        pid == object.end() || !pid->is_number_integer())
+        pid == object.end() || !pid->is_number_integer() || stack == object.end() || !stack->is_number_integer())
         return std::nullopt;
     const auto process = pid->get<std::int64_t>();
-    AgentWindow result{*id, 0, platform::WindowType::normal, *transient, *frame, *minimized, *fullScreen, *application};
+    AgentWindow result{*id,
+                       0,
+                       platform::WindowType::normal,
+                       *transient,
+                       *frame,
+                       *minimized,
+                       *fullScreen,
+                       *application,
+                       stack->get<std::int64_t>()};
     // A process the compositor cannot name comes as 0 or -1.
     if (process > 0 && process <= INT32_MAX) result.pid = static_cast<platform::Pid>(process);
     if (*type == "dialog")
@@ -120,11 +128,8 @@ json withFrame(json command, const Rect& frame) {
     return command;
 }
 
-} // namespace
-
-std::optional<AgentMessage> parseAgentMessage(std::string_view message) {
-    if (message.size() > messageLimit) return std::nullopt;
-    const json object = json::parse(message, nullptr, false);
+// One message, checked whole.
+std::optional<AgentMessage> messageOf(const json& object) {
     if (!object.is_object()) return std::nullopt;
     const auto event = text(object, "event", textLimit);
     if (!event) return std::nullopt;
@@ -174,6 +179,23 @@ std::optional<AgentMessage> parseAgentMessage(std::string_view message) {
         return Pong{*seq};
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<AgentMessage> parseAgentMessage(std::string_view message) {
+    if (message.size() > messageLimit) return std::nullopt;
+    return messageOf(json::parse(message, nullptr, false));
+}
+
+std::vector<AgentMessage> parseAgentReport(std::string_view report) {
+    if (report.size() > messageLimit) return {};
+    const json list = json::parse(report, nullptr, false);
+    if (!list.is_array() || list.size() > reportLimit) return {};
+    std::vector<AgentMessage> messages;
+    for (const auto& item : list)
+        if (auto message = messageOf(item)) messages.push_back(std::move(*message));
+    return messages;
 }
 
 std::string frameCommand(std::uint64_t seq, const std::string& window, const Rect& frame) {

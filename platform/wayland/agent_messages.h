@@ -18,6 +18,7 @@ namespace tessadex::wayland {
 
 // Bounds on what one message may hold.
 inline constexpr std::size_t messageLimit = 4 * 1024 * 1024;
+inline constexpr std::size_t reportLimit = 4096; // messages in one report
 inline constexpr std::size_t windowLimit = 4096;
 inline constexpr std::size_t screenLimit = 64;
 inline constexpr std::size_t idLimit = 64;
@@ -32,6 +33,7 @@ struct AgentWindow {
     bool minimized = false;
     bool fullScreen = false;
     std::string application; // desktop-entry name or window class; may be empty
+    std::int64_t stack = 0;  // its place in the compositor's stacking order: higher is above
     bool operator==(const AgentWindow&) const = default;
 };
 
@@ -97,6 +99,10 @@ using AgentMessage = std::variant<Hello, WindowChanged, WindowClosed, ActiveChan
 
 // None for anything that is not one whole, valid message.
 std::optional<AgentMessage> parseAgentMessage(std::string_view text);
+// The messages of one report, a JSON array of messages, in their order: each is
+// checked on its own and one that fails is dropped. None for anything but such an
+// array within the limits.
+std::vector<AgentMessage> parseAgentReport(std::string_view text);
 
 // Commands, each one JSON object; a poll is answered with a JSON array of them.
 std::string frameCommand(std::uint64_t seq, const std::string& window, const Rect& frame);

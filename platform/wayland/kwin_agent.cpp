@@ -173,13 +173,15 @@ void KWinAgent::report(const QDBusMessage& message) {
     const QVariant argument = message.arguments().value(0);
     if (argument.typeId() != QMetaType::QString) return;
     const QByteArray text = argument.toString().toUtf8();
-    auto parsed = parseAgentMessage(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
-    if (!parsed) {
-        qCDebug(tessadexDiagnostics, "ignored a report of the KWin agent that is not a valid message");
+    auto parsed = parseAgentReport(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    if (parsed.empty()) {
+        qCDebug(tessadexDiagnostics, "ignored a report of the KWin agent that holds no valid message");
         return;
     }
-    // Handled on the main loop, outside the bus's dispatch.
-    QTimer::singleShot(0, endpoint_.get(), [this, message = std::move(*parsed)] { messages_(message); });
+    // Handled on the main loop, outside the bus's dispatch, all in one go.
+    QTimer::singleShot(0, endpoint_.get(), [this, messages = std::move(parsed)] {
+        for (const auto& each : messages) messages_(each);
+    });
 }
 
 bool KWinAgent::callScripting(const char* method, const QString& argument, QVariant* answer) {

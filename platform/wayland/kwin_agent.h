@@ -5,7 +5,7 @@
 // A KWin script can call D-Bus but cannot serve it, so the agent long-polls: its
 // `poll` call is answered once a command is pending (or, with an empty list, after a
 // while without one, so a call is never left to time out). It reports events through
-// `report`. Only the bus connection that owns org.kde.KWin is answered; anyone else
+// `report`, a list of them in each call. Only the bus connection that owns org.kde.KWin is answered; anyone else
 // gets an error. Each report is checked as untrusted input (agent_messages.h).
 
 #include "platform/wayland/agent_messages.h"
@@ -31,7 +31,7 @@ public:
     // The name KWin knows the script by: one script of that name runs at a time.
     static constexpr const char* scriptName = "tessadex-agent";
 
-    // `messages` receives each valid report, in the order the agent sent them.
+    // `messages` receives each valid message the agent reports, in the order it sent them.
     KWinAgent(QDBusConnection bus, std::function<void(const AgentMessage&)> messages);
     // Unloads the script.
     ~KWinAgent();

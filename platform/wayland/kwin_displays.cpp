@@ -28,14 +28,30 @@ std::uint32_t serialOf(const std::string& text) {
 
 std::vector<platform::Screen> screensOf(const std::vector<AgentScreen>& reported,
                                         const std::vector<OutputIdentity>& outputs) {
+    std::vector<OutputIdentity> identities;
+    std::vector<bool> named, taken(outputs.size(), false);
+    for (const auto& screen : reported) {
+        identities.push_back({screen.frame, screen.name, screen.manufacturer, screen.model, screen.serial});
+        named.push_back(!screen.name.empty());
+        for (std::size_t n = 0; n < outputs.size(); ++n)
+            if (named.back() && outputs[n].name == screen.name) taken[n] = true;
+    }
+    // Qt's outputs by frame first, then, in order, those Qt has not seen changed yet
+    // for the displays left: Qt hears of a display resized on its own connection,
+    // before or after the agent.
+    for (const bool byFrame : {true, false}) {
+        for (std::size_t index = 0; index < identities.size(); ++index) {
+            for (std::size_t n = 0; n < outputs.size() && !named[index]; ++n) {
+                if (taken[n] || (byFrame && outputs[n].frame != identities[index].frame)) continue;
+                taken[n] = named[index] = true;
+                identities[index] = {identities[index].frame, outputs[n].name, outputs[n].manufacturer,
+                                     outputs[n].model, outputs[n].serial};
+            }
+        }
+    }
     std::vector<platform::Screen> screens;
     for (std::size_t index = 0; index < reported.size(); ++index) {
-        OutputIdentity identity{reported[index].frame, reported[index].name, reported[index].manufacturer,
-                                reported[index].model, reported[index].serial};
-        if (identity.name.empty()) {
-            for (const auto& output : outputs)
-                if (output.frame == identity.frame) identity = output;
-        }
+        const OutputIdentity& identity = identities[index];
         platform::Screen screen;
         screen.frame = reported[index].frame;
         screen.visibleFrame = reported[index].workArea;

@@ -26,7 +26,8 @@ struct OutputIdentity {
 
 // The displays the system sees from the agent's list (KWin's first output first),
 // each named and identified from the agent where it says, else from the output of Qt
-// with the same frame.
+// with the same frame, else from the first of Qt's outputs left over (one whose
+// change Qt has not heard of yet).
 std::vector<platform::Screen> screensOf(const std::vector<AgentScreen>& reported,
                                         const std::vector<OutputIdentity>& outputs);
 

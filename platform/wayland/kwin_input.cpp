@@ -26,7 +26,10 @@ void KWinInput::handle(const AgentMessage& message) {
         // A move that starts while one is under way (a report lost) ends that one first.
         if (moving_) handlers_.notify(platform::PointerEvent{Kind::buttonUp, move->pointer, false, unknownModifiers});
         moving_ = true;
-        event.kind = Kind::buttonDown;
+        // KWin reports a move once the window is on its way, and its steps a few at
+        // a time: the press comes with a first motion where the move began, so the
+        // window is taken with the frame it had then and the next step finds it moved.
+        handlers_.notify(platform::PointerEvent{Kind::buttonDown, move->pointer, true, unknownModifiers});
         break;
     case UserMove::Stage::stepped:
         if (!moving_) return;

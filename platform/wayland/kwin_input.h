@@ -3,8 +3,8 @@
 // input going to other applications, so the agent reports the window moves the user
 // makes with the pointer (KWin's interactive moves: a title bar dragged, or
 // Alt-dragged) with the pointer's position as the move starts, at each step and as
-// it ends. They become the left button going down, the pointer's motion and the
-// button going up.
+// it ends. They become the left button going down with a first motion, the
+// pointer's motion and the button going up.
 //
 // Neither KWin's scripts nor any other interface of KWin 5.27 open to a client tell
 // which modifier keys are held. A move is therefore reported with every modifier

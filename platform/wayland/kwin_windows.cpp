@@ -69,6 +69,7 @@ void KWinWindows::update(const AgentWindow& reported) {
         id, reported.pid, reported.type, reported.transient, reported.frame, reported.minimized, reported.fullScreen};
     known.application = reported.application;
     known.agentId = reported.id;
+    known.stack = reported.stack;
     if (!opened) return;
     ids_.emplace(reported.id, id);
     known.opened = nextOpened_++;
@@ -106,15 +107,14 @@ std::optional<platform::Window> KWinWindows::focused() {
 }
 
 std::optional<platform::Window> KWinWindows::windowAt(Point point) {
-    // The agent does not report the stacking order yet: the focused window, when it
-    // holds the point, is on top; otherwise the newest window holding it.
-    if (const auto active = focused(); active && !active->minimized && mouseInRect(point, active->frame)) return active;
-    const auto known = all();
-    for (auto it = known.rbegin(); it != known.rend(); ++it) {
-        const auto& window = (*it)->window;
-        if (!window.minimized && mouseInRect(point, window.frame)) return window;
+    // The topmost in KWin's stacking order of those holding the point.
+    const Known* top = nullptr;
+    for (const Known* known : all()) {
+        if (known->window.minimized || !mouseInRect(point, known->window.frame)) continue;
+        if (!top || known->stack >= top->stack) top = known;
     }
-    return std::nullopt;
+    if (!top) return std::nullopt;
+    return top->window;
 }
 
 std::vector<platform::Window> KWinWindows::windows(platform::Pid pid) {

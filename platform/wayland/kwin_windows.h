@@ -26,6 +26,7 @@ public:
         std::string application;
         std::string agentId;
         std::uint64_t opened = 0; // the order windows opened in
+        std::int64_t stack = 0;   // its place in KWin's stacking order: higher is above
     };
 
     // `send` hands a command to the agent; `ownProcess`'s windows are left out.

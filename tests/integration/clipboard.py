@@ -6,6 +6,8 @@ import sys
 
 import gi
 
+# Gdk too: with GTK 4 installed as well, gi would take the newest Gdk.
+gi.require_version("Gdk", "3.0")
 gi.require_version("Gtk", "3.0")
 from gi.repository import Gdk, GLib, Gtk  # noqa: E402
 

@@ -25,7 +25,7 @@ using nlohmann::json;
 
 const std::string window1 =
     R"({"id":"{a}","pid":41,"type":"normal","transient":false,"frame":{"x":10,"y":20,"width":300,"height":200},)"
-    R"("minimized":false,"fullScreen":false,"application":"org.kde.kate"})";
+    R"("minimized":false,"fullScreen":false,"application":"org.kde.kate","stack":7})";
 const std::string screen1 = R"({"name":"DP-1","manufacturer":"","model":"","serial":"",)"
                             R"("frame":{"x":0,"y":0,"width":1920,"height":1080},)"
                             R"("workArea":{"x":0,"y":0,"width":1920,"height":1036}})";
@@ -41,7 +41,7 @@ TEST(AgentMessages, AWholeHelloIsRead) {
     const auto& read = std::get<Hello>(*message);
     ASSERT_EQ(read.windows.size(), 1u);
     EXPECT_EQ(read.windows[0], (AgentWindow{"{a}", 41, platform::WindowType::normal, false, Rect{10, 20, 300, 200},
-                                            false, false, "org.kde.kate"}));
+                                            false, false, "org.kde.kate", 7}));
     EXPECT_EQ(read.active, "{a}");
     ASSERT_EQ(read.screens.size(), 1u);
     EXPECT_EQ(read.screens[0].workArea, (Rect{0, 0, 1920, 1036}));
@@ -70,15 +70,15 @@ TEST(AgentMessages, JunkIsDroppedWhole) {
          R"("frame":{"x":0,"y":0,"width":-5,"height":10},"workArea":{"x":0,"y":0,"width":5,"height":10}}]})"},
         {"a coordinate out of range", hello(R"({"id":"{b}","pid":1,"type":"normal","transient":false,)"
                                             R"("frame":{"x":1e12,"y":0,"width":1,"height":1},)"
-                                            R"("minimized":false,"fullScreen":false,"application":""})",
+                                            R"("minimized":false,"fullScreen":false,"application":"","stack":0})",
                                             screen1)},
         {"a pid that is text", hello(R"({"id":"{b}","pid":"1","type":"normal","transient":false,)"
                                      R"("frame":{"x":0,"y":0,"width":1,"height":1},)"
-                                     R"("minimized":false,"fullScreen":false,"application":""})",
+                                     R"("minimized":false,"fullScreen":false,"application":"","stack":0})",
                                      screen1)},
         {"an unknown window type", R"({"event":"window","window":{"id":"{b}","pid":1,"type":"weird",)"
                                    R"("transient":false,"frame":{"x":0,"y":0,"width":1,"height":1},)"
-                                   R"("minimized":false,"fullScreen":false,"application":""}})"},
+                                   R"("minimized":false,"fullScreen":false,"application":"","stack":0}})"},
         {"too many windows", hello(manyWindows, screen1)},
         {"a negative sequence number", R"({"event":"applied","seq":-3})"},
         {"text that is not UTF-8", "{\"event\":\"closed\",\"id\":\"\xff\xfe\"}"},
@@ -88,8 +88,27 @@ TEST(AgentMessages, JunkIsDroppedWhole) {
         {"a registration without its answer", R"({"event":"shortcutReady","name":"Tessadex Ctrl+Alt+1"})"},
         {"a move step without a position", R"({"event":"moveStep","x":4})"},
         {"a move step far off", R"({"event":"moveStep","x":4,"y":1e9})"},
+        {"a window without its place in the stacking order",
+         R"({"event":"window","window":)" + window1.substr(0, window1.find(R"(,"stack")")) + "}}"},
     };
     for (const auto& [name, text] : junk) EXPECT_FALSE(parseAgentMessage(text)) << name;
+}
+
+TEST(AgentMessages, AReportIsAListWhoseBadMessagesAloneAreDropped) {
+    const auto messages = parseAgentReport(
+        R"([{"event":"moveStep","x":1,"y":2},{"event":"moveStep","x":4},{"event":"closed","id":"7"}])");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(std::get<UserMove>(messages[0]).pointer, (Point{1, 2}));
+    EXPECT_EQ(std::get<WindowClosed>(messages[1]).id, "7");
+    std::string tooMany = "[";
+    for (std::size_t n = 0; n <= reportLimit; ++n) tooMany += std::string(n ? "," : "") + R"({"event":"pong","seq":1})";
+    const std::vector<std::pair<std::string, std::string>> junk{
+        {"one message, not a list", R"({"event":"closed","id":"7"})"},
+        {"not JSON", "[{"},
+        {"too many messages", tooMany + "]"},
+        {"a report too long", "[" + std::string(messageLimit, ' ') + "]"},
+    };
+    for (const auto& [name, text] : junk) EXPECT_TRUE(parseAgentReport(text).empty()) << name;
 }
 
 TEST(AgentMessages, ShortcutsAndMovesAreRead) {
@@ -157,7 +176,7 @@ TEST(KWinKeySequence, IsWhatKWinSeesOnTheLayout) {
     xkb_context_unref(context);
 }
 
-TEST(KWinInputEvents, AMoveIsAPressMotionAndReleaseWithTheDragKeyHeld) {
+TEST(KWinInputEvents, AMoveIsAPressWithAFirstMotionThenMotionAndReleaseWithTheDragKeyHeld) {
     KWinInput input;
     std::vector<platform::PointerEvent> seen;
     auto watch = input.watch([&](const platform::PointerEvent& event) { seen.push_back(event); });
@@ -169,6 +188,7 @@ TEST(KWinInputEvents, AMoveIsAPressMotionAndReleaseWithTheDragKeyHeld) {
     const platform::Modifiers any{platform::Modifier::ctrl, platform::Modifier::alt, platform::Modifier::shift,
                                   platform::Modifier::super};
     EXPECT_EQ(seen, (std::vector<platform::PointerEvent>{{Kind::buttonDown, {10, 20}, true, any},
+                                                         {Kind::motion, {10, 20}, true, any},
                                                          {Kind::motion, {30, 40}, true, any},
                                                          {Kind::buttonUp, {50, 60}, false, any}}))
         << "a step or end outside a move is dropped";
@@ -205,6 +225,16 @@ TEST(KWinScreens, NamedByTheAgentElseByQtsOutputOfTheSameFrame) {
     EXPECT_EQ(screensOf({named}, {})[0].vendor, screens[0].vendor);
 }
 
+TEST(KWinScreens, ADisplayQtHasNotSeenResizedYetKeepsItsName) {
+    AgentScreen left{"", "", "", "", Rect{0, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}};
+    AgentScreen resized{"", "", "", "", Rect{1920, 0, 960, 540}, Rect{1920, 0, 960, 540}};
+    const auto screens = screensOf({resized, left}, {{Rect{0, 0, 1920, 1080}, "Virtual-0", "", "", ""},
+                                                     {Rect{1920, 0, 1920, 1080}, "Virtual-1", "", "", ""}});
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[0].localizedName, "Virtual-1");
+    EXPECT_EQ(screens[1].localizedName, "Virtual-0");
+}
+
 class KWinWindowsTest : public ::testing::Test {
 protected:
     sim::SimMainQueue queue{0};
@@ -239,6 +269,19 @@ TEST_F(KWinWindowsTest, TheModelFollowsTheAgent) {
     EXPECT_EQ(closed, opened);
     EXPECT_FALSE(windows.window(opened[0]));
     EXPECT_FALSE(windows.focused());
+}
+
+TEST_F(KWinWindowsTest, TheWindowAtAPointIsTheTopmostInKWinsStackingOrder) {
+    std::string above = window1;
+    above.replace(above.find("{a}"), 3, "{b}").replace(above.find(R"("stack":7)"), 9, R"("stack":9)");
+    tell(hello(window1 + "," + above, screen1, "{a}"));
+    const auto top = windows.windowAt({15, 25});
+    ASSERT_TRUE(top);
+    EXPECT_NE(top->id, windows.focused()->id) << "the focused window is below";
+    std::string raised = window1;
+    raised.replace(raised.find(R"("stack":7)"), 9, R"("stack":12)");
+    tell(R"({"event":"window","window":)" + raised + "}");
+    EXPECT_EQ(windows.windowAt({15, 25})->id, windows.focused()->id);
 }
 
 TEST_F(KWinWindowsTest, AFrameWriteAnswersWhenKWinHasMovedTheWindow) {

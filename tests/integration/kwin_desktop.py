@@ -21,6 +21,7 @@ import re
 import select
 import shutil
 import subprocess
+import time
 
 from desktop import ACTION_TIMEOUT, GTK_WINDOW, START_TIMEOUT, Desktop, private_session, wait_until
 
@@ -28,6 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 KWIN = shutil.which("kwin_wayland")
 QT_WINDOW = os.environ.get("TESSADEX_QT_WINDOW", "")
 FAKE_INPUT = os.environ.get("TESSADEX_KWIN_FAKE_INPUT", "")
+OUTPUTS = os.environ.get("TESSADEX_KWIN_OUTPUTS", "")
 KWIN_QUERY = os.path.join(HERE, "kwin_query.py")
 KWIN_SHORTCUT = os.path.join(HERE, "kwin_shortcut.py")
 AGENT_SCRIPT = "tessadex-agent"
@@ -48,10 +50,12 @@ def _x11_socket_folder():
 
 
 class KWinDesktop:
-    """Headless KWin on a Wayland socket of its own, one output of width x height."""
+    """Headless KWin on a Wayland socket of its own, one output of width x height, or as
+    many as `outputs` side by side (Virtual-0, Virtual-1, ...)."""
 
-    def __init__(self, width, height):
+    def __init__(self, width, height, outputs=1):
         self.size = (width, height)
+        self.outputs = outputs
         self.processes = []
         self.folder = None
         self.display = None  # the Wayland socket's name: Tessadex names its socket after it
@@ -79,7 +83,8 @@ class KWinDesktop:
         shutil.copy(KWIN, kwin)
         width, height = self.size
         self.kwin = self.spawn([kwin, "--virtual", "--width", str(width), "--height", str(height), "--xwayland",
-                                "--socket", self.display, "--no-lockscreen"], env={"KWIN_COMPOSE": "Q", "KWIN_FORCE_OWN_QPA": "1",
+                                "--socket", self.display, "--no-lockscreen",
+                                "--output-count", str(self.outputs)], env={"KWIN_COMPOSE": "Q", "KWIN_FORCE_OWN_QPA": "1",
                                      # The fake-input client may use KWin's restricted protocol.
                                      "KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1"})
         wait_until(self._scripting_answers, "KWin to serve its scripting interface", START_TIMEOUT)
@@ -200,6 +205,51 @@ class KWinDesktop:
         reply = self.bus_call("org.kde.keyboard", "/Layouts", "org.kde.KeyboardLayouts.setLayout", f"uint32:{index}")
         assert reply.returncode == 0 and "boolean true" in reply.stdout, reply.stderr + reply.stdout
 
+    @contextlib.contextmanager
+    def calls_watched(self, interface, method):
+        """Watches the session bus (dbus-monitor) for calls of that method. The block
+        gets a function that waits, with a deadline, for a call sent after a time
+        (time.time()): it fails when none comes."""
+        rule = f"type='method_call',interface='{interface}',member='{method}'"
+        monitor = subprocess.Popen(["dbus-monitor", "--profile", rule], env=self.env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL)
+        received = bytearray()  # read, not yet split into lines
+
+        def lines(timeout, what):
+            deadline = time.monotonic() + timeout
+            while True:
+                while b"\n" in received:
+                    end = received.index(b"\n")
+                    line = received[:end].decode()
+                    del received[:end + 1]
+                    yield line.split("\t")
+                ready, _, _ = select.select([monitor.stdout], [], [], max(0.0, deadline - time.monotonic()))
+                assert ready, f"gave up after {timeout:.0f} s waiting for {what}"
+                chunk = os.read(monitor.stdout.fileno(), 65536)
+                assert chunk, f"dbus-monitor ended while waiting for {what}"
+                received.extend(chunk)
+
+        def call_after(moment, timeout):
+            what = f"a call of {interface}.{method} after {moment:.1f}"
+            # --profile: type, time, serial, sender, destination, path, interface, member
+            return next(f for f in lines(timeout, what) if f[0] == "mc" and float(f[1]) > moment)
+
+        try:
+            # A monitor lets go of its own name once it watches.
+            next(f for f in lines(ACTION_TIMEOUT, "dbus-monitor to watch") if f[0] == "sig" and f[-1] == "NameLost")
+            yield call_after
+        finally:
+            monitor.terminate()
+            monitor.wait(ACTION_TIMEOUT)
+            monitor.stdout.close()
+
+    def change_output(self, name, *change):
+        """Changes the output named so, as the display settings do ("disable", "scale",
+        2: kwin_outputs.cpp); returns once KWin has applied it."""
+        result = subprocess.run([OUTPUTS, name, *(str(word) for word in change)], env=self.env,
+                                capture_output=True, text=True, timeout=ACTION_TIMEOUT)
+        assert result.returncode == 0, result.stderr
+
     # --- real input, through KWin's fake-input protocol ---
 
     def fake_input(self, *actions):
@@ -212,14 +262,25 @@ class KWinDesktop:
     def holding(self, actions, then):
         """Sends the actions (a button pressed, say), keeps them held while the block
         runs, then sends `then` (the button released): one client throughout, as KWin 6
-        releases what a client holds when it goes, and KWin 5.27 does not."""
+        releases what a client holds when it goes, and KWin 5.27 does not. The block gets
+        a function that sends more actions (the pointer moved on, say) through the same
+        client and returns once KWin has handled them."""
         tool = subprocess.Popen([FAKE_INPUT, *(str(a) for a in actions), "hold", *(str(a) for a in then)],
                                 env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 text=True)
-        try:
+
+        def held():
             ready, _, _ = select.select([tool.stdout], [], [], ACTION_TIMEOUT)
             assert ready and tool.stdout.readline() == "held\n", f"kwin_fake_input did not hold: {tool.stderr.read()}"
-            yield
+
+        def more(*actions):
+            tool.stdin.write(" ".join(str(a) for a in actions) + "\n")
+            tool.stdin.flush()
+            held()
+
+        try:
+            held()
+            yield more
         finally:
             tool.stdin.write("\n")
             tool.stdin.close()

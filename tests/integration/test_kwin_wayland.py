@@ -15,10 +15,13 @@ layout on disk, the gap and KWin's work area.
 Skipped (exit status 77) where kwin_wayland is not installed.
 """
 
+import contextlib
 import json
 import os
+import signal
 import subprocess
 import sys
+import time
 import unittest
 import uuid
 
@@ -30,7 +33,7 @@ if not KWIN:
 
 from desktop import (BINARY, START_TIMEOUT, Desktop, Tessadex, stop_tessadex, ultrawide_layout,  # noqa: E402
                      wait_until, zone_frame)
-from kwin_desktop import KWinDesktop, own_size  # noqa: E402
+from kwin_desktop import KEY_CODES, KWinDesktop, own_size  # noqa: E402
 
 STATUS_NOTIFIER_HOST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "status_notifier_host.py")
 
@@ -38,6 +41,8 @@ WIDTH, HEIGHT = 3840, 1080
 # Qt's key code of Ctrl+Alt+Return: Qt::ControlModifier | Qt::AltModifier | Qt::Key_Return.
 CTRL_ALT_RETURN = 0x04000000 | 0x08000000 | 0x01000004
 CTRL_ALT_1 = 0x04000000 | 0x08000000 | ord("1")
+# The key KWin moves a window with from anywhere in it.
+WINDOW_ACTION_KEY = "super"
 
 desktop = KWinDesktop(WIDTH, HEIGHT)
 program = None
@@ -318,6 +323,57 @@ class OnKWin(unittest.TestCase):
             self.assertEqual(shown["stack"], max(w["stack"] for w in windows), "not the topmost window")
         self.wait_placed(caption, target)
 
+    def test_after_kwin_gave_up_on_the_agents_waiting_call_commands_still_move_windows(self):
+        # Tessadex stopped (Ctrl+Z in its terminal, a debugger) longer than KWin waits
+        # for an answer (25 s): KWin fails the agent's held poll and drops its callback,
+        # so only the agent's watchdog asks again.
+        caption = "Qt after a lost call"
+        desktop.qt_window(caption)
+        program.sync()
+        with desktop.calls_watched("org.tessadex.KWinAgent", "poll") as call_after:
+            # The sync's answer comes with the poll that is to be lost already sent.
+            program.sync()
+            stopped = time.time()
+            os.kill(program.process.pid, signal.SIGSTOP)
+            try:
+                call_after(stopped + 1, 45)
+            finally:
+                os.kill(program.process.pid, signal.SIGCONT)
+        self.assertEqual(self.run_ok("move", "2"), "moved the focused window to zone 2\n")
+        program.sync()
+        self.assert_at(caption, self.zone(2))
+
+    def test_a_window_moved_without_the_focus_from_above_another_snaps_and_the_other_stays(self):
+        # KWin moves the window the pointer is on, with its window-action key (Meta)
+        # held, without focusing it.
+        lower, upper, focused = "Qt newer below", "Qt older above", "Qt focused aside"
+        desktop.qt_window(upper)
+        desktop.qt_window(lower)
+        program.sync()
+        # KWin opens each new window near the centre, the newer a little lower right.
+        ux, uy, uw, uh = desktop.frame(upper)
+        lx, ly, lw, lh = desktop.frame(lower)
+        self.assertTrue(lx < ux + uw and ly < uy + uh and ux < lx and uy < ly, "the windows do not overlap")
+        # A click on the part of the older one left bare raises it over the newer one.
+        desktop.fake_input("move", ux + 10, uy + uh // 2, "button", "down", "button", "up")
+        wait_until(lambda: desktop.window(upper)["active"], "KWin to focus the older window")
+        desktop.qt_window(focused)
+        self.assertEqual(self.run_ok("move", "3"), "moved the focused window to zone 3\n")
+        program.sync()
+        lower_frame = desktop.frame(lower)
+        grip = (lx + 10, uy + uh - 10)  # on both, the older above
+        target = self.zone(1)
+        drop = (target[0] + target[2] // 2, target[1] + target[3] // 2)
+        key = KEY_CODES[WINDOW_ACTION_KEY]
+        desktop.fake_input("key", key, "down", "move", *grip, "button", "down",
+                           *(word for step in range(1, 11) for word in (
+                               "move", grip[0] + (drop[0] - grip[0]) * step // 10,
+                               grip[1] + (drop[1] - grip[1]) * step // 10)),
+                           "button", "up", "key", key, "up")
+        self.wait_placed(upper, target)
+        self.assertEqual(desktop.frame(lower), lower_frame)
+        self.assertTrue(desktop.window(focused)["active"])
+
     def test_a_shortcut_kwin_holds_is_reported_taken(self):
         global program
         # KWin's own Maximize takes Ctrl+Alt+Return once Tessadex has let go of it.
@@ -378,19 +434,29 @@ class OnKWin(unittest.TestCase):
         self.assertEqual(len(desktop.script_objects()), len(with_agent) - 1)
         program = start_program()
 
-    def test_a_rule_places_a_new_wayland_window_in_its_zone_and_arrange_puts_it_back(self):
-        application = os.path.basename(QT_WINDOW)
+    @contextlib.contextmanager
+    def qt_windows_ruled_to_zone_2(self):
+        """A rule puts the tests' Qt windows in zone 2 while the block runs; the block
+        gets the configuration with it."""
         program.sync()
         with open(program.config_path) as f:
             before = json.load(f)
-        ruled = {**before, "rules": [{"id": str(uuid.uuid4()).upper(), "bundleID": application,
+        ruled = {**before, "rules": [{"id": str(uuid.uuid4()).upper(), "bundleID": os.path.basename(QT_WINDOW),
                                       "appName": "Qt window", "zoneNumber": 2, "enabled": True}]}
         try:
             with open(program.config_path, "w") as f:
                 json.dump(ruled, f)
             self.run_ok("reload")
+            yield ruled
+        finally:
+            with open(program.config_path, "w") as f:
+                json.dump(before, f)
+            self.run_ok("reload")
+
+    def test_a_rule_places_a_new_wayland_window_in_its_zone_and_arrange_puts_it_back(self):
+        with self.qt_windows_ruled_to_zone_2():
             desktop.qt_window("Ruled")
-            self.assertEqual(desktop.window("Ruled")["resourceClass"], application)
+            self.assertEqual(desktop.window("Ruled")["resourceClass"], os.path.basename(QT_WINDOW))
             program.sync()
             self.assert_at("Ruled", self.zone(2))
             self.run_ok("move", "3")
@@ -399,10 +465,28 @@ class OnKWin(unittest.TestCase):
             self.assertEqual(self.run_ok("arrange"), "arranged the windows of the applications that have rules\n")
             program.sync()
             self.assert_at("Ruled", self.zone(2))
-        finally:
-            with open(program.config_path, "w") as f:
-                json.dump(before, f)
-            self.run_ok("reload")
+
+    def test_a_display_resized_gives_its_new_frame_and_work_area_and_a_ruled_window_its_new_zone(self):
+        # A scale of 2 halves the display in KWin's space, as the display settings do.
+        caption = "Ruled on a resized display"
+        with self.qt_windows_ruled_to_zone_2() as ruled:
+            desktop.qt_window(caption)
+            program.sync()
+            self.assert_at(caption, self.zone(2))
+            try:
+                desktop.change_output("Virtual-0", "scale", 2)
+                area = desktop.work_area()
+                self.assertEqual(area[2:], (WIDTH // 2, HEIGHT // 2))
+                # The arrange after a display change is delayed work.
+                program.sync()
+                self.assertIn(f"display Virtual-0 (name:Virtual-0) {WIDTH // 2}x{HEIGHT // 2}+0+0: layout ",
+                              self.run_ok("status"))
+                unit = ultrawide_layout(ruled)["zones"][1]["rect"]
+                self.assert_at(caption, zone_frame(unit, area, ruled["gap"], HEIGHT // 2))
+            finally:
+                desktop.change_output("Virtual-0", "scale", 1)
+                program.sync()
+        self.assertIn(f"display Virtual-0 (name:Virtual-0) {WIDTH}x{HEIGHT}+0+0: layout ", self.run_ok("status"))
 
     def test_the_tray_menu_lists_the_zones_and_its_settings_entry_opens_the_settings_window(self):
         global program
@@ -444,6 +528,68 @@ class OnKWin(unittest.TestCase):
         self.assertEqual(program.terminate(), 0)
         program = start_program()
 
+
+class OnTwoKWinDisplays(unittest.TestCase):
+    """Two ultrawide outputs side by side, on a KWin of their own."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = KWinDesktop(WIDTH, HEIGHT, outputs=2)
+        cls.desktop.start()
+        cls.program = None
+        try:
+            cls.program = Tessadex(cls.desktop)
+            cls.program.wait_ready()
+        except BaseException:
+            stop_tessadex(cls.desktop, cls.program)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        stop_tessadex(cls.desktop, cls.program)
+
+    def status(self):
+        result = self.program.command("status")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout
+
+    def test_a_ruled_window_leaves_with_its_display_and_comes_back_to_its_zone_with_it(self):
+        kwin, program = self.desktop, self.program
+        # The displays remembered at start are on disk once the delayed save has run.
+        program.sync()
+        config = program.config()
+        rule = {"id": str(uuid.uuid4()).upper(), "bundleID": os.path.basename(QT_WINDOW), "appName": "Qt window",
+                "zoneNumber": 2, "displayKey": "name:Virtual-1", "enabled": True}
+        with open(program.config_path, "w") as f:
+            json.dump({**config, "rules": [rule]}, f)
+        self.assertEqual(program.command("reload").returncode, 0)
+        unit = ultrawide_layout(config)["zones"][1]["rect"]
+        on_the_right = f"display Virtual-1 (name:Virtual-1) {WIDTH}x{HEIGHT}+{WIDTH}+0: layout "
+
+        def zone_2_on_the_right():
+            area = kwin.query()["workAreas"][1]
+            return zone_frame(unit, tuple(area[key] for key in ("x", "y", "width", "height")), config["gap"], HEIGHT)
+
+        caption = "Ruled on the right display"
+        kwin.qt_window(caption)
+        program.sync()
+        self.assertEqual(kwin.frame(caption), zone_2_on_the_right())
+        self.assertIn(on_the_right, self.status())
+
+        # KWin takes the window to the display left; a rule for a display that is not
+        # there places nothing.
+        kwin.change_output("Virtual-1", "disable")
+        program.sync()
+        self.assertNotIn("display Virtual-1", self.status())
+        x, _, width, _ = kwin.frame(caption)
+        self.assertLessEqual(x + width, WIDTH, "not on the display left")
+        self.assertEqual(program.config()["knownDisplays"].get("name:Virtual-1"), "Virtual-1", "not remembered")
+
+        # Back, the display gets its window back in the arrange after a display change.
+        kwin.change_output("Virtual-1", "enable")
+        program.sync()
+        self.assertIn(on_the_right, self.status())
+        self.assertEqual(kwin.frame(caption), zone_2_on_the_right())
 
 if __name__ == "__main__":
     unittest.main()

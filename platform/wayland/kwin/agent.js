@@ -32,6 +32,8 @@ function describe(window) {
         type: window.normalWindow ? "normal" : window.dialog ? "dialog" : "utility",
         transient: !!window.transient,
         frame: rect(window.frameGeometry),
+        // Its place in KWin's stacking order: a window above another has a higher one.
+        stack: typeof window.stackingOrder === "number" ? window.stackingOrder : 0,
         minimized: !!window.minimized,
         fullScreen: !!window.fullScreen,
         application: text(window.desktopFileName) || text(window.resourceClass)
@@ -65,8 +67,51 @@ function screens() {
     return list;
 }
 
+// Reports go out together, each call a list: those of one turn of KWin's event loop
+// in one call, and while the user moves a window at most one call every
+// `moveReportInterval` ms (KWin steps a move with each pointer motion, some 60 times a
+// second), holding only the newest step and each window's newest frame: a stale
+// position is never sent, and Tessadex wakes some 15 times a second, not at each step.
+var moveReportInterval = 66;
+var moving = {}; // the ids of the windows the user is moving now
+function moveUnderWay() { return Object.keys(moving).length > 0; }
+var outbox = [];
+var sender = new QTimer();
+sender.singleShot = true;
+
+function sendReports() {
+    var messages = outbox;
+    outbox = [];
+    if (messages.length > 0) callDBus(service, path, iface, "report", JSON.stringify(messages));
+}
+sender.timeout.connect(sendReports);
+
+// A newer step of the move, or a newer frame of the same window, replaces the one
+// waiting: a step moves to the end (nothing depends on it), a frame keeps its place
+// (a frame write reported applied after it finds the window where it is now).
+function replaced(message) {
+    for (var i = 0; i < outbox.length; ++i) {
+        var waiting = outbox[i];
+        if (message.event === "moveStep" && waiting.event === "moveStep") {
+            outbox.splice(i, 1);
+            return false;
+        }
+        if (message.event === "window" && waiting.event === "window" && waiting.window.id === message.window.id) {
+            outbox[i] = message;
+            return true;
+        }
+    }
+    return false;
+}
+
 function report(message) {
-    callDBus(service, path, iface, "report", JSON.stringify(message));
+    var frequent = message.event === "moveStep" || message.event === "window";
+    if (!(frequent && replaced(message))) outbox.push(message);
+    var wait = frequent && moveUnderWay() ? moveReportInterval : 0;
+    if (!sender.active || sender.interval > wait) {
+        sender.interval = wait;
+        sender.start();
+    }
 }
 
 function reportWindow(window) {
@@ -100,6 +145,7 @@ function follow(window) {
     window.frameGeometryChanged.connect(changed);
     followMoves(window);
     if (window.minimizedChanged) window.minimizedChanged.connect(changed);
+    if (window.stackingOrderChanged) window.stackingOrderChanged.connect(changed);
     if (window.fullScreenChanged) window.fullScreenChanged.connect(changed);
 }
 
@@ -205,19 +251,21 @@ function followMoves(window) {
     var stepped = window.interactiveMoveResizeStepped || window.clientStepUserMovedResized;
     var finished = window.interactiveMoveResizeFinished || window.clientFinishUserMovedResized;
     if (!started || !stepped || !finished) return;
-    var moving = false;
+    var id = String(window.internalId);
     var pointer = function (event) {
         var position = workspace.cursorPos;
         report({event: event, x: position.x, y: position.y});
     };
     started.connect(function () {
-        moving = !!window.move;
-        if (moving) pointer("moveStarted");
+        if (!window.move) return;
+        moving[id] = true;
+        pointer("moveStarted");
     });
-    stepped.connect(function () { if (moving) pointer("moveStep"); });
+    stepped.connect(function () { if (moving[id]) pointer("moveStep"); });
     finished.connect(function () {
-        if (moving) pointer("moveFinished");
-        moving = false;
+        if (!moving[id]) return;
+        delete moving[id];
+        pointer("moveFinished");
     });
 }
 
@@ -266,6 +314,7 @@ windowRemoved.connect(function (window) {
     var id = String(window.internalId);
     var pending = pendingFrames[id];
     delete pendingFrames[id];
+    delete moving[id];
     report({event: "closed", id: id});
     if (pending) pending.forEach(function (seq) { report({event: "applied", seq: seq}); });
 });
