@@ -47,7 +47,7 @@ inside "dpkg-query -W -f='wayland-check: KWin \${Version}, ' kwin-wayland && dpk
 
 step "building the program and the test clients" inside "
   cmake -S . -B build/check -DCMAKE_BUILD_TYPE=Debug -DTESSADEX_WERROR=ON >/dev/null &&
-  cmake --build build/check -j\$(nproc) --target tessadex qt_window kwin_fake_input >/dev/null"
+  cmake --build build/check -j\$(nproc) --target tessadex qt_window kwin_fake_input kwin_outputs >/dev/null"
 
 # Run as its own module, not through ctest, where its exit status 77 (no KWin) would
 # count as a skipped test rather than a failure.
@@ -55,5 +55,6 @@ step "the KWin Wayland end-to-end tests" inside "
   cd tests/integration && PYTHONDONTWRITEBYTECODE=1 TESSADEX_BINARY=/root/tessadex/build/check/bin/tessadex \\
     TESSADEX_QT_WINDOW=/root/tessadex/build/check/tests/integration/qt_window \\
     TESSADEX_KWIN_FAKE_INPUT=/root/tessadex/build/check/tests/integration/kwin_fake_input \\
+    TESSADEX_KWIN_OUTPUTS=/root/tessadex/build/check/tests/integration/kwin_outputs \\
     python3 -m unittest -v test_kwin_wayland"
 echo "wayland-check: Tessadex's KWin Wayland end-to-end tests pass on a fresh Debian 13 root"
