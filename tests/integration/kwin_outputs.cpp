@@ -48,8 +48,28 @@ void flags(void*, kde_output_device_v2*, std::uint32_t) {}
 
 void named(void* data, kde_output_device_v2*, const char* name) { static_cast<Output*>(data)->name = name; }
 
-const kde_output_device_v2_listener deviceListener{geometry, currentMode, mode,  done,  scale, text,  enabled, text,
-                                                   text,     text,        flags, flags, flags, flags, named};
+// Named one by one: newer KWins' protocol files add events, which a device bound at
+// version 2 is never sent.
+kde_output_device_v2_listener deviceEvents() {
+    kde_output_device_v2_listener events{};
+    events.geometry = geometry;
+    events.current_mode = currentMode;
+    events.mode = mode;
+    events.done = done;
+    events.scale = scale;
+    events.edid = text;
+    events.enabled = enabled;
+    events.uuid = text;
+    events.serial_number = text;
+    events.eisa_id = text;
+    events.capabilities = flags;
+    events.overscan = flags;
+    events.vrr_policy = flags;
+    events.rgb_range = flags;
+    events.name = named;
+    return events;
+}
+const kde_output_device_v2_listener deviceListener = deviceEvents();
 
 void announced(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
     auto* globals = static_cast<Globals*>(data);
@@ -74,7 +94,14 @@ const wl_registry_listener registryListener{announced, removed};
 void applied(void* data, kde_output_configuration_v2*) { *static_cast<int*>(data) = 1; }
 void failed(void* data, kde_output_configuration_v2*) { *static_cast<int*>(data) = 0; }
 
-const kde_output_configuration_v2_listener configurationListener{applied, failed};
+// Likewise: a configuration of management version 1 is sent these two.
+kde_output_configuration_v2_listener configurationEvents() {
+    kde_output_configuration_v2_listener events{};
+    events.applied = applied;
+    events.failed = failed;
+    return events;
+}
+const kde_output_configuration_v2_listener configurationListener = configurationEvents();
 
 // Asks for the change; false when the arguments are malformed.
 bool configure(kde_output_configuration_v2* configuration, kde_output_device_v2* device, int argc, char** argv) {
