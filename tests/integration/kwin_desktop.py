@@ -183,6 +183,15 @@ class KWinDesktop:
         assert result.returncode == 0, result.stderr
         return json.loads(result.stdout)
 
+    @staticmethod
+    def kwin_major_version():
+        """KWin's major version, from its package ("4:5.27.5-3": epoch, then the version)."""
+        result = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", "kwin-wayland"], capture_output=True,
+                                text=True, timeout=ACTION_TIMEOUT)
+        found = re.fullmatch(r"(?:\d+:)?(\d+)\..*", result.stdout)
+        assert found, result.stdout + result.stderr
+        return int(found.group(1))
+
     def place(self, caption, frame):
         """Has KWin itself put the window at the frame, as a user's move would."""
         self.query("--place", caption, *(str(v) for v in frame))

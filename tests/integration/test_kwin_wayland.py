@@ -261,29 +261,31 @@ class OnKWin(unittest.TestCase):
 
     def test_a_shared_zone_opens_its_mirror_then_tells_that_plasma_sent_no_picture(self):
         # KWin draws a recording only while it composites with OpenGL, which the
-        # headless KWin cannot do: its stream of the zone stays empty, and the share
-        # says so instead of showing a black mirror for good.
+        # headless KWin cannot do. KWin 5.27 still records the zone into a stream that
+        # stays empty; KWin 6 refuses the recording at once. Either way the share says
+        # so instead of showing a black mirror for good.
         focused = "Qt keeps the focus"
         desktop.qt_window(focused)
         program.sync()
         self.run_ok("share", "2")
         program.sync()
-        mirror = wait_until(lambda: desktop.window("Tessadex Share — Zone 2"), "KWin to show the mirror")
-        frame = tuple(mirror["frame"][key] for key in ("x", "y", "width", "height"))
-        # Half the display wide at most, the whole zone's shape (16:9 here), left of
-        # the middle zone (the side with no less room), 20 pixels above the work
-        # area's bottom: where the share put it.
-        area = desktop.work_area()
-        self.assertEqual(frame, (area[0] + 20, area[1] + area[3] - 540 - 20, 960, 540))
-        self.assertFalse(mirror["keepAbove"] or mirror["noBorder"], mirror)
-        active = [w["caption"] for w in desktop.query()["windows"] if w["active"]]
-        self.assertEqual(active, [focused], "a window of ours took the focus")
-        # KWin records the zone (the whole zone, without the gap) into a PipeWire node
-        # that Tessadex reads.
-        zone = zone_frame(ultrawide_layout(program.config())["zones"][1]["rect"], area, 0, HEIGHT)
-        recording = f"kwin-screencast-{zone[0]},{zone[1]} {zone[2]}x{zone[3]}"
-        wait_until(lambda: self.pipewire_link(recording, "Tessadex zone share"),
-                   "KWin's recording of the zone linked to Tessadex's reader")
+        if desktop.kwin_major_version() < 6:
+            mirror = wait_until(lambda: desktop.window("Tessadex Share — Zone 2"), "KWin to show the mirror")
+            frame = tuple(mirror["frame"][key] for key in ("x", "y", "width", "height"))
+            # Half the display wide at most, the whole zone's shape (16:9 here), left of
+            # the middle zone (the side with no less room), 20 pixels above the work
+            # area's bottom: where the share put it.
+            area = desktop.work_area()
+            self.assertEqual(frame, (area[0] + 20, area[1] + area[3] - 540 - 20, 960, 540))
+            self.assertFalse(mirror["keepAbove"] or mirror["noBorder"], mirror)
+            active = [w["caption"] for w in desktop.query()["windows"] if w["active"]]
+            self.assertEqual(active, [focused], "a window of ours took the focus")
+            # KWin records the zone (the whole zone, without the gap) into a PipeWire
+            # node that Tessadex reads.
+            zone = zone_frame(ultrawide_layout(program.config())["zones"][1]["rect"], area, 0, HEIGHT)
+            recording = f"kwin-screencast-{zone[0]},{zone[1]} {zone[2]}x{zone[3]}"
+            wait_until(lambda: self.pipewire_link(recording, "Tessadex zone share"),
+                       "KWin's recording of the zone linked to Tessadex's reader")
         wait_until(lambda: desktop.window("Tessadex"), "Tessadex to say Plasma sent no picture")
         self.assertIsNone(desktop.window("Tessadex Share — Zone 2"), "the mirror stays after the share failed")
         desktop.press_keys("Return")
