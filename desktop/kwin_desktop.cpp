@@ -54,7 +54,19 @@ KWinDesktop::KWinDesktop()
       platform_{displays_, queue_,   notifications_, files_,  preferences_, clock_,  windows_,    workspace_,
                 hotkeys_,  updates_, input_,         panels_, capture_,     alerts_, statusItem_, shell_} {}
 
-bool KWinDesktop::start(const std::string& script, std::string& error) { return agent_.start(script, error); }
+bool KWinDesktop::start(const std::string& script, std::string& error) {
+    // Qt may hear of an output after the agent told of it.
+    const auto follow = [this](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, &timers_, [this] { displays_.outputsChanged(); });
+    };
+    for (QScreen* screen : QGuiApplication::screens()) follow(screen);
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, &timers_, [this, follow](QScreen* screen) {
+        follow(screen);
+        displays_.outputsChanged();
+    });
+    QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, &timers_, [this] { displays_.outputsChanged(); });
+    return agent_.start(script, error);
+}
 
 void KWinDesktop::whenReady(std::function<void()> ready, std::function<void(const std::string&)> failed) {
     ready_ = std::move(ready);

@@ -26,6 +26,7 @@ struct Screen {
     std::uint32_t vendor = 0; // 0 where the display reports none
     std::uint32_t model = 0;
     std::uint32_t serial = 0;
+    bool operator==(const Screen&) const = default;
 };
 
 class DisplayService {

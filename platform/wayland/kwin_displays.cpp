@@ -87,4 +87,11 @@ void KWinDisplays::replace(const std::vector<AgentScreen>& reported) {
     notifications_.post(platform::screenParametersChanged);
 }
 
+void KWinDisplays::outputsChanged() {
+    auto screens = screensOf(reported_, outputs_());
+    if (screens == screens_) return;
+    screens_ = std::move(screens);
+    notifications_.post(platform::screenParametersChanged);
+}
+
 } // namespace tessadex::wayland

@@ -38,6 +38,9 @@ public:
 
     // The agent's reports about displays; others are ignored.
     void handle(const AgentMessage& message);
+    // Qt has heard of an output added, gone or changed: the names and identities are
+    // matched again (the agent may have told of it first).
+    void outputsChanged();
     std::vector<platform::Screen> screens() const override { return screens_; }
 
 private:

@@ -235,6 +235,26 @@ TEST(KWinScreens, ADisplayQtHasNotSeenResizedYetKeepsItsName) {
     EXPECT_EQ(screens[1].localizedName, "Virtual-0");
 }
 
+TEST(KWinScreens, AnOutputQtHearsOfAfterTheAgentNamesItsDisplayThen) {
+    platform::NotificationCenter notifications;
+    int changes = 0;
+    auto observed = notifications.observe(platform::screenParametersChanged, [&] { ++changes; });
+    std::vector<OutputIdentity> outputs{{Rect{0, 0, 1920, 1080}, "Virtual-0", "", "", ""}};
+    KWinDisplays displays(notifications, [&] { return outputs; });
+    const AgentScreen left{"", "", "", "", Rect{0, 0, 1920, 1080}, Rect{0, 0, 1920, 1080}};
+    const AgentScreen right{"", "", "", "", Rect{1920, 0, 1920, 1080}, Rect{1920, 0, 1920, 1080}};
+    displays.handle(ScreensChanged{{left, right}});
+    ASSERT_EQ(displays.screens().size(), 2u);
+    EXPECT_EQ(displays.screens()[1].localizedName, "Display 2");
+    displays.outputsChanged();
+    EXPECT_EQ(changes, 1) << "nothing new from Qt, nothing told";
+
+    outputs.push_back({Rect{1920, 0, 1920, 1080}, "Virtual-1", "", "", ""});
+    displays.outputsChanged();
+    EXPECT_EQ(displays.screens()[1].localizedName, "Virtual-1");
+    EXPECT_EQ(changes, 2);
+}
+
 class KWinWindowsTest : public ::testing::Test {
 protected:
     sim::SimMainQueue queue{0};
