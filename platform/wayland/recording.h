@@ -45,7 +45,6 @@ protected:
     // The compositor ended the recording.
     void endedByDesktop();
     const platform::CaptureRequest& request() const { return request_; }
-    const RecordingWords& words() const { return words_; }
     // Lets go of the compositor's recording; runs at most once, as the recording ends.
     virtual void release() = 0;
 
